@@ -1,0 +1,42 @@
+# Everything a newcomer needs: `make run` and `make test`.
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+CMAKE_ARGS ?=
+
+.PHONY: all deps build run run-term test test-asan bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+
+build: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD)
+
+# The desktop shell where there is a display, else the terminal host.
+run: build
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] && [ -x $(BUILD)/src/tavrow ]; then \
+	  exec $(BUILD)/src/tavrow; else exec $(BUILD)/src/tavro; fi
+
+run-term: build
+	@exec $(BUILD)/src/tavro
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j$$(nproc)
+
+$(ASAN_BUILD)/build.ninja:
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVRO_SANITIZE=ON \
+	  -DTAVRO_SHELL=OFF -DTAVRO_GC_STRESS_TESTS=ON $(CMAKE_ARGS)
+
+test-asan: deps $(ASAN_BUILD)/build.ninja
+	cmake --build $(ASAN_BUILD)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j$$(nproc)
+
+bench: build
+	@bench/run $(BUILD)/src/tavro
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

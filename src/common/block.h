@@ -1,0 +1,159 @@
+// Value blocks: the kind codes, the header and every variant of the store's blocks.
+// Blocks live in one arena and are referred to by 32-bit byte offsets (IPtr); the
+// layouts are packed to 2-byte alignment so their sizes are those the store charges.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+using IPtr = uint32_t;
+using C_Int = int16_t;
+using C_Instr = int8_t;
+using C_Pos = int32_t;  // 32-bit tuple lengths, indices and origins
+using C_Real = double;
+
+enum Type_Tags : int8_t {
+  Atom = 1,
+  Boolean = 2,
+  Integer = 3,
+  Bignum = 4,
+  Real = 5,
+  Rational = 6,
+  Set = 7,
+  String = 8,
+  Tuple = 9,
+  Undef = 10,
+  Code = 11,
+  Join = 12,
+  Push_Label = 13,
+  Push_Const = 14,
+  Source = 15,
+  Func = 16,
+  Assoc = 17,
+  Predef = 18,
+  Label = 19,
+  Iter = 20,
+  Ref = 21,
+  Sel = 22,
+  Free = 23,
+  List = 24,
+  Tree = 25,
+  HTree = 26,
+  AST = 27,
+  File = 28,
+  Set_Array = 29,
+  Tuple_Array = 30,
+};
+constexpr int Max_Kind = 30;
+
+#pragma pack(push, 2)
+
+struct Block_Head {
+  int8_t kind;
+  uint8_t mark;
+  int16_t size;  // bytes occupied, header included; Large_Size for a block with a segment of its own
+};
+constexpr int16_t Large_Size = -1;
+
+struct Atom_Block { C_Int atom_value; };
+struct Bool_Block { C_Int boolean_value; };
+struct Int_Block { C_Int integer_value; };
+struct BN_Block { C_Int sign; C_Int length; C_Int digits[1]; };
+struct Real_Block { C_Real real_value; };
+struct Rational_Block { IPtr numV; IPtr denV; };
+struct Set_Block { C_Int id_watched; IPtr set_value; C_Int set_hash; };
+struct Str_Block { C_Int id_watched; char string_value[2]; };
+struct Tuple_Block { C_Int id_watched; C_Pos tuple_origin; IPtr tuple_value; C_Int tuple_hash; };
+struct Undef_Block { C_Instr OM_value; };
+struct C_Block { IPtr cnext; uint8_t code[2]; };
+struct J_Block { IPtr cnext; };
+struct F_Block { IPtr cnext; IPtr Fcdata; };
+struct Close_Block { C_Int id_watched; IPtr cl_code; IPtr cl_env; IPtr cl_override; IPtr cl_src; C_Int cl_cnt; };
+struct Assoc_Block { C_Int var_index; IPtr var_value; };
+// A predefined function names its entry of the function table; no native pointer lives in the store.
+struct Pd_Block { C_Int id_watched; int32_t pd_code; C_Int arg_count; int32_t pd_name; };
+struct Lab_Block { IPtr lab_value; };
+struct Iter_Block { IPtr i_LHS; IPtr i_Values; IPtr i_Rest; C_Int i_cnt; C_Instr i_kind; };
+struct Ref_Block { IPtr var_assoc; IPtr sel_list; };
+struct Sel_Block { C_Instr sel_is; IPtr at_index; IPtr to_index; IPtr sel_next; };
+struct Free_Block { IPtr next_free; };
+struct List_Block { IPtr info; IPtr next; };
+struct Tree_Block { IPtr tleft; IPtr tright; C_Pos len; C_Int hgt; };
+struct HTree_Block { IPtr htleft; IPtr htright; C_Int hmax; C_Pos hlen; C_Int hhgt; };
+// For the literal-text kinds AST_1 holds an index into the text table, not a reference.
+struct AST_Block { IPtr AST_More; IPtr AST_1; IPtr AST_2; C_Int AST_Kind; };
+// file_value is a slot of the open-file table (0 = closed); see files.h.
+struct File_Block { int32_t file_value; C_Int file_eof; C_Instr file_mode; C_Instr file_last; };
+struct Array_Block { C_Int len; IPtr data[1]; };
+
+struct Block {
+  Block_Head header;
+  union {
+    Atom_Block atom;
+    Bool_Block boolean;
+    Int_Block integer;
+    BN_Block bn;
+    Real_Block real;
+    Rational_Block rat;
+    Set_Block set;
+    Str_Block str;
+    Tuple_Block tuple;
+    Undef_Block undef;
+    C_Block code;
+    J_Block join;
+    F_Block f;
+    Close_Block close;
+    Assoc_Block assoc;
+    Pd_Block pd;
+    Lab_Block lab;
+    Iter_Block iter;
+    Ref_Block ref;
+    Sel_Block sel;
+    Free_Block free;
+    List_Block list;
+    Tree_Block tree;
+    HTree_Block htree;
+    AST_Block ast;
+    File_Block file;
+    Array_Block array;
+  };
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(Block_Head) == 4);
+static_assert(sizeof(Set_Block) == 8);
+static_assert(sizeof(Tuple_Block) == 12);
+static_assert(sizeof(Pd_Block) == 12);
+static_assert(sizeof(Close_Block) == 20);
+static_assert(sizeof(Assoc_Block) == 6);
+static_assert(sizeof(Iter_Block) == 16);
+static_assert(sizeof(Sel_Block) == 14);
+static_assert(sizeof(Tree_Block) == 14);
+static_assert(sizeof(HTree_Block) == 16);
+static_assert(sizeof(AST_Block) == 14);
+static_assert(sizeof(File_Block) == 8);
+
+// The arena that holds every block; an IPtr is a byte offset into it.
+extern char* arena;
+inline Block* B(IPtr p) { return reinterpret_cast<Block*>(arena + p); }
+inline int Kind(IPtr p) { return B(p)->header.kind; }
+
+// Static constants at fixed offsets at the start of the arena, compared by identity.
+constexpr IPtr Const_Stride = 32;
+constexpr IPtr OM = 1 * Const_Stride;
+constexpr IPtr NonPrint = 2 * Const_Stride;
+constexpr IPtr ITRUE = 3 * Const_Stride;
+constexpr IPtr IFALSE = 4 * Const_Stride;
+constexpr IPtr Nil = 5 * Const_Stride;
+constexpr IPtr NilT = 6 * Const_Stride;
+constexpr IPtr NilHT = 7 * Const_Stride;
+constexpr IPtr BigOne = 8 * Const_Stride;
+constexpr IPtr BigTwo = 9 * Const_Stride;
+constexpr IPtr BigTen = 10 * Const_Stride;
+constexpr IPtr Const_Area = 12 * Const_Stride;  // first byte after the constants
+
+// Convenience readers used everywhere.
+inline C_Int Int_Val(IPtr p) { return B(p)->integer.integer_value; }
+inline char* Str_Val(IPtr p) { return B(p)->str.string_value; }
+inline C_Int* BN_Digits(IPtr p) { return B(p)->bn.digits; }

@@ -1,0 +1,33 @@
+// The host record: every operation the core needs of the world outside it.
+// A host fills in what it supports at start-up; every entry has a headless default.
+#pragma once
+
+#include <cstdint>
+
+struct Host {
+  // Console output.
+  void (*put_string)(const char* text);
+  // Shows the prompt of the current cycle: ">" or ">>" when busy, "?" or "??" while reading.
+  void (*prompt)(int busy);
+  // Puts the next input line into StringToBeExecuted and sets new_data; false at end of input.
+  bool (*wait_input)();
+  // Lets the window system run; may set BreakOutOfProcessing.
+  void (*poll)();
+  // The still-running box.
+  void (*still_running_popup)();
+  void (*still_running_unpopup)();
+  void (*still_running_update)(long bytes_in_use);
+  // A message box with a caption; returns when the user has seen it.
+  void (*message_box)(const char* text, const char* caption);
+  // Gives the input focus back to the console.
+  void (*focus_console)();
+  // Restores the text cursor after a run ends.
+  void (*restore_cursor)();
+  // Ends the program (the quit paths of the driver).
+  [[noreturn]] void (*exit)(int status);
+};
+
+extern Host host;
+
+// Installs the headless defaults; hosts then overwrite what they provide.
+void Host_Defaults();

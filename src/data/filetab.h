@@ -1,0 +1,10 @@
+// The open-file table: File blocks name a slot here, so no stream pointer lives in the store.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+int32_t File_Slot(FILE* f);          // a new slot for an open stream (0 for a null stream)
+FILE* File_Stream(int32_t slot);     // the stream of a slot, null when closed
+void File_Close_Slot(int32_t slot);  // closes the stream (never stdin/stdout) and frees the slot
+void File_Forget_Slot(int32_t slot); // frees the slot without closing

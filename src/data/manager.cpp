@@ -1,0 +1,738 @@
+// The store and its collector: segments tiled by blocks, one next-fit free list, the
+// mark-and-sweep collector and its roots, the static constants and the constructors.
+// Invariant: every segment's blocks lie back to back and their sizes add up to Seg_Space;
+// a block larger than a segment lives alone in a large segment of its own.
+#include "manager.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../common/check.h"
+#include "../common/host.h"
+#include "../front/errors.h"
+#include "../vm/signals.h"
+#include "filetab.h"
+#include "micro.h"
+#include "mp.h"
+#include "symbol.h"
+
+char* arena = nullptr;
+
+int32_t max_mem = 1000000;
+int32_t current_mem = 0;
+int32_t wanted = 0;
+int32_t got = 0;
+int16_t gc_debug = 0;
+IPtr Store = 0;
+IPtr Free_List = Nil;
+IPtr Free_Tail = Nil;
+int32_t next_atom = 1;
+int32_t def_orig = 1;
+
+namespace {
+
+// Address space: the arena is reserved once and carved in order; released large
+// segments go back to a pool of regions that later segments reuse.
+constexpr uint64_t Arena_Reserve = 0xFFF00000ull;
+constexpr uint32_t Seg_Stride = 32016;  // a segment's bytes, rounded for alignment
+constexpr uint32_t Seg_Header = 12;     // Next_Seg and seg_dummy before List_Space
+uint32_t arena_brk = 0;
+std::map<IPtr, uint32_t> free_regions;  // offset -> bytes
+
+struct Large_Seg {
+  IPtr block;
+  uint32_t bytes;  // charged and reserved
+};
+std::vector<Large_Seg> large;  // kept sorted by block offset
+
+int16_t count = 0;
+std::vector<IPtr> mark_stack;
+
+IPtr& Next_Seg(IPtr seg) { return *reinterpret_cast<IPtr*>(arena + seg); }
+IPtr List_Space(IPtr seg) { return seg + Seg_Header; }
+
+uint32_t Round16(uint32_t n) { return (n + 15u) & ~15u; }
+
+IPtr Take_Region(uint32_t bytes) {
+  for (auto it = free_regions.begin(); it != free_regions.end(); ++it) {
+    if (it->second < bytes) continue;
+    IPtr at = it->first;
+    uint32_t left = it->second - bytes;
+    free_regions.erase(it);
+    if (left) free_regions[at + bytes] = left;
+    return at;
+  }
+  if (static_cast<uint64_t>(arena_brk) + bytes > Arena_Reserve) return 0;
+  IPtr at = arena_brk;
+  arena_brk += bytes;
+  return at;
+}
+
+void Give_Region(IPtr at, uint32_t bytes) {
+  // Page-aligned interior goes back to the system; the region is reused later.
+  uintptr_t lo = (reinterpret_cast<uintptr_t>(arena + at) + 4095) & ~uintptr_t(4095);
+  uintptr_t hi = reinterpret_cast<uintptr_t>(arena + at + bytes) & ~uintptr_t(4095);
+  if (hi > lo) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
+  auto next = free_regions.lower_bound(at);
+  if (next != free_regions.end() && at + bytes == next->first) {
+    bytes += next->second;
+    free_regions.erase(next);
+  }
+  auto prev = free_regions.lower_bound(at);
+  if (prev != free_regions.begin()) {
+    --prev;
+    if (prev->first + prev->second == at) {
+      prev->second += bytes;
+      return;
+    }
+  }
+  free_regions[at] = bytes;
+}
+
+void Reserve_Arena() {
+  if (arena) return;
+  void* p = mmap(nullptr, Arena_Reserve, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) {
+    fputs("TAVRO: cannot reserve the data store\n", stderr);
+    exit(1);
+  }
+  arena = static_cast<char*>(p);
+  arena_brk = Round16(Const_Area);
+}
+
+void Const_Head(IPtr c, int kind) {
+  Block* b = B(c);
+  b->header.kind = static_cast<int8_t>(kind);
+  b->header.mark = 0;
+  b->header.size = static_cast<int16_t>(Const_Stride);
+}
+
+void Init_Constants() {
+  Const_Head(OM, Undef);
+  Const_Head(NonPrint, Undef);
+  Const_Head(ITRUE, Boolean);
+  B(ITRUE)->boolean.boolean_value = 1;
+  Const_Head(IFALSE, Boolean);
+  B(IFALSE)->boolean.boolean_value = 0;
+  Const_Head(Nil, List);
+  B(Nil)->list.info = OM;
+  B(Nil)->list.next = Nil;
+  Const_Head(NilT, Tree);
+  B(NilT)->tree.tleft = B(NilT)->tree.tright = OM;
+  B(NilT)->tree.len = 0;
+  B(NilT)->tree.hgt = 0;
+  Const_Head(NilHT, HTree);
+  B(NilHT)->htree.htleft = B(NilHT)->htree.htright = OM;
+  B(NilHT)->htree.hmax = 0;
+  B(NilHT)->htree.hlen = 0;
+  B(NilHT)->htree.hhgt = 0;
+  const IPtr bigs[] = {BigOne, BigTwo, BigTen};
+  const C_Int digit[] = {1, 2, 10};
+  for (int i = 0; i < 3; i++) {
+    Const_Head(bigs[i], Bignum);
+    B(bigs[i])->bn.sign = 1;
+    B(bigs[i])->bn.length = 1;
+    B(bigs[i])->bn.digits[0] = digit[i];
+  }
+}
+
+// Texts of syntax-tree leaves.
+std::vector<std::string> texts(1);
+std::vector<int32_t> unused_texts;
+
+void Print_Stat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void Print_Stat(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(io_temp, IO_Temp_Size, fmt, ap);
+  va_end(ap);
+  mcEputs();
+}
+
+[[noreturn]] void Exhausted() {
+  if (still_running) {
+    still_running = 0;
+    CodeIsWaiting = 0;
+    CodeIsExecuting = 0;
+    reset_line();
+    host.still_running_unpopup();
+    host.focus_console();
+  }
+  Print_Stat("Data memory limit of %ld bytes exceeded\n", static_cast<long>(max_mem));
+  Print_Stat("or real memory exceeded\n");
+  Print_Stat("See help under !memory to increase limit\n");
+  Report("Error", "Allocated data memory exhausted");
+}
+
+// A block with a segment of its own; 0 when the limit or the address space refuses it.
+IPtr Add_Large(int32_t needed) {
+  uint32_t bytes = static_cast<uint32_t>((needed + 1) & ~1);
+  if (static_cast<int64_t>(current_mem) + bytes > max_mem) return 0;
+  IPtr at = Take_Region(Round16(bytes));
+  if (!at) return 0;
+  current_mem += static_cast<int32_t>(bytes);
+  Block* b = B(at);
+  b->header.size = Large_Size;
+  b->header.mark = 0;
+  auto it = std::lower_bound(large.begin(), large.end(), at,
+                             [](const Large_Seg& l, IPtr p) { return l.block < p; });
+  large.insert(it, Large_Seg{at, bytes});
+  return at;
+}
+
+// Fills in the variant of a fresh block as the value model requires.
+void Init_Variant(IPtr p, int tag, int32_t len) {
+  Block* b = B(p);
+  b->header.kind = static_cast<int8_t>(tag);
+  b->header.mark = 0;
+  switch (tag) {
+    case Atom: b->atom.atom_value = static_cast<C_Int>(next_atom++); break;
+    case Boolean: case Integer: case Bignum: case Real: break;
+    case Rational: b->rat.numV = b->rat.denV = OM; break;
+    case Set: b->set.id_watched = 0; b->set.set_value = Nil; b->set.set_hash = 0; break;
+    case String: b->str.id_watched = 0; b->str.string_value[0] = 0; break;
+    case Tuple: b->tuple.id_watched = 0; b->tuple.tuple_value = Nil; b->tuple.tuple_hash = 0; break;
+    case Code: case Join: b->code.cnext = Nil; break;
+    case Push_Label: case Push_Const: case Source: b->f.cnext = b->f.Fcdata = Nil; break;
+    case Func:
+      b->close.id_watched = 0;
+      b->close.cl_code = b->close.cl_env = b->close.cl_override = b->close.cl_src = Nil;
+      break;
+    case Assoc: b->assoc.var_value = OM; break;
+    case Predef: b->pd.id_watched = 0; break;
+    case Label: b->lab.lab_value = Nil; break;
+    case Iter: b->iter.i_LHS = b->iter.i_Values = OM; b->iter.i_Rest = Nil; break;
+    case Ref: b->ref.var_assoc = b->ref.sel_list = Nil; break;
+    case Sel: b->sel.at_index = b->sel.to_index = OM; b->sel.sel_next = Nil; break;
+    case List: b->list.info = b->list.next = Nil; break;
+    case Tree:
+      b->tree.tleft = b->tree.tright = OM;
+      b->tree.len = 0;
+      b->tree.hgt = 0;
+      break;
+    case HTree:
+      b->htree.htleft = b->htree.htright = OM;
+      b->htree.hmax = 0;
+      b->htree.hlen = 0;
+      b->htree.hhgt = 0;
+      break;
+    case AST:
+      b->ast.AST_1 = b->ast.AST_2 = OM;
+      b->ast.AST_Kind = -1;
+      b->ast.AST_More = Live_AST;
+      Live_AST = p;
+      break;
+    case File: b->file.file_value = 0; b->file.file_eof = 0; b->file.file_last = 0; break;
+    case Set_Array: case Tuple_Array:
+      b->array.len = static_cast<C_Int>(len);
+      for (int32_t i = 0; i < len; i++) b->array.data[i] = OM;
+      break;
+    default: tv_assert(!"allocatable kind");
+  }
+}
+
+// Pushes the references a marked block holds; chains are pushed element by element.
+void Mark_Children(IPtr p) {
+  Block* b = B(p);
+  auto push = [](IPtr q) {
+    if (q != Nil && q != 0 && !B(q)->header.mark) mark_stack.push_back(q);
+  };
+  switch (b->header.kind) {
+    case Atom: case Boolean: case Integer: case Bignum: case Real: case String:
+    case Undef: case Predef: case File:
+      break;
+    case Rational: push(b->rat.numV); push(b->rat.denV); break;
+    case Set: push(b->set.set_value); break;
+    case Tuple: push(b->tuple.tuple_value); break;
+    case Code: case Join: push(b->code.cnext); break;
+    case Push_Label: case Push_Const: case Source: push(b->f.cnext); push(b->f.Fcdata); break;
+    case Func:
+      push(b->close.cl_code);
+      push(b->close.cl_src);
+      push(b->close.cl_override);
+      push(b->close.cl_env);
+      break;
+    case Assoc: push(b->assoc.var_value); break;
+    case Label: push(b->lab.lab_value); break;
+    case Iter: push(b->iter.i_LHS); push(b->iter.i_Values); push(b->iter.i_Rest); break;
+    case Ref: push(b->ref.var_assoc); push(b->ref.sel_list); break;
+    case Sel: push(b->sel.at_index); push(b->sel.to_index); push(b->sel.sel_next); break;
+    case List: push(b->list.info); push(b->list.next); break;
+    case Tree: push(b->tree.tleft); push(b->tree.tright); break;
+    case HTree: push(b->htree.htleft); push(b->htree.htright); break;
+    case AST:
+      push(b->ast.AST_More);
+      if (b->ast.AST_Kind == 263) push(b->ast.AST_1);
+      break;
+    case Set_Array: case Tuple_Array:
+      for (int i = 0; i < b->array.len; i++) push(b->array.data[i]);
+      break;
+    default: tv_assert(!"markable kind");
+  }
+}
+
+void Release_Dead(IPtr p) {
+  Block* b = B(p);
+  if (b->header.kind == File && b->file.file_value) {
+    File_Close_Slot(b->file.file_value);
+    b->file.file_value = 0;
+  } else if (b->header.kind == AST && b->ast.AST_Kind >= 257 && b->ast.AST_Kind <= 260) {
+    Text_Release(static_cast<int32_t>(b->ast.AST_1));
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Segments
+
+int Add_Segment() {
+  if (static_cast<int64_t>(current_mem) + Seg_Charge > max_mem) return 0;
+  IPtr seg = Take_Region(Seg_Stride);
+  if (!seg) return 0;
+  if (gc_debug) Print_Stat("Added new segment\n");
+  current_mem += Seg_Charge;
+  Next_Seg(seg) = Store;
+  Store = seg;
+  IPtr f = List_Space(seg);
+  Block* b = B(f);
+  b->header.kind = Free;
+  b->header.mark = 0;
+  b->header.size = static_cast<int16_t>(Seg_Space);
+  b->free.next_free = Free_List;
+  if (Free_List == Nil) Free_Tail = f;
+  Free_List = f;
+  return 1;
+}
+
+void Init_Store() {
+  if (arena) {
+    // A second start-up (tests) begins again with an empty store.
+    arena_brk = Round16(Const_Area);
+    free_regions.clear();
+    large.clear();
+    current_mem = wanted = got = 0;
+    next_atom = def_orig = 1;
+  }
+  Reserve_Arena();
+  Init_Constants();
+  Store = 0;
+  Free_List = Free_Tail = Nil;
+  Environment = New_Code = Source_List = Last_Line = Nil;
+  Live_AST = Func_List = Nil;
+  Top = AStack;
+  for (int i = 0; i < 5; i++) Add_Segment();
+  const char* stress = getenv("TAVRO_GC_STRESS");
+  gc_stress = stress ? atoi(stress) : 0;
+}
+
+int Segment_Count() {
+  int n = 0;
+  for (IPtr s = Store; s; s = Next_Seg(s)) n++;
+  return n;
+}
+
+int Large_Count() { return static_cast<int>(large.size()); }
+
+int32_t Block_Bytes(IPtr p) {
+  int16_t s = B(p)->header.size;
+  if (s != Large_Size) return s;
+  auto it = std::lower_bound(large.begin(), large.end(), p,
+                             [](const Large_Seg& l, IPtr q) { return l.block < q; });
+  tv_assert(it != large.end() && it->block == p);
+  return static_cast<int32_t>(it->bytes);
+}
+
+// ---------------------------------------------------------------------------------------
+// Allocation
+
+int32_t gc_stress = 0;
+static int32_t stress_count = 0;
+static void Collect(int32_t needed, bool decide);
+
+int32_t Variant_Size(int tag, int32_t n) {
+  switch (tag) {
+    case Atom: case Boolean: case Integer: return 2;
+    case Bignum: return 2 * n + 6;
+    case Real: case Rational: case Set: case Push_Label: case Push_Const: case Source:
+    case Ref: case List: case File:
+      return 8;
+    case String: return (n + 6) & ~1;
+    case Tuple: case Predef: return 12;
+    case Code: return (n + 11) & ~1;
+    case Join: case Label: return 4;
+    case Func: return 20;
+    case Assoc: return 6;
+    case Iter: case HTree: return 16;
+    case Sel: case Tree: case AST: return 14;
+    case Set_Array: case Tuple_Array: return 4 * n + 6;
+    default: tv_assert(!"kind in the size table"); return 0;
+  }
+}
+
+// What the data model's 16-bit counts cannot describe.
+static bool Too_Large(int tag, int32_t n) {
+  switch (tag) {
+    case Bignum: case Set_Array: case Tuple_Array: return n > 32767 || n < 0;
+    case String: case Code: return n > 0x3FFFFFFF || n < 0;
+    default: return false;
+  }
+}
+
+IPtr New_Block(int tag, int32_t len) {
+  if (count > 300) {
+    count = 0;
+    host.poll();
+  } else {
+    count++;
+  }
+  if (BreakOutOfProcessing) {
+    if (still_running) {
+      host.still_running_unpopup();
+      still_running = CodeIsWaiting = CodeIsExecuting = new_data = Peeking = 0;
+      reset_line();
+      host.focus_console();
+      host.prompt(0);
+    }
+    on_int(10);
+  }
+  if (Too_Large(tag, len)) {
+    Report("Error", "Internal object too large.");
+  }
+  int32_t v = Variant_Size(tag, len);
+  wanted += v;
+  int32_t needed = 4 + std::max(v, 4);
+
+  if (gc_stress > 0 && ++stress_count >= gc_stress) {
+    stress_count = 0;
+    Collect(needed, false);
+  }
+
+  if (needed > Seg_Space) {
+    IPtr p = Add_Large(needed);
+    if (!p) {
+      GC(needed);
+      p = Add_Large(needed);
+      if (!p) Exhausted();
+    }
+    got += Block_Bytes(p);
+    Init_Variant(p, tag, len);
+    return p;
+  }
+
+  IPtr prev = Nil, found = Nil;
+  for (;;) {
+    prev = Nil;
+    for (IPtr f = Free_List; f != Nil; prev = f, f = B(f)->free.next_free) {
+      if (B(f)->header.size >= needed) {
+        found = f;
+        break;
+      }
+    }
+    if (found != Nil) break;
+    GC(needed);
+  }
+
+  Block* fb = B(found);
+  IPtr p;
+  IPtr after;  // the block that follows the predecessor once the request is served
+  if (fb->header.size > needed + 12) {
+    fb->header.size = static_cast<int16_t>(fb->header.size - needed);
+    p = found + static_cast<IPtr>(fb->header.size);
+    B(p)->header.size = static_cast<int16_t>(needed);
+    after = found;
+  } else {
+    p = found;
+    after = fb->free.next_free;
+    if (prev == Nil) Free_List = after;
+    else B(prev)->free.next_free = after;
+    if (after == Nil) Free_Tail = prev;
+  }
+  got += B(p)->header.size;
+
+  // Next fit: the search starts next time where this one ended.
+  if (prev != Nil && after != Nil) {
+    IPtr old_head = Free_List;
+    B(Free_Tail)->free.next_free = old_head;
+    Free_List = after;
+    B(prev)->free.next_free = Nil;
+    Free_Tail = prev;
+  }
+
+  Init_Variant(p, tag, len);
+  return p;
+}
+
+// ---------------------------------------------------------------------------------------
+// Collection
+
+void Mark_All(IPtr p) {
+  if (p == Nil || p == 0 || B(p)->header.mark) return;
+  mark_stack.push_back(p);
+  while (!mark_stack.empty()) {
+    IPtr q = mark_stack.back();
+    mark_stack.pop_back();
+    if (B(q)->header.mark) continue;
+    B(q)->header.mark = 1;
+    Mark_Children(q);
+  }
+}
+
+static void Mark_Roots() {
+  Mark_All(Environment);                                // the current environment
+  Mark_Globals();                                       // bindings of global identifiers
+  for (IPtr* s = Top; s > AStack; s--) Mark_All(*s);    // the operand stack, bottom slot excluded
+  Mark_All(PC.ep_ptr);                                  // the code being executed
+  Mark_All(New_Code);                                   // the code being built
+  Mark_All(Live_AST);                                   // live syntax trees
+  Mark_All(Last_Line);                                  // source line of the running statement
+  Mark_All(Func_List);                                  // function sources being captured
+}
+
+void GC(int32_t needed) { Collect(needed, true); }
+
+// A collection; a forced one (stress testing) skips the decision to grow.
+static void Collect(int32_t needed, bool decide) {
+  Hold_Signals();
+  Mark_Roots();
+
+  Free_List = Nil;
+  int32_t marked = 0, unmarked = 0, biggest = 0, inuse = 0, reclaimed = 0;
+  for (IPtr seg = Store; seg; seg = Next_Seg(seg)) {
+    IPtr start = List_Space(seg), end = start + Seg_Space;
+    for (IPtr p = start; p < end;) {
+      Block* b = B(p);
+      int16_t size = b->header.size;
+      if (b->header.mark == 1) {
+        b->header.mark = 0;
+        marked++;
+        inuse += size;
+      } else {
+        unmarked++;
+        reclaimed += size;
+        if (b->header.kind != Free) Release_Dead(p);
+        b->header.kind = Free;
+        b->header.mark = 0;
+        IPtr head = Free_List;
+        if (head != Nil && head >= start && head + B(head)->header.size == p) {
+          B(head)->header.size = static_cast<int16_t>(B(head)->header.size + size);
+        } else {
+          b->free.next_free = Free_List;
+          if (Free_List == Nil) Free_Tail = p;
+          Free_List = p;
+        }
+        biggest = std::max<int32_t>(biggest, B(Free_List)->header.size);
+      }
+      p += static_cast<IPtr>(size);
+    }
+  }
+  // Large blocks: kept while marked, their segments released once dead.
+  std::vector<Large_Seg> kept;
+  for (const Large_Seg& l : large) {
+    Block* b = B(l.block);
+    if (b->header.mark == 1) {
+      b->header.mark = 0;
+      marked++;
+      inuse += static_cast<int32_t>(l.bytes);
+      kept.push_back(l);
+    } else {
+      unmarked++;
+      Release_Dead(l.block);
+      current_mem -= static_cast<int32_t>(l.bytes);
+      Give_Region(l.block, Round16(l.bytes));
+    }
+  }
+  large.swap(kept);
+
+  if (!direct_input) {
+    if (!still_running) {
+      still_running = 1;
+      host.still_running_popup();
+    }
+    host.still_running_update(inuse);
+  }
+
+  if (gc_debug) {
+    Print_Stat("bytes\t reclaimed = %ld   in use = %ld\n", static_cast<long>(reclaimed),
+               static_cast<long>(inuse));
+    Print_Stat("blocks reclaimed = %ld   in use = %ld\n", static_cast<long>(unmarked),
+               static_cast<long>(marked));
+    Print_Stat("overhead %0.0f%%\n",
+               wanted ? static_cast<double>(got - wanted) * 100.0 / wanted : 0.0);
+    fflush(stdout);
+    long n = 0, sum = 0;
+    for (IPtr f = Free_List; f != Nil; f = B(f)->free.next_free) {
+      n++;
+      sum += B(f)->header.size;
+    }
+    Print_Stat("Free Block Count = %ld Ave = %.2f \n", n,
+               static_cast<double>(sum) / static_cast<double>(n ? n : 1));
+    fflush(stdout);
+  }
+
+  if (!decide) {
+  } else if (needed > Seg_Space) {
+    // A large request needs room under the limit, not free-list space.
+    if (static_cast<int64_t>(current_mem) + ((needed + 1) & ~1) > max_mem) Exhausted();
+  } else if (!(needed <= biggest && reclaimed >= Seg_Space)) {
+    if (!Add_Segment()) Exhausted();
+  }
+  Init_Signals();
+}
+
+// ---------------------------------------------------------------------------------------
+// Verification
+
+bool Verify_Store(const char** why) {
+  *why = nullptr;
+  std::vector<IPtr> frees;
+  for (IPtr seg = Store; seg; seg = Next_Seg(seg)) {
+    IPtr start = List_Space(seg), end = start + Seg_Space;
+    IPtr p = start;
+    while (p < end) {
+      int16_t s = B(p)->header.size;
+      if (s < 8 || (s & 1)) { *why = "block size below 8 or odd"; return false; }
+      if (B(p)->header.mark) { *why = "mark left set"; return false; }
+      int k = B(p)->header.kind;
+      if (k < 1 || k > Max_Kind) { *why = "bad kind"; return false; }
+      if (k == Free) frees.push_back(p);
+      p += static_cast<IPtr>(s);
+    }
+    if (p != end) { *why = "segment not tiled exactly"; return false; }
+  }
+  std::sort(frees.begin(), frees.end());
+  size_t n = 0;
+  IPtr last = Nil;
+  for (IPtr f = Free_List; f != Nil; f = B(f)->free.next_free) {
+    if (B(f)->header.kind != Free) { *why = "free list holds a used block"; return false; }
+    if (!std::binary_search(frees.begin(), frees.end(), f)) { *why = "free list leaves the store"; return false; }
+    if (++n > frees.size()) { *why = "free list cycles"; return false; }
+    last = f;
+  }
+  if (n != frees.size()) { *why = "free block missing from the list"; return false; }
+  if (n && last != Free_Tail) { *why = "Free_Tail is not the last free block"; return false; }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// The operand stack as slots
+
+int mcIsEmpty() { return Top == AStack; }
+void mcMkEmpty() { Top = AStack; }
+void mcPLabel(IPtr L) {
+  IPtr l = New_Block(Label, 0);
+  B(l)->lab.lab_value = L;
+  *++Top = l;
+}
+
+// ---------------------------------------------------------------------------------------
+// Texts of syntax-tree leaves
+
+int32_t Text_Save(const char* s) {
+  if (!unused_texts.empty()) {
+    int32_t i = unused_texts.back();
+    unused_texts.pop_back();
+    texts[i] = s;
+    return i;
+  }
+  texts.emplace_back(s);
+  return static_cast<int32_t>(texts.size() - 1);
+}
+
+const char* Text_Get(int32_t i) { return texts[i].c_str(); }
+
+void Text_Release(int32_t i) {
+  if (i <= 0 || i >= static_cast<int32_t>(texts.size())) return;
+  std::string().swap(texts[i]);
+  unused_texts.push_back(i);
+}
+
+// ---------------------------------------------------------------------------------------
+// Constructors
+
+IPtr New_Integer(int32_t v) {
+  uint32_t u = static_cast<uint32_t>(v);
+  int16_t hi = static_cast<int16_t>(u >> 16);
+  uint16_t lo = static_cast<uint16_t>(u & 0xFFFF);
+  bool big = hi < -1 || (hi == -1 && lo <= 0xC000) || hi > 0 || (hi == 0 && lo >= 0x4000);
+  if (big) return New_Big(v);
+  IPtr p = New_Block(Integer, 0);
+  B(p)->integer.integer_value = static_cast<C_Int>(lo);
+  return p;
+}
+
+IPtr New_Boolean(int flag) { return flag ? ITRUE : IFALSE; }
+
+IPtr New_Real(double x) {
+  IPtr p = New_Block(Real, 0);
+  B(p)->real.real_value = x;
+  return p;
+}
+
+IPtr New_String_N(const char* s, int32_t n) {
+  IPtr p = New_Block(String, n);
+  memcpy(Str_Val(p), s, static_cast<size_t>(n));
+  Str_Val(p)[n] = 0;
+  return p;
+}
+
+IPtr New_String(const char* s) { return New_String_N(s, static_cast<int32_t>(strlen(s))); }
+
+IPtr New_File(FILE* stream, char mode) {
+  IPtr p = New_Block(File, 0);
+  B(p)->file.file_value = File_Slot(stream);
+  B(p)->file.file_mode = mode;
+  return p;
+}
+
+IPtr New_List(IPtr info, IPtr next) {
+  IPtr* old_top = Top;
+  *++Top = info;
+  *++Top = next;
+  IPtr p = New_Block(List, 0);
+  B(p)->list.info = info;
+  B(p)->list.next = next;
+  Top = old_top;
+  return p;
+}
+
+IPtr New_Tuple(IPtr c, int32_t origin) {
+  IPtr* old_top = Top;
+  IPtr* tree = Push_Slot();
+  *tree = c;
+  if (Kind(c) == List) *tree = mcList_Tree(c);
+  *tree = mcTTrim(*tree);
+  IPtr t = New_Block(Tuple, 0);
+  B(t)->tuple.tuple_origin = origin;
+  B(t)->tuple.tuple_value = *tree;
+  Top = old_top;
+  return t;
+}
+
+IPtr New_Set(IPtr e) {
+  IPtr* old_top = Top;
+  IPtr* tree = Push_Slot();
+  *tree = e;
+  if (Kind(e) == List) {
+    *tree = NilHT;
+    for (IPtr l = e; l != Nil; l = B(l)->list.next) {
+      if (B(l)->list.info == OM) {
+        Top = old_top;
+        return OM;
+      }
+      mcNSHWith(B(l)->list.info, tree);
+    }
+  }
+  IPtr s = New_Block(Set, 0);
+  B(s)->set.set_value = *tree;
+  Top = old_top;
+  return s;
+}

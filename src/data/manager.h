@@ -1,0 +1,61 @@
+// The store: segments, the free list, the collector, the constants and the constructors.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "../common/block.h"
+#include "../common/globals.h"
+
+// Store accounting (bytes).
+constexpr int32_t Seg_Space = 32000;   // bytes a segment's blocks tile
+constexpr int32_t Seg_Charge = 32012;  // what a segment costs against max_mem
+extern int32_t max_mem, current_mem, wanted, got;
+extern int16_t gc_debug;
+extern int32_t gc_stress;  // TAVRO_GC_STRESS: collect every N allocations
+extern IPtr Store, Free_List, Free_Tail;
+extern int32_t next_atom, def_orig;
+
+void Init_Store();
+int Add_Segment();
+IPtr New_Block(int tag, int32_t len);
+void GC(int32_t needed);
+void Mark_All(IPtr p);
+
+// Bytes a block occupies (its header size, or the size of its own segment when large).
+int32_t Block_Bytes(IPtr p);
+// The variant size charged for a request, and whether the request can be described at all.
+int32_t Variant_Size(int tag, int32_t len);
+
+// Temporary slots on the operand stack (the Old_Top discipline).
+inline IPtr* Push_Slot() {
+  *++Top = OM;
+  return Top;
+}
+int mcIsEmpty();
+void mcMkEmpty();
+void mcPLabel(IPtr L);
+
+// Texts owned by syntax-tree leaves; the sweep releases those of dead leaves.
+int32_t Text_Save(const char* s);
+const char* Text_Get(int32_t index);
+void Text_Release(int32_t index);
+
+// Constructors.
+IPtr New_Integer(int32_t v);
+IPtr New_Boolean(int flag);
+IPtr New_Real(double x);
+IPtr New_String(const char* s);
+IPtr New_String_N(const char* s, int32_t n);
+IPtr New_File(FILE* stream, char mode);
+IPtr New_Tuple(IPtr c, int32_t origin);
+IPtr New_Set(IPtr e);
+IPtr New_Tree(IPtr left, IPtr right);
+IPtr New_HTree(IPtr left, IPtr right);
+IPtr New_List(IPtr info, IPtr next);
+
+// Heap verification for tests and the debug build: checks tiling and the free list.
+bool Verify_Store(const char** why);
+// Number of segments in the chain (tests and statistics).
+int Segment_Count();
+int Large_Count();

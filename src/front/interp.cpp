@@ -1,0 +1,223 @@
+// The read-execute driver: one input unit per cycle, the recovery point every error
+// returns to, the resting-state checks, and the console start-up helpers.
+// At rest the operand stack is empty and Environment is Base_Env.
+#include "interp.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "../common/check.h"
+#include "../common/globals.h"
+#include "../common/host.h"
+#include "../data/manager.h"
+#include "../vm/mc_io.h"
+#include "../vm/signals.h"
+#include "errors.h"
+#include "scanner.h"
+
+void Jump_Err_Ret() { throw Recovery{}; }
+
+void do_exit(int status) {
+  fflush(stdout);
+  host.exit(status);
+}
+
+void no_prompt(int b) { silent = static_cast<flag>(b); }
+
+static long Clock_Ms() {
+  using namespace std::chrono;
+  return static_cast<long>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// ---------------------------------------------------------------------------------------
+// Until the parser, code generator and machine are in place, an input unit is the text
+// up to ";" and its value is the integer it spells, or else the text as a string.
+
+static bool Seam_Parse(IPtr* value, bool* is_expr) {
+  std::string text;
+  bool started = false;
+  for (;;) {
+    int c = catch_char();
+    if (c == -1) {
+      if (!started) {
+        mcputc('\n');
+        do_exit(0);
+      }
+      break;
+    }
+    if (c == ';') break;
+    if (!started && (c == ' ' || c == '\t' || c == '\n')) continue;
+    started = true;
+    inside = 1;
+    text += static_cast<char>(c);
+  }
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
+  char* end = nullptr;
+  long v = strtol(text.c_str(), &end, 10);
+  *is_expr = true;
+  if (!text.empty() && *end == 0 && v >= -16383 && v <= 16383)
+    *value = New_Integer(static_cast<int32_t>(v));
+  else
+    *value = New_String(text.c_str());
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+
+void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last) {
+  (void)expr_only;
+  (void)f;
+  (void)last;
+  Live_AST = Nil;
+  Last_Line = Nil;
+  *++Top = PC.ep_ptr;
+  Exec_Point saved_pc = PC;
+  inside = 0;
+  last_prompt = new_prompt;
+  need_prompt = 0;
+  Clear();
+  IPtr value = Nil;
+  bool is_expr = false;
+  Seam_Parse(&value, &is_expr);
+  fflush(stdout);
+  if (is_expr) {
+    // The value lies under the slot pushed above.
+    IPtr slot = *Top;
+    *Top = value;
+    *++Top = slot;
+  }
+  PC = saved_pc;
+  Top--;
+  if (Top == AStack) *++Top = Nil;
+}
+
+static void Done_Running() {
+  if (still_running) {
+    still_running = 0;
+    host.still_running_unpopup();
+    host.focus_console();
+  }
+}
+
+static void Show_Elapsed(long ms) {
+  char text[96];
+  snprintf(text, sizeof text, "Elapsed time:\n%ld.%03ld  seconds", ms / 1000, ms % 1000);
+  host.message_box(text, "Calculation Finished");
+}
+
+// One cycle: returns normally or through the recovery path.
+static void Cycle() {
+  mcMkEmpty();
+  Environment = Base_Env;
+  leap = -1;
+  reading = 0;
+  try {
+    int16_t dummy = 0;
+    long t0 = Clock_Ms();
+    ReadExecute(">", 0, nullptr, &dummy);
+    long t1 = Clock_Ms();
+    Done_Running();
+    if (Timing) Show_Elapsed(t1 - t0);
+    IPtr v = *Top;
+    if (v != Nil && v != NonPrint) {
+      mcPrint(v, stdout, 1);
+      mcFlush(stdout);
+    }
+    Top--;
+    tv_assert(mcIsEmpty());
+    tv_assert(Environment == Base_Env);
+  } catch (const Recovery&) {
+    Done_Running();
+    if (stack_dump) {
+      for (IPtr* s = Top; s > AStack; s--) {
+        IPtr e = *s;
+        if (e && Kind(e) == Func && B(e)->close.cl_src != Nil &&
+            Kind(B(e)->close.cl_src) == String) {
+          std::string line = "stack>>> ";
+          line += Str_Val(B(e)->close.cl_src);
+          line += "\n";
+          mcPutString(line.c_str());
+        }
+      }
+    }
+    CodeIsExecuting = 0;
+    Executing = 0;
+    host.restore_cursor();
+  }
+}
+
+void Execute_TAVRO_Line() {
+  Cycle();
+  CodeIsExecuting = (reading && DelayAfterIncluding) ? 1 : 0;
+  inside = 0;
+  if (BreakOutOfProcessing == 1) {
+    CodeIsWaiting = 0;
+    CodeIsExecuting = 0;
+    return;
+  }
+  while (Including) Cycle();
+  if (CurrentLine < EndLine || StatementCount < NumStatements) {
+    CodeIsWaiting = 1;
+  } else {
+    CodeIsWaiting = 0;
+    host.prompt(CodeIsExecuting);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Console start-up
+
+FILE* next_file() {
+  FILE* f = nullptr;
+  while (!f && gargc > 0) {
+    f = fopen(gargv[0], "r");
+    if (!f) {
+      std::string m = std::string("Cannot open '") + gargv[0] + "'\n";
+      mcPutString(m.c_str());
+    }
+    loading = silent = 1;
+    gargc--;
+    gargv++;
+  }
+  if (!f && gargc == 0) {
+    f = stdin1;
+    loading = silent = 0;
+    gargc = -1;
+  }
+  return f;
+}
+
+FILE* open_init(const char* base) {
+  std::string dir = first_arg ? first_arg : "";
+  size_t cut = dir.find_last_of('/');
+  if (cut == std::string::npos) cut = dir.find_last_of('\\');
+  bool has_dir = cut != std::string::npos;
+  dir = has_dir ? dir.substr(0, cut) : std::string();
+  const std::string candidates[] = {
+      std::string(".") + base + "rc",
+      std::string(base) + ".ini",
+      dir + "/." + base + "rc",
+      dir + "/" + base + ".ini",
+  };
+  for (int i = 0; i < 4; i++) {
+    const std::string& c = candidates[i];
+    if (i >= 2 && !has_dir) break;
+    if (c.size() >= 100) continue;  // the names are built in a 100-character buffer
+    if (FILE* f = fopen(c.c_str(), "r")) return f;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Start-up of the interpreter, in the order the subsystems depend on each other.
+
+void Init_TAVRO() {
+  Init_Store();
+  Base_Env = Environment;
+  PC.ep_ptr = Nil;
+  PC.ep_offset = 0;
+  Init_Signals();
+}

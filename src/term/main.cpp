@@ -1,0 +1,137 @@
+// The terminal host: runs the files named on the command line, then reads standard input.
+// Prompts are written only when standard input is a terminal.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/globals.h"
+#include "common/host.h"
+#include "front/interp.h"
+
+#ifdef TAVRO_HAVE_READLINE
+#include <readline/history.h>
+#include <readline/readline.h>
+#endif
+
+namespace {
+
+bool interactive = false;   // standard input is a terminal
+FILE* input = nullptr;      // the file lines come from now
+std::string pending;        // the rest of a line longer than the input buffer
+const char* prompt_text = "> ";
+
+void Put_String(const char* s) { fputs(s, stdout); }
+
+void Prompt(int busy) {
+  if (reading) prompt_text = busy ? "?? " : "? ";
+  else prompt_text = busy ? ">> " : "> ";
+}
+
+// Reads one line of the current input; false at the end of every input.
+bool Read_Line(std::string* line) {
+  for (;;) {
+    if (!input) return false;
+    if (input == stdin && interactive) {
+#ifdef TAVRO_HAVE_READLINE
+      char* l = readline(reading ? "? " : (inside ? ">> " : prompt_text));
+      if (!l) return false;
+      if (*l) add_history(l);
+      *line = l;
+      *line += "\n";
+      free(l);
+      return true;
+#else
+      fputs(reading ? "? " : (inside ? ">> " : prompt_text), stdout);
+      fflush(stdout);
+#endif
+    }
+    std::string s;
+    int c;
+    while ((c = getc(input)) != EOF) {
+      s += static_cast<char>(c);
+      if (c == '\n') break;
+    }
+    if (!s.empty()) {
+      *line = s;
+      return true;
+    }
+    if (input != stdin) fclose(input);
+    input = input == stdin ? nullptr : next_file();
+  }
+}
+
+bool Wait_Input() {
+  fflush(stdout);
+  if (pending.empty() && !Read_Line(&pending)) return false;
+  // A line longer than the input buffer is handed over in pieces.
+  size_t n = std::min(pending.size(), static_cast<size_t>(Input_Size - 2));
+  memcpy(StringToBeExecuted, pending.data(), n);
+  StringToBeExecuted[n] = 0;
+  pending.erase(0, n);
+  new_data = 1;
+  BreakOutOfProcessing = 0;
+  return true;
+}
+
+void Message_Box(const char* text, const char* caption) {
+  printf("%s\n%s\n", caption, text);
+  fflush(stdout);
+}
+
+void Usage(FILE* f) {
+  fputs(
+      "Usage: tavro [options] [FILE...]\n"
+      "Runs the TAVRO programs in FILE..., then reads statements from standard input.\n"
+      "\n"
+      "Options:\n"
+      "  -h, --help     show this help and exit\n"
+      "  -v, --version  show the version and exit\n"
+      "\n"
+      "Environment:\n"
+      "  TAVRO_GC_STRESS=N  collect garbage every N allocations (for testing)\n",
+      f);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int first = 1;
+  for (; first < argc; first++) {
+    const char* a = argv[first];
+    if (!strcmp(a, "-h") || !strcmp(a, "--help")) {
+      Usage(stdout);
+      return 0;
+    }
+    if (!strcmp(a, "-v") || !strcmp(a, "--version")) {
+      printf("tavro %s\n", TAVRO_VERSION);
+      return 0;
+    }
+    if (!strcmp(a, "--")) {
+      first++;
+      break;
+    }
+    if (a[0] == '-' && a[1]) {
+      fprintf(stderr, "tavro: unknown option '%s'\n", a);
+      Usage(stderr);
+      return 2;
+    }
+    break;
+  }
+
+  host.put_string = Put_String;
+  host.prompt = Prompt;
+  host.wait_input = Wait_Input;
+  host.message_box = Message_Box;
+
+  interactive = isatty(0);
+  first_arg = argv[0];
+  gargc = argc - first;
+  gargv = argv + first;
+  stdin1 = stdin;
+  Init_TAVRO();
+  input = next_file();
+  for (;;) Execute_TAVRO_Line();
+}

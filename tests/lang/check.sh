@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs one language test: NAME.tvr in a fresh interpreter, its console text compared
+# exactly with NAME.out. Standard input is NAME.in when present, else empty.
+set -u
+tavro=$1
+script=$2
+dir=$(dirname "$script")
+base=$(basename "$script" .tvr)
+expected="$dir/$base.out"
+input=/dev/null
+[ -f "$dir/$base.in" ] && input="$dir/$base.in"
+if [ ! -f "$expected" ]; then
+  echo "missing expected output $expected"
+  exit 1
+fi
+actual=$(mktemp)
+trap 'rm -f "$actual"' EXIT
+(cd "$dir" && timeout 60 "$tavro" "$base.tvr" <"$input" >"$actual" 2>&1)
+status=$?
+if ! diff -u --label expected --label actual "$expected" "$actual"; then
+  echo "exit status $status"
+  exit 1
+fi

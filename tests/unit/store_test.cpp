@@ -1,0 +1,224 @@
+// The store: tiling, reclamation, segment accounting, limits and large blocks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace {
+
+void Expect_Valid_Store() {
+  const char* why = nullptr;
+  EXPECT_TRUE(Verify_Store(&why)) << why;
+}
+
+class Store : public ::testing::Test {
+ protected:
+  void SetUp() override { Fresh_Interpreter(); }
+};
+
+TEST_F(Store, StartsWithFiveSegments) {
+  EXPECT_EQ(Segment_Count(), 5);
+  EXPECT_EQ(current_mem, 5 * Seg_Charge);
+  Expect_Valid_Store();
+}
+
+TEST_F(Store, TilingHoldsAfterAllocationsAndCollections) {
+  // Blocks of many sizes, every third one kept on the stack.
+  for (int round = 0; round < 4; round++) {
+    IPtr* old_top = Top;
+    for (int i = 0; i < 3000; i++) {
+      IPtr p = New_String(std::string(static_cast<size_t>(i % 97), 'x').c_str());
+      if (i % 3 == 0 && Top < AStack + 900) *++Top = p;
+      New_Block(i % 2 ? List : Tuple, 0);
+    }
+    Expect_Valid_Store();
+    GC(8);
+    Expect_Valid_Store();
+    Top = old_top;
+  }
+}
+
+TEST_F(Store, ReachableBlocksSurviveAndGarbageIsReclaimed) {
+  IPtr* old_top = Top;
+  IPtr* keep = Push_Slot();
+  *keep = Nil;
+  for (int i = 0; i < 2000; i++) *keep = New_List(New_Integer(i), *keep);
+  for (int i = 0; i < 20000; i++) New_String("garbage that nobody keeps");
+  GC(8);
+  Expect_Valid_Store();
+  int n = 1999;
+  for (IPtr l = *keep; l != Nil; l = B(l)->list.next, n--) {
+    ASSERT_EQ(Kind(B(l)->list.info), Integer);
+    ASSERT_EQ(Int_Val(B(l)->list.info), n);
+  }
+  EXPECT_EQ(n, -1);
+  Top = old_top;
+}
+
+TEST_F(Store, SurvivesCollectionAtEveryAllocation) {
+  gc_stress = 1;
+  IPtr* old_top = Top;
+  IPtr* keep = Push_Slot();
+  *keep = Nil;
+  for (int i = 0; i < 300; i++) {
+    *keep = New_List(New_String(std::to_string(i).c_str()), *keep);
+    New_Real(1.5);
+  }
+  gc_stress = 0;
+  Expect_Valid_Store();
+  int n = 299;
+  for (IPtr l = *keep; l != Nil; l = B(l)->list.next, n--)
+    ASSERT_EQ(std::string(Str_Val(B(l)->list.info)), std::to_string(n));
+  Top = old_top;
+}
+
+TEST_F(Store, GrowsToThirtyOneSegmentsUnderTheDefaultLimit) {
+  while (Add_Segment()) {
+  }
+  EXPECT_EQ(Segment_Count(), 31);
+  EXPECT_EQ(current_mem, 31 * Seg_Charge);
+  EXPECT_EQ(current_mem, 992372);
+  EXPECT_EQ(Add_Segment(), 0);
+  EXPECT_EQ(Segment_Count(), 31);
+}
+
+TEST_F(Store, ExhaustionReportsTheLimit) {
+  IPtr* old_top = Top;
+  IPtr* keep = Push_Slot();
+  *keep = Nil;
+  bool jumped = false;
+  try {
+    for (;;) *keep = New_List(New_String(std::string(200, 'y').c_str()), *keep);
+  } catch (const Recovery&) {
+    jumped = true;
+  }
+  ASSERT_TRUE(jumped);
+  EXPECT_EQ(Captured(),
+            "Data memory limit of 1000000 bytes exceeded\n"
+            "or real memory exceeded\n"
+            "See help under !memory to increase limit\n"
+            "\n!Error: Allocated data memory exhausted\n");
+  Top = old_top;
+  // After the jump the store is consistent and the garbage can be collected.
+  Expect_Valid_Store();
+  GC(8);
+  Expect_Valid_Store();
+}
+
+TEST_F(Store, GcStatisticsTexts) {
+  gc_debug = 1;
+  New_String("x");
+  GC(8);
+  const std::string& out = Captured();
+  EXPECT_NE(out.find("bytes\t reclaimed = "), std::string::npos);
+  EXPECT_NE(out.find("   in use = "), std::string::npos);
+  EXPECT_NE(out.find("blocks reclaimed = "), std::string::npos);
+  EXPECT_NE(out.find("overhead "), std::string::npos);
+  EXPECT_NE(out.find("Free Block Count = "), std::string::npos);
+  // Less than a segment was reclaimed? No: a fresh store frees almost everything.
+  EXPECT_EQ(out.find("Added new segment"), std::string::npos);
+}
+
+TEST_F(Store, AddsASegmentWhenLessThanOneSegmentIsReclaimed) {
+  // Keep nearly all of the store alive, then collect.
+  IPtr* old_top = Top;
+  IPtr* keep = Push_Slot();
+  *keep = Nil;
+  while (current_mem == 5 * Seg_Charge) {
+    *keep = New_List(Nil, *keep);
+  }
+  EXPECT_EQ(Segment_Count(), 6);
+  Expect_Valid_Store();
+  Top = old_top;
+}
+
+TEST_F(Store, LargeBlocksGetASegmentOfTheirOwn) {
+  int32_t before = current_mem;
+  IPtr* old_top = Top;
+  IPtr* keep = Push_Slot();
+  std::string text(100000, 'z');
+  *keep = New_String(text.c_str());
+  EXPECT_EQ(Large_Count(), 1);
+  EXPECT_GT(current_mem, before + 100000);
+  GC(8);
+  EXPECT_EQ(Large_Count(), 1);
+  EXPECT_EQ(std::string(Str_Val(*keep)), text);
+  Top = old_top;
+  GC(8);
+  EXPECT_EQ(Large_Count(), 0);
+  EXPECT_EQ(current_mem, before);
+  Expect_Valid_Store();
+}
+
+TEST_F(Store, SegmentSizedStringsAtTheBoundary) {
+  // 31991 characters still fit in a segment; one more needs a large segment.
+  New_String(std::string(31991, 'a').c_str());
+  EXPECT_EQ(Large_Count(), 0);
+  New_String(std::string(31992, 'a').c_str());
+  EXPECT_EQ(Large_Count(), 1);
+}
+
+TEST_F(Store, LargeRequestsCountAgainstTheLimit) {
+  bool jumped = false;
+  try {
+    New_String(std::string(2000000, 'q').c_str());
+  } catch (const Recovery&) {
+    jumped = true;
+  }
+  EXPECT_TRUE(jumped);
+  EXPECT_NE(Captured().find("Allocated data memory exhausted"), std::string::npos);
+  max_mem = 4000000;
+  New_String(std::string(2000000, 'q').c_str());
+  EXPECT_EQ(Large_Count(), 1);
+}
+
+TEST_F(Store, BignumsBeyondTheirCountAreTooLarge) {
+  bool jumped = false;
+  try {
+    New_Block(Bignum, 40000);
+  } catch (const Recovery&) {
+    jumped = true;
+  }
+  EXPECT_TRUE(jumped);
+  EXPECT_EQ(Captured(), "\n!Error: Internal object too large.\n");
+}
+
+TEST_F(Store, UnreachableFilesAreClosed) {
+  FILE* f = tmpfile();
+  ASSERT_NE(f, nullptr);
+  IPtr* old_top = Top;
+  IPtr* keep = Push_Slot();
+  *keep = New_File(f, 'w');
+  IPtr out = New_File(stdout, 'w');
+  (void)out;
+  GC(8);
+  EXPECT_NE(B(*keep)->file.file_value, 0);
+  Top = old_top;
+  GC(8);
+  // stdout is still usable; the temporary file was closed by the sweep.
+  EXPECT_EQ(fflush(stdout), 0);
+}
+
+TEST_F(Store, SizesFollowTheSizeTable) {
+  struct Row {
+    int kind;
+    int32_t n;
+    int32_t v;
+  } rows[] = {
+      {Atom, 0, 2},      {Integer, 0, 2},  {Bignum, 3, 12},     {Real, 0, 8},   {String, 5, 10},
+      {String, 6, 12},   {Tuple, 0, 12},   {Code, 20, 30},      {Join, 0, 4},   {Func, 0, 20},
+      {Assoc, 0, 6},     {Iter, 0, 16},    {Sel, 0, 14},        {Tree, 0, 14},  {HTree, 0, 16},
+      {AST, 0, 14},      {List, 0, 8},     {Set_Array, 3, 18},  {Label, 0, 4},  {File, 0, 8},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(Variant_Size(r.kind, r.n), r.v) << "kind " << r.kind;
+    IPtr p = New_Block(r.kind, r.n);
+    int32_t need = 4 + std::max(r.v, 4);
+    EXPECT_GE(Block_Bytes(p), need);
+    EXPECT_LE(Block_Bytes(p), need + 12);
+  }
+}
+
+}  // namespace
