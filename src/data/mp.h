@@ -1,10 +1,38 @@
-// Multiple-precision integers (base 16384) and rationals.
+// Multiple-precision integers (base-16384 digits, least significant first) and rationals.
+// Every bignum that becomes a language value is normalised: no leading zero digit and
+// at least two digits; smaller magnitudes are Integer blocks.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "../common/block.h"
 
 constexpr int32_t mp_base = 16384;
+constexpr int32_t mp_mask = 16383;
+constexpr int mp_shift = 14;
 
-IPtr New_Big(int32_t v);
+IPtr New_MP(int16_t size);
+IPtr New_Big(int32_t x);
+int mpToInt(IPtr x, int32_t* val);
+IPtr mpNorm(IPtr n);
+IPtr mpForce(IPtr x);
+void mpcpy(IPtr a, IPtr b);
+int16_t mpUCmp(IPtr a, IPtr b);
+int16_t mpCmp(IPtr a, IPtr b);
+IPtr mpUAddSub(IPtr a, IPtr b, int do_add);
+IPtr mpAddSub(IPtr a, IPtr b, int do_add);
+IPtr mpUTimes(IPtr a, IPtr b);
+IPtr mpTimes(IPtr a, IPtr b);
+void mpUTSub(IPtr result, IPtr a, int16_t m, int16_t shift);
+int16_t mpUCmpTimes(IPtr a, IPtr b, int16_t shift);
+void mpUDivMod(IPtr a, IPtr b, IPtr* q, IPtr* r);
+IPtr mpDivMod(IPtr a, IPtr b, IPtr* q, IPtr* r);
+IPtr mpFloat(IPtr x);
+IPtr mpFix(double x);
+IPtr mpStrToInt(const char* s);
+IPtr mpCnt(IPtr i, IPtr j, IPtr step);
+void mpPrint(IPtr x, FILE* f, int free, int width, int prec);
+IPtr RatNorm(IPtr num, IPtr den);
+IPtr New_Rational(IPtr n, IPtr d);
+IPtr RatCnt(IPtr i, IPtr j, IPtr step);
