@@ -15,3 +15,7 @@ int16_t mcTHgt(IPtr tree);
 
 // Hash trees.
 void mcNSHWith(IPtr x, IPtr* slot);
+
+// Generic traversal of lists, tuple trees and hash trees: the work list lives in a slot.
+IPtr mcStart(IPtr x);
+int mcNext(IPtr* x, IPtr* work, int ordered);

@@ -15,6 +15,17 @@ void Warn(const char* category, const char* message);
 void mcEputs();
 void mcEfputs(FILE* f);
 void Show_Error();
+
+// Value reports: the message, then the offending values, then the jump.
+// BAD_ARGS takes 0 as left when the operator has no left operand.
+[[noreturn]] void BAD_FORMAT(IPtr f, IPtr x);
+[[noreturn]] void BAD_ARGS(const char* s, IPtr left, IPtr right);
+[[noreturn]] void BAD_VAL(const char* s, IPtr val);
+[[noreturn]] void BAD_REF(const char* s, IPtr ref);
+[[noreturn]] void BAD_SLICE(const char* s, IPtr fn, IPtr low, IPtr high);
+[[noreturn]] void BAD_SMAP(const char* s, IPtr fn, IPtr idx);
+[[noreturn]] void BAD_MMAP(const char* s, IPtr fn, IPtr idx);
+[[noreturn]] void BAD_MAP(const char* s, IPtr fn, IPtr sel);
 void Clear();
 void New_Line();
 

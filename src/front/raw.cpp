@@ -7,6 +7,7 @@
 #include "../common/globals.h"
 #include "../common/host.h"
 #include "../data/manager.h"
+#include "../vm/mc_io.h"
 #include "../vm/signals.h"
 #include "errors.h"
 #include "scanner.h"
@@ -61,6 +62,100 @@ void Report(const char* category, const char* message) {
 }
 
 void Warn(const char* category, const char* message) { Message(category, message); }
+
+// ---------------------------------------------------------------------------------------
+// Value reports
+
+static void Show_Value(IPtr v) { mcPrint(v, stdout, verbose); }
+
+[[noreturn]] static void End_Value_Report() {
+  mcFlush(stdout);
+  Jump_Err_Ret();
+}
+
+void BAD_FORMAT(IPtr f, IPtr x) {
+  Message("Error", "Bad format:");
+  Show_Value(f);
+  show(" for ", stdout);
+  Show_Value(x);
+  End_Value_Report();
+}
+
+void BAD_ARGS(const char* s, IPtr left, IPtr right) {
+  Message("Error", "Bad arguments in:");
+  if (left) {
+    Show_Value(left);
+    show(" ", stdout);
+  }
+  show(s, stdout);
+  show(" ", stdout);
+  Show_Value(right);
+  End_Value_Report();
+}
+
+void BAD_VAL(const char* s, IPtr val) {
+  Message("Error", s);
+  Show_Value(val);
+  End_Value_Report();
+}
+
+void BAD_REF(const char* s, IPtr ref) {
+  Message("Error -- Bad mapping", s ? s : "");
+  Show_Value(ref);
+  End_Value_Report();
+}
+
+void BAD_SLICE(const char* s, IPtr fn, IPtr low, IPtr high) {
+  Message("Error -- Bad slice", s ? s : "");
+  Show_Value(fn);
+  show("(", stdout);
+  Show_Value(low);
+  show("..", stdout);
+  Show_Value(high);
+  show(")", stdout);
+  End_Value_Report();
+}
+
+void BAD_SMAP(const char* s, IPtr fn, IPtr idx) {
+  Message("Error -- Bad mapping", s ? s : "");
+  Show_Value(fn);
+  show("(", stdout);
+  Show_Value(idx);
+  show(")", stdout);
+  End_Value_Report();
+}
+
+void BAD_MMAP(const char* s, IPtr fn, IPtr idx) {
+  Message("Error -- Bad mapping", s ? s : "");
+  Show_Value(fn);
+  show("{", stdout);
+  Show_Value(idx);
+  show("}", stdout);
+  End_Value_Report();
+}
+
+void BAD_MAP(const char* s, IPtr fn, IPtr sel) {
+  Message("Error -- Bad mapping", s ? s : "");
+  Show_Value(fn);
+  // The selector record: an image set, a slice or a single application.
+  Block* b = B(sel);
+  if (b->sel.sel_is == '{') {
+    show("{", stdout);
+    Show_Value(b->sel.at_index);
+    show("}", stdout);
+  } else if (b->sel.to_index != OM) {
+    show("(", stdout);
+    Show_Value(b->sel.at_index);
+    show("..", stdout);
+    Show_Value(b->sel.to_index);
+    show(")", stdout);
+  } else {
+    show("(", stdout);
+    Show_Value(b->sel.at_index);
+    show(")", stdout);
+  }
+  End_Value_Report();
+}
 
 void Show_Error() {
   mcputc('\n');
