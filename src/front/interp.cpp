@@ -102,10 +102,10 @@ static void Done_Running() {
   }
 }
 
-static void Show_Elapsed(long ms) {
+std::string Elapsed_Text(long ms) {
   char text[96];
   snprintf(text, sizeof text, "Elapsed time:\n%ld.%03ld  seconds", ms / 1000, ms % 1000);
-  host.message_box(text, "Calculation Finished");
+  return text;
 }
 
 // One cycle: returns normally or through the recovery path.
@@ -120,7 +120,7 @@ static void Cycle() {
     ReadExecute(">", 0, nullptr, &dummy);
     long t1 = Clock_Ms();
     Done_Running();
-    if (Timing) Show_Elapsed(t1 - t0);
+    if (Timing) host.message_box(Elapsed_Text(t1 - t0).c_str(), "Calculation Finished");
     IPtr v = *Top;
     if (v != Nil && v != NonPrint) {
       mcPrint(v, stdout, 1);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 void Init_TAVRO();
 void Execute_TAVRO_Line();
@@ -11,3 +12,5 @@ FILE* next_file();
 FILE* open_init(const char* base);
 void no_prompt(int b);
 [[noreturn]] void do_exit(int status);
+// The text of the "Calculation Finished" box for an elapsed time in milliseconds.
+std::string Elapsed_Text(long ms);

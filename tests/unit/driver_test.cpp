@@ -1,0 +1,61 @@
+// The driver's cycle: results, resting state, recovery, interrupts and timing texts.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <deque>
+#include <string>
+
+#include "support.h"
+
+namespace {
+
+std::deque<std::string> lines;
+
+bool Feed() {
+  if (lines.empty()) return false;
+  snprintf(StringToBeExecuted, Input_Size, "%s", lines.front().c_str());
+  lines.pop_front();
+  new_data = 1;
+  return true;
+}
+
+class Driver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Fresh_Interpreter();
+    host.wait_input = Feed;
+    lines.clear();
+  }
+};
+
+TEST_F(Driver, EachStatementIsItsOwnCycle) {
+  lines = {"1; 2;\n", "3;\n"};
+  for (int i = 0; i < 3; i++) Execute_TAVRO_Line();
+  EXPECT_EQ(Captured(), "1;\n2;\n3;\n");
+  EXPECT_TRUE(mcIsEmpty());
+  EXPECT_EQ(Environment, Base_Env);
+}
+
+TEST_F(Driver, AnInterruptEndsTheComputationAtTheNextAllocation) {
+  Init_TAVRO();
+  raise(SIGINT);
+  EXPECT_EQ(BreakOutOfProcessing, 1);
+  bool jumped = false;
+  try {
+    New_Block(List, 0);
+  } catch (const Recovery&) {
+    jumped = true;
+  }
+  EXPECT_TRUE(jumped);
+  EXPECT_EQ(Captured(), "\nINTERRUPT\n");
+  EXPECT_EQ(BreakOutOfProcessing, 0);
+  EXPECT_EQ(Executing, 0);
+}
+
+TEST_F(Driver, ElapsedTimeHasThreeDigitsOfMilliseconds) {
+  EXPECT_EQ(Elapsed_Text(1050), "Elapsed time:\n1.050  seconds");
+  EXPECT_EQ(Elapsed_Text(7), "Elapsed time:\n0.007  seconds");
+  EXPECT_EQ(Elapsed_Text(61234), "Elapsed time:\n61.234  seconds");
+}
+
+}  // namespace
