@@ -194,7 +194,7 @@ TEST_F(Store, UnreachableFilesAreClosed) {
   IPtr out = New_File(stdout, 'w');
   (void)out;
   GC(8);
-  EXPECT_NE(B(*keep)->file.file_value, 0);
+  EXPECT_NE(Val(B(*keep)->file.file_value), 0);
   Top = old_top;
   GC(8);
   // stdout is still usable; the temporary file was closed by the sweep.

@@ -27,3 +27,9 @@ inline void Fresh_Interpreter() {
   direct_input = 1;
   Init_TAVRO();
 }
+
+// Block fields are packed: copy them before a test macro binds a reference.
+template <class T>
+T Val(T v) {
+  return v;
+}

@@ -23,7 +23,7 @@ TEST_F(Values, SmallIntegerRangeEndsAt16383) {
     IPtr p = New_Integer(r.v);
     EXPECT_EQ(Kind(p), r.kind) << r.v;
     if (r.kind == Integer) EXPECT_EQ(Int_Val(p), r.v);
-    else EXPECT_EQ(B(p)->bn.sign, r.v < 0 ? -1 : 1);
+    else EXPECT_EQ(Val(B(p)->bn.sign), r.v < 0 ? -1 : 1);
   }
 }
 
@@ -31,27 +31,27 @@ TEST_F(Values, BooleansAreTheTwoConstants) {
   EXPECT_EQ(New_Boolean(1), ITRUE);
   EXPECT_EQ(New_Boolean(7), ITRUE);
   EXPECT_EQ(New_Boolean(0), IFALSE);
-  EXPECT_EQ(B(ITRUE)->boolean.boolean_value, 1);
+  EXPECT_EQ(Val(B(ITRUE)->boolean.boolean_value), 1);
 }
 
 TEST_F(Values, AtomsAreNumberedFromOne) {
   IPtr a = New_Block(Atom, 0), b = New_Block(Atom, 0);
-  EXPECT_EQ(B(a)->atom.atom_value, 1);
-  EXPECT_EQ(B(b)->atom.atom_value, 2);
+  EXPECT_EQ(Val(B(a)->atom.atom_value), 1);
+  EXPECT_EQ(Val(B(b)->atom.atom_value), 2);
 }
 
 TEST_F(Values, FreshBlocksHoldTheirInitialContents) {
-  EXPECT_EQ(B(New_Block(Assoc, 0))->assoc.var_value, OM);
+  EXPECT_EQ(Val(B(New_Block(Assoc, 0))->assoc.var_value), OM);
   IPtr l = New_Block(List, 0);
-  EXPECT_EQ(B(l)->list.info, Nil);
-  EXPECT_EQ(B(l)->list.next, Nil);
+  EXPECT_EQ(Val(B(l)->list.info), Nil);
+  EXPECT_EQ(Val(B(l)->list.next), Nil);
   IPtr a = New_Block(AST, 0);
   EXPECT_EQ(Live_AST, a);
-  EXPECT_EQ(B(a)->ast.AST_Kind, -1);
+  EXPECT_EQ(Val(B(a)->ast.AST_Kind), -1);
   IPtr arr = New_Block(Tuple_Array, 4);
-  for (int i = 0; i < 4; i++) EXPECT_EQ(B(arr)->array.data[i], OM);
-  EXPECT_EQ(B(New_Block(Set, 0))->set.set_value, Nil);
-  EXPECT_EQ(B(New_Block(Iter, 0))->iter.i_Rest, Nil);
+  for (int i = 0; i < 4; i++) EXPECT_EQ(Val(B(arr)->array.data[i]), OM);
+  EXPECT_EQ(Val(B(New_Block(Set, 0))->set.set_value), Nil);
+  EXPECT_EQ(Val(B(New_Block(Iter, 0))->iter.i_Rest), Nil);
 }
 
 TEST_F(Values, TuplesDropTrailingOM) {
@@ -65,13 +65,13 @@ TEST_F(Values, TuplesDropTrailingOM) {
   EXPECT_EQ(mcTLen(B(t)->tuple.tuple_value), 2);
   EXPECT_EQ(Int_Val(mcAccess(B(t)->tuple.tuple_value, 1)), 2);
   *l = New_List(OM, New_List(OM, Nil));
-  EXPECT_EQ(B(New_Tuple(*l, def_orig))->tuple.tuple_value, NilT);
-  EXPECT_EQ(B(New_Tuple(Nil, def_orig))->tuple.tuple_value, NilT);
+  EXPECT_EQ(Val(B(New_Tuple(*l, def_orig))->tuple.tuple_value), NilT);
+  EXPECT_EQ(Val(B(New_Tuple(Nil, def_orig))->tuple.tuple_value), NilT);
   Top = old_top;
 }
 
 TEST_F(Values, SetsFromLists) {
-  EXPECT_EQ(B(New_Set(Nil))->set.set_value, NilHT);
+  EXPECT_EQ(Val(B(New_Set(Nil))->set.set_value), NilHT);
   IPtr* old_top = Top;
   IPtr* l = Push_Slot();
   *l = New_List(OM, Nil);
