@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "front/tokens.h"
+#include "vm/mc_io.h"
 #include "support.h"
 
 namespace {
@@ -237,6 +238,70 @@ TEST_F(Scanner, EchoShowsEveryLineRead) {
   auto toks = Scan({"a\n", "b"});
   EXPECT_EQ(toks.size(), 2u);
   EXPECT_EQ(Captured(), "a\nb\n");
+}
+
+// ---------------------------------------------------------------------------------------
+// Directives
+
+int Run_Bang(const std::string& line) {
+  std::string text = line;
+  return Bang(text.data());
+}
+
+TEST_F(Scanner, DirectivesPrintTheirMessages) {
+  struct Row {
+    std::vector<std::string> lines;  // run in order; the output of the last is checked
+    std::string output;
+  } rows[] = {
+      {{"!echo"}, "!value is off\n"},
+      {{"!echo on", "!echo"}, "!value is on\n"},
+      {{"!echo on", "!echo yes"}, "!value is on\n"},
+      {{"!echo on", "!echo off", "! echo  "}, "!value is off\n"},
+      {{"!alias e echo", "!e on", "!echo"}, "!value is on\n"},
+      {{"!alias e echo", "!alias k stack off", "!alias"}, "Alias\nString\ne\necho\nk\nstack off\n"},
+      {{"!alias e echo", "!alias e gc"}, "!Duplicate alias 'e' replaces old definition\n"},
+      {{"!alias x x", "!x"}, "!Alias loop in '!x '.  Ignored.\n"},
+      {{"!memory"}, "Current GC memory = 160060, Limit = 1000000\n"},
+      {{"!memory 10"}, "Current GC memory = 160060, New Limit = 1000000\n"},
+      {{"!memory 2000000 junk"}, "Current GC memory = 160060, New Limit = 2000000\n"},
+      {{"!allocate 300000"}, "Current GC memory = 320120, Limit = 1000000\n"},
+      {{"!allocate 5000000"}, "Current GC memory = 992372, Limit = 1000000\n"},
+      {{"!credits"}, "Click Help then click About TAVROW to see the credits.\n"},
+      {{"!foo bar"}, "Unknown compiler directive \"!foo bar\" ignored\n"},
+      {{"!Echo"}, "Unknown compiler directive \"!Echo\" ignored\n"},
+      {{"!pp f"}, "!pp is not available yet\n"},
+  };
+  for (const Row& r : rows) {
+    Fresh_Scanner();
+    for (const std::string& l : r.lines) {
+      Captured().clear();
+      EXPECT_EQ(Run_Bang(l), 0) << l;
+    }
+    EXPECT_EQ(Captured(), r.output) << r.lines.back();
+  }
+  echo_mode = 0;
+  stack_dump = 1;
+}
+
+TEST_F(Scanner, SwitchesSetTheirFlags) {
+  struct Row {
+    const char* word;
+    int16_t* flag;
+  } rows[] = {{"setrandom", &setrandom}, {"echo", &echo_mode},   {"verbose", &verbose},
+              {"trace", &trace_debug},   {"source", &store_source}, {"stack", &stack_dump},
+              {"code", &instruction_printing}, {"gc", &gc_debug}, {"rational", &do_rational}};
+  for (const Row& r : rows) {
+    int16_t before = *r.flag;
+    Run_Bang(std::string("!") + r.word + " on");
+    EXPECT_EQ(*r.flag, 1) << r.word;
+    Run_Bang(std::string("!") + r.word + " off");
+    EXPECT_EQ(*r.flag, 0) << r.word;
+    *r.flag = before;
+  }
+  EXPECT_EQ(Run_Bang("!clear"), TK_CLEAR);
+  EXPECT_EQ(LastClear, 1);
+  EXPECT_EQ(Run_Bang("!echo"), 0);
+  EXPECT_EQ(LastClear, 0);
 }
 
 }  // namespace
