@@ -246,7 +246,7 @@ static void Skip_To_Line_End(bool keep) {
 }
 
 // A directive line; 0 when scanning goes on.
-static int Directive() {
+static int Scan_Directive() {
   StatementCount++;
   Skip_To_Line_End(true);
   int t = Bang(yytext);
@@ -255,7 +255,7 @@ static int Directive() {
   return 0;
 }
 
-static void Comment() {
+static void Scan_Comment() {
   StatementCount++;
   Skip_To_Line_End(false);
   if (!inside && !Including) on_int(30);
@@ -311,10 +311,10 @@ int yylex() {
         Count_Line();
         continue;
       case '!':
-        if (int t = Directive()) return t;
+        if (int t = Scan_Directive()) return t;
         continue;
       case '$':
-        Comment();
+        Scan_Comment();
         continue;
       case '"': case '\'':
         return Scan_String();
@@ -436,6 +436,11 @@ int yywrap() {
   End_Include();
   prompt(last_prompt);
   return 0;
+}
+
+void Pop_Data_Files() {
+  while (pushes > 0) fpop();
+  geof = 0;
 }
 
 void yyclear() {

@@ -57,6 +57,8 @@ int fpop();
 int yywrap();
 // Closes every pushed level and discards the rest of the current line.
 void yyclear();
+// Leaves every data file pushed by fpush (for the recovery path after an error).
+void Pop_Data_Files();
 
 // For the include directive: pushes a level for the file f named name (the lookahead is
 // dropped, the line number kept one ahead for it). Too deep a nesting abandons the input.

@@ -93,6 +93,7 @@ TEST_F(Scanner, NumbersStringsAndIdentifiers) {
       {{"If printx Om\n"}, {{257, "If"}, {257, "printx"}, {257, "Om"}}},
       {{"x :=\n", "$ a comment inside a statement\n", "1;\n"},
        {{257, "x"}, {264, ""}, {258, "1"}, {';', ""}}},
+      {{"x := !stack on\n", "1;\n"}, {{257, "x"}, {264, ""}, {258, "1"}, {';', ""}}},
   };
   for (const Row& r : rows) {
     Fresh_Scanner();
@@ -183,9 +184,10 @@ TEST_F(Scanner, ExhaustedDataFileReadsAsOm) {
   EXPECT_EQ(yylex(), TK_OM);
   EXPECT_EQ(yylex(), ';');
   EXPECT_EQ(geof, 1);
-  fpop();
+  Pop_Data_Files();
   reading = 0;
   fclose(f);
+  EXPECT_EQ(geof, 0);
   EXPECT_EQ(top, 0);
   EXPECT_EQ(yylex(), TK_ID);
   EXPECT_STREQ(yytext, "rest");
