@@ -15,6 +15,7 @@
 #include "../vm/mc_io.h"
 #include "../vm/signals.h"
 #include "errors.h"
+#include "keywords.h"
 #include "scanner.h"
 
 void Jump_Err_Ret() { throw Recovery{}; }
@@ -130,6 +131,7 @@ static void Cycle() {
     tv_assert(mcIsEmpty());
     tv_assert(Environment == Base_Env);
   } catch (const Recovery&) {
+    Pop_Data_Files();  // a failed read from a file leaves input to the console again
     Done_Running();
     if (stack_dump) {
       for (IPtr* s = Top; s > AStack; s--) {
@@ -216,6 +218,7 @@ FILE* open_init(const char* base) {
 
 void Init_TAVRO() {
   Init_Store();
+  Init_Key();
   Base_Env = Environment;
   PC.ep_ptr = Nil;
   PC.ep_offset = 0;
