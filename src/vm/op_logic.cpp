@@ -16,14 +16,20 @@ bool Is_Num(IPtr v) { return Kind(v) == Integer || Kind(v) == Real; }
 double Num(IPtr v) { return Kind(v) == Integer ? Int_Val(v) : B(v)->real.real_value; }
 
 bool Equal(IPtr a, IPtr b);
+int nesting_depth = 0;  // of tuples being compared: deep values end in an error, not a crash
 
 bool Tuple_Equal(IPtr a, IPtr b) {
   IPtr ta = B(a)->tuple.tuple_value, tb = B(b)->tuple.tuple_value;
   int32_t na = ta == NilT ? 0 : mcTLen(ta), nb = tb == NilT ? 0 : mcTLen(tb);
   if (na != nb || B(a)->tuple.tuple_origin != B(b)->tuple.tuple_origin) return false;
-  for (int32_t i = 0; i < na; i++)
-    if (!Equal(mcAccess(ta, i), mcAccess(tb, i))) return false;
-  return true;
+  if (++nesting_depth > 10000) {
+    nesting_depth = 0;
+    Report("Error", "Stack Overflow");
+  }
+  bool same = true;
+  for (int32_t i = 0; i < na && same; i++) same = Equal(mcAccess(ta, i), mcAccess(tb, i));
+  nesting_depth--;
+  return same;
 }
 
 bool Equal(IPtr a, IPtr b) {
