@@ -326,7 +326,10 @@ void GIter(int request) {
   IPtr src = Opnd(0);
   Opnd(2) = it;  // the fresh iterator rides in the chain slot from here on
   switch (Kind(src)) {
-    case String: b->iter.i_kind = static_cast<C_Instr>(String_Iter + 3 * (request - 1)); b->iter.i_Values = src; break;
+    case String:
+      b->iter.i_kind = static_cast<C_Instr>(String_Iter + 3 * (request - 1));
+      b->iter.i_Values = src;
+      break;
     case Set:
       b->iter.i_kind = static_cast<C_Instr>(Set_Iter + 3 * (request - 1));
       b->iter.i_Values = mcStart(B(src)->set.set_value);

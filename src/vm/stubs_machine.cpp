@@ -66,7 +66,8 @@ void mcAssign(IPtr lhs, IPtr rhs) {
   switch (Kind(lhs)) {
     case Ref: {
       IPtr a = B(lhs)->ref.var_assoc;
-      if (B(lhs)->ref.sel_list != Nil) Report("Error", "Selector assignment needs the collections module");
+      if (B(lhs)->ref.sel_list != Nil)
+        Report("Error", "Selector assignment needs the collections module");
       if (Watched(B(a)->assoc.var_index)) {
         show("! ", stdout);
         mcPrint(lhs, stdout, verbose);
@@ -128,7 +129,9 @@ void opPlus() {
 void opMinus() { Arith("-", [](int32_t x, int32_t y, bool*) { return x - y; }); }
 void opTimes() { Arith("*", [](int32_t x, int32_t y, bool*) { return x * y; }); }
 void opSlash() {
-  Arith("/", [](int32_t x, int32_t y, bool* ok) { return (*ok = y != 0 && x % y == 0) ? x / y : 0; });
+  Arith("/", [](int32_t x, int32_t y, bool* ok) {
+    return (*ok = y != 0 && x % y == 0) ? x / y : 0;
+  });
 }
 void opDiv() {
   Arith("div", [](int32_t x, int32_t y, bool* ok) { return (*ok = y != 0) ? x / y : 0; });

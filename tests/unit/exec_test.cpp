@@ -396,6 +396,31 @@ TEST_F(Machine, Loops) {
   }
 }
 
+TEST_F(Machine, StringLoopTakesOneCharacterAtATime) {
+  Start_Code();
+  Set("s", [] { Out_String(""); });
+  Emit(I_PNil);
+  Out_Env(find_id("x"));
+  Ref("x");
+  Out_String("abc");
+  Emit(I_Mk_Iter);
+  IPtr next = Make_Join();
+  IPtr exit = Out_Label(Nil);
+  Emit(I_Iter_Next);
+  Set("s", [] {
+    Load("x");
+    Load("s");
+    Emit(I_Plus);
+  });
+  Out_Label(next);
+  Emit(I_Br);
+  Fix_Label(exit, Make_Join());
+  Emit(I_Cl_Iter);
+  ASSERT_TRUE(Run_Chain()) << Captured();
+  EXPECT_STREQ(Str_Val(Global("s")), "cba");
+  EXPECT_TRUE(Resting());
+}
+
 TEST_F(Machine, WatchedFunctionAndParameter) {
   Start_Code();
   Set("f", [] {
