@@ -1,6 +1,142 @@
-// The identifier table: names, their numbers and the bindings of global identifiers.
+// The identifier table: names, their numbers, watch and lock flags and the bindings of
+// global identifiers. The table grows as names arrive; index 0 is never an identifier.
+// Anonymous (negative) indices are handed out stack-wise by Mk_Var / Free_Var.
 #include "symbol.h"
 
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "../common/check.h"
+#include "../front/errors.h"
+#include "../front/exec.h"
 #include "manager.h"
 
-void Mark_Globals() {}
+int16_t known = 0;
+int16_t anon = 0;
+int16_t Anons = 0;
+
+namespace {
+
+struct Id_Entry {
+  std::string name;
+  int16_t trace = 0;
+  int16_t locked = 0;
+  IPtr global_val = Nil;
+};
+
+std::vector<Id_Entry> ids(1);  // slot 0 unused
+std::unordered_map<std::string, int16_t> by_name;
+
+bool Named(int16_t i) { return i >= 1 && i <= known; }
+
+}  // namespace
+
+void Init_Symbols() {
+  ids.assign(1, Id_Entry{});
+  by_name.clear();
+  known = anon = Anons = 0;
+}
+
+int16_t find_id(const char* p) {
+  auto it = by_name.find(p);
+  if (it != by_name.end()) return it->second;
+  // Indices are 16-bit: past that the table cannot name more identifiers.
+  if (known == INT16_MAX) Report("Error", "Too many variables");
+  IPtr a = New_Block(Assoc, 0);
+  known++;
+  B(a)->assoc.var_index = known;
+  B(a)->assoc.var_value = OM;
+  Id_Entry e;
+  e.name = p;
+  e.global_val = a;
+  ids.push_back(std::move(e));
+  by_name.emplace(p, known);
+  return known;
+}
+
+const char* Id_String(int16_t i) {
+  if (Named(i)) return ids[i].name.c_str();
+  if (i < 0) return "Anonymous";
+  return "Bad-id (internal error)";
+}
+
+void Watch(const char* s) { ids[find_id(s)].trace = 1; }
+void UnWatch(const char* s) { ids[find_id(s)].trace = 0; }
+void Lock(const char* s) { ids[find_id(s)].locked = 1; }
+void UnLock(const char* s) { ids[find_id(s)].locked = 0; }
+int16_t Watched(int16_t i) { return Named(i) ? ids[i].trace : 0; }
+int16_t Locked(int16_t i) { return Named(i) ? ids[i].locked : 0; }
+
+IPtr Global_Val(int16_t i) {
+  if (Named(i)) return ids[i].global_val;
+  tv_assert(Environment != Nil);
+  IPtr* old_top = Top;
+  IPtr* a = Push_Slot();
+  *a = New_Block(Assoc, 0);
+  B(*a)->assoc.var_index = i;
+  B(*a)->assoc.var_value = OM;
+  IPtr cell = New_List(*a, Nil);
+  IPtr last = Environment;
+  while (B(last)->list.next != Nil) last = B(last)->list.next;
+  B(last)->list.next = cell;
+  IPtr found = *a;
+  Top = old_top;
+  return found;
+}
+
+IPtr Get_Assoc(int16_t i) {
+  if (trace_debug) {
+    snprintf(io_temp, IO_Temp_Size, "%s -- ", "Push");
+    mcEputs();
+    Print_Id(i);
+    mcputc('\n');
+  }
+  for (IPtr e = Environment; e != Nil; e = B(e)->list.next) {
+    IPtr a = B(e)->list.info;
+    if (B(a)->assoc.var_index == i) return a;
+  }
+  return Global_Val(i);
+}
+
+int16_t Mk_Var() {
+  anon--;
+  if (anon < Anons) Anons = anon;
+  return anon;
+}
+
+void Free_Var() { anon++; }
+
+void Print_Id(int16_t i) {
+  // A long name is written whole, past the message buffer.
+  std::string text = i < 0 ? "Anon(" + std::to_string(-i) + ")"
+                           : "Var(" + std::to_string(i) + ") '" + Id_String(i) + "'";
+  mcPutString(text.c_str());
+}
+
+namespace {
+
+void Dump_One(IPtr a, int defined, int locked, int* n) {
+  int16_t e = B(a)->assoc.var_index;
+  if (e <= 0) return;
+  bool is_defined = Kind(B(a)->assoc.var_value) != Undef;
+  if (is_defined != (defined == 1) || Locked(e) != locked) return;
+  (*n)++;
+  mcPutString(Id_String(e));
+  mcputc(*n % 5 == 0 ? '\n' : '\t');
+}
+
+}  // namespace
+
+void Id_Dump(int defined, int locked) {
+  int n = 0;
+  for (IPtr e = Environment; e != Nil; e = B(e)->list.next)
+    Dump_One(B(e)->list.info, defined, locked, &n);
+  for (int16_t i = 1; i <= known; i++) Dump_One(ids[i].global_val, defined, locked, &n);
+  mcPutString("\n!dump complete\n");
+}
+
+void Mark_Globals() {
+  for (int16_t i = 1; i <= known; i++) Mark_All(ids[i].global_val);
+}

@@ -1,7 +1,41 @@
-// The identifier table: names, their numbers and the bindings of global identifiers.
+// The identifier table: names, their numbers, watch and lock flags and the bindings of
+// global identifiers. Named identifiers are 1 ... known; anonymous ones are negative.
 #pragma once
+
+#include <cstdint>
 
 #include "../common/block.h"
 
+extern int16_t known;  // identifiers entered
+extern int16_t anon;   // last anonymous index handed out
+extern int16_t Anons;  // lowest anonymous index handed out so far
+
+// The index of a name, entering it when new. Names compare case-sensitively.
+int16_t find_id(const char* p);
+// The name of i; "Anonymous" for i < 0; "Bad-id (internal error)" when out of range.
+const char* Id_String(int16_t i);
+
+void Watch(const char* s);
+void UnWatch(const char* s);
+void Lock(const char* s);
+void UnLock(const char* s);
+int16_t Watched(int16_t i);
+int16_t Locked(int16_t i);
+
+// The global binding of i; for an unbound anonymous index a new binding at the
+// outermost end of Environment.
+IPtr Global_Val(int16_t i);
+// The binding a reference to i denotes: the innermost in Environment, else the global one.
+IPtr Get_Assoc(int16_t i);
+
+int16_t Mk_Var();
+void Free_Var();
+
+// "Var(%d) '%s'" or "Anon(%d)" on the console.
+void Print_Id(int16_t i);
+// Lists identifiers whose value is defined (or not) and that are locked (or not).
+void Id_Dump(int defined, int locked);
 // Marks the bindings of every global identifier (a collector root).
 void Mark_Globals();
+// Empties the table (a fresh interpreter).
+void Init_Symbols();

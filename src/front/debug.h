@@ -1,0 +1,9 @@
+// The single-step debugger, entered at every source-line marker while single_step is 1.
+#pragma once
+
+#include "../common/globals.h"
+
+extern flag single_step;  // switched by the step directive
+
+// Called after each Source element; stops and prompts when the level allows.
+void Single_Step_Check();

@@ -1,0 +1,197 @@
+// The code emitter: instruction bytes go into the buffer Working_Code and are flushed into
+// exactly sized code blocks; constants, labels and source lines become blocks of their own.
+// Invariant: after every flush Tail_Code is a join block whose cnext is Nil.
+#include "emitter.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "../common/check.h"
+#include "../data/manager.h"
+#include "../data/mp.h"
+#include "errors.h"
+
+IPtr Working_Code = Nil;
+IPtr Tail_Code = Nil;
+flag instruction_printing = 0;
+
+namespace {
+
+void List_Text(const char* fmt, unsigned long a = 0, unsigned long b = 0) {
+  if (!instruction_printing) return;
+  snprintf(io_temp, IO_Temp_Size, fmt, a, b);
+  mcEputs();
+}
+
+unsigned long Id(IPtr p) { return static_cast<unsigned long>(p); }
+
+uint8_t* Buffer() { return B(Working_Code)->code.code; }
+
+// Links a block after Tail_Code and makes it the tail.
+void Append(IPtr p) {
+  B(Tail_Code)->code.cnext = p;
+  Tail_Code = p;
+}
+
+// A fresh join block at the end of the chain.
+void Append_Join() {
+  IPtr j = New_Block(Join, 0);
+  Append(j);
+  List_Text("Join %lx\n", Id(j));
+}
+
+// A constant, label or source-line block followed by a join; the datum rides in a slot.
+IPtr Append_F(int kind, IPtr datum) {
+  IPtr* old_top = Top;
+  *++Top = datum;
+  IPtr f = New_Block(kind, 0);
+  B(f)->f.Fcdata = datum;
+  Append(f);
+  Top = old_top;
+  return f;
+}
+
+void Put_Word(int16_t w) {
+  if (PC.ep_offset & 1) PC.ep_offset++;
+  uint16_t u = static_cast<uint16_t>(w);
+  Buffer()[PC.ep_offset] = static_cast<uint8_t>(u & 0xFF);
+  Buffer()[PC.ep_offset + 1] = static_cast<uint8_t>(u >> 8);
+  PC.ep_offset = static_cast<int16_t>(PC.ep_offset + 2);
+  tv_assert(PC.ep_offset <= Max_Code + 2 * Gen_Mult);
+}
+
+void Out_Operand(int op, int16_t n) {
+  Emit(op);
+  Put_Word(n);
+  if (instruction_printing) {
+    snprintf(io_temp, IO_Temp_Size, "ref = %d\n", n);
+    mcEputs();
+  }
+  if (PC.ep_offset >= Max_Code) Flush_Code();
+}
+
+}  // namespace
+
+void Start_Code() {
+  Working_Code = New_Block(Code, Code_Room);
+  B(Working_Code)->code.cnext = Nil;
+  PC.ep_ptr = Working_Code;
+  PC.ep_offset = 0;
+  New_Code = Tail_Code = New_Block(Join, 0);
+  List_Text("Start code at %lx\n", Id(New_Code));
+}
+
+void Stop_Code() { Flush_Code(); }
+
+void Flush_Code() {
+  tv_assert(PC.ep_offset <= Max_Code + 2 * Gen_Mult);
+  int n = PC.ep_offset;
+  if (n == 0) return;
+  IPtr c = New_Block(Code, n + 1);
+  memcpy(B(c)->code.code, Buffer(), static_cast<size_t>(n));
+  B(c)->code.code[n] = I_Cont;
+  Append(c);
+  List_Text("Flush %lx\t", Id(c));
+  Append_Join();
+  PC.ep_ptr = Working_Code;
+  PC.ep_offset = 0;
+}
+
+IPtr Make_Join() {
+  Flush_Code();
+  return Tail_Code;
+}
+
+void Emit(int op) {
+  tv_assert(PC.ep_ptr == Working_Code && Working_Code != Nil);
+  if (PC.ep_offset + 1 >= Max_Code) Flush_Code();
+  if (instruction_printing) {
+    snprintf(io_temp, IO_Temp_Size, "%d\t%s\n", PC.ep_offset, Inst_Name(op));
+    mcEputs();
+  }
+  Buffer()[PC.ep_offset++] = static_cast<uint8_t>(op);
+}
+
+void Emit_Op(int kind) {
+  static constexpr struct {
+    int kind;
+    Opcode op;
+  } ops[] = {
+      {64, I_Origin}, {267, I_Eq},    {268, I_Impl},  {269, I_Or},     {270, I_And},
+      {272, I_In},    {273, I_Notin}, {274, I_Subset}, {275, I_Lt},    {276, I_Le},
+      {277, I_Eq},    {278, I_Ne},    {279, I_Gt},    {280, I_Ge},     {282, I_Plus},
+      {283, I_Minus}, {284, I_With},  {285, I_Less},  {286, I_Times},  {287, I_Slash},
+      {288, I_Mod},   {289, I_Div},   {290, I_Exp},
+  };
+  for (const auto& e : ops) {
+    if (e.kind == kind) {
+      Emit(e.op);
+      return;
+    }
+  }
+  tv_assert(!"operator kind in Emit_Op");
+}
+
+void Out_Ref(int16_t n) { Out_Operand(I_PRef, n); }
+void Out_Env(int16_t n) { Out_Operand(I_Env_Extend, n); }
+void Out_Word(int16_t w) { Put_Word(w); }
+int Code_Fill() { return PC.ep_offset; }
+
+void Out_Const(IPtr v) {
+  // A fresh value lives only in this slot until its block is linked into the chain.
+  IPtr* old_top = Top;
+  *++Top = v;
+  Flush_Code();
+  List_Text("Push Const\t");
+  Append_F(Push_Const, v);
+  Append_Join();
+  Top = old_top;
+}
+
+void Out_Integer(const char* text) {
+  if (instruction_printing) {
+    snprintf(io_temp, IO_Temp_Size, "int = %.180s\n", text);
+    mcEputs();
+  }
+  Out_Const(mpStrToInt(text));
+}
+
+void Out_Real(double x) {
+  if (instruction_printing) {
+    snprintf(io_temp, IO_Temp_Size, "real = %g\n", x);
+    mcEputs();
+  }
+  Out_Const(New_Real(x));
+}
+
+void Out_String(const char* s) {
+  if (instruction_printing) {
+    snprintf(io_temp, IO_Temp_Size, "string = \"%.180s\"\n", s);
+    mcEputs();
+  }
+  Out_Const(New_String(s));
+}
+
+void Out_SRC(IPtr src) {
+  IPtr* old_top = Top;
+  *++Top = src;
+  Flush_Code();
+  List_Text("Source code:\t");
+  Append_F(Source, src);
+  Append_Join();
+  Top = old_top;
+}
+
+IPtr Out_Label(IPtr target) {
+  Flush_Code();
+  IPtr label = Append_F(Push_Label, target);  // linked into the chain, hence kept alive
+  List_Text("at %lx Push %lx\t", Id(label), Id(target));
+  Append_Join();
+  return label;
+}
+
+void Fix_Label(IPtr label, IPtr target) {
+  tv_assert(Kind(label) == Push_Label);
+  B(label)->f.Fcdata = target;
+  List_Text("Fixup at %lx to be %lx\n", Id(label), Id(target));
+}

@@ -1,0 +1,85 @@
+// The execution loop: walks the code chain from PC, runs the instruction bytes of code
+// blocks through Inst_Map and handles joins, constants, labels and source lines itself.
+// The stack-overflow test is made before every step, so handlers may use 30 spare slots.
+#include "exec.h"
+
+#include "../common/check.h"
+#include "../data/manager.h"
+#include "../vm/instr.h"
+#include "../vm/mc_io.h"
+#include "debug.h"
+#include "errors.h"
+
+int16_t call_level = 0;
+flag trace_debug = 0;
+int16_t func_cnt = 0;
+
+namespace {
+
+void Trace(const char* text) {
+  if (!trace_debug) return;
+  snprintf(io_temp, IO_Temp_Size, "%s", text);
+  mcEputs();
+}
+
+void Run_Instruction(Block* b) {
+  int op = b->code.code[PC.ep_offset];
+  PC.ep_offset++;
+  // No emitted byte lies outside the table; a stray one is a broken chain.
+  tv_assert(op < Num_Instructions && Inst_Map[op].Action != nullptr);
+  if (trace_debug) {
+    snprintf(io_temp, IO_Temp_Size, "* %s\n", Inst_Map[op].Name);
+    mcEputs();
+  }
+  Inst_Map[op].Action();
+}
+
+void Next_Element(Block* b) {
+  PC.ep_ptr = b->f.cnext;
+  PC.ep_offset = 0;
+}
+
+}  // namespace
+
+void Execute() {
+  // A nested run (read, the debugger's evaluate) must not lose the level of the outer one.
+  int16_t outer_level = call_level;
+  Executing = 1;
+  call_level = 0;
+  while (PC.ep_ptr != Nil) {
+    if (Top >= AStack + Stack_Limit) Report("Error", "Stack Overflow");
+    Block* b = B(PC.ep_ptr);
+    switch (b->header.kind) {
+      case Code: Run_Instruction(b); break;
+      case Join: Next_Element(b); break;
+      case Push_Label:
+        mcPLabel(b->f.Fcdata);
+        Next_Element(B(PC.ep_ptr));
+        Trace("* Push Label\n");
+        break;
+      case Push_Const: {
+        *++Top = b->f.Fcdata;
+        if (trace_debug) {
+          Trace("* Push Const = ");
+          mcPrint(*Top, stdout, 1);
+          mcFlush(stdout);
+        }
+        Next_Element(B(PC.ep_ptr));
+        break;
+      }
+      case Source:
+        Last_Line = b->f.Fcdata;
+        Next_Element(b);
+        Single_Step_Check();
+        break;
+      default: {
+        int k = b->header.kind;
+        snprintf(io_temp, IO_Temp_Size, "Bad code block Kind = %d(0x%x)\n", k, k);
+        mcEputs();
+        tv_assert(!"code chain element of a known kind");
+      }
+    }
+  }
+  Executing = 0;
+  call_level = outer_level;
+}

@@ -1,0 +1,85 @@
+// Stack and constant instructions, branches, and the helpers the other handlers share.
+#include "op_aux.h"
+
+#include "../common/check.h"
+#include "../data/manager.h"
+#include "instr.h"
+
+void Jump_To(IPtr label) {
+  tv_assert(Kind(label) == Label);
+  PC.ep_ptr = B(label)->lab.lab_value;
+  PC.ep_offset = 0;
+}
+
+int16_t Id_Watched(IPtr v) {
+  switch (Kind(v)) {
+    case Set: return B(v)->set.id_watched;
+    case String: return B(v)->str.id_watched;
+    case Tuple: return B(v)->tuple.id_watched;
+    case Func: return B(v)->close.id_watched;
+    case Predef: return B(v)->pd.id_watched;
+    default: return 0;
+  }
+}
+
+void Set_Id_Watched(IPtr v, int16_t i) {
+  switch (Kind(v)) {
+    case Set: B(v)->set.id_watched = i; break;
+    case String: B(v)->str.id_watched = i; break;
+    case Tuple: B(v)->tuple.id_watched = i; break;
+    case Func: B(v)->close.id_watched = i; break;
+    case Predef: B(v)->pd.id_watched = i; break;
+    default: break;
+  }
+}
+
+static void Push(IPtr v) { *++Top = v; }
+
+void opCont() {
+  PC.ep_ptr = B(PC.ep_ptr)->code.cnext;
+  PC.ep_offset = 0;
+}
+
+void opNoOp() {}
+void opPop() { Top--; }
+void opDup() {
+  IPtr v = *Top;
+  Push(v);
+}
+void opSwap() {
+  IPtr v = Opnd(0);
+  Opnd(0) = Opnd(1);
+  Opnd(1) = v;
+}
+
+void opPNil() { Push(Nil); }
+void opPTrue() { Push(ITRUE); }
+void opPFalse() { Push(IFALSE); }
+void opPOM() { Push(OM); }
+void opPNP() { Push(NonPrint); }
+void opPAtom() {
+  IPtr a = New_Block(Atom, 0);
+  Push(a);
+}
+
+void opCons() {
+  tv_assert(Opnd(1) && Kind(Opnd(0)) == List);
+  IPtr cell = New_List(Opnd(1), Opnd(0));
+  Top--;
+  *Top = cell;
+}
+
+void opRev() {
+  tv_assert(Kind(*Top) == List);
+  IPtr* old_top = Top;
+  IPtr* acc = Push_Slot();
+  *acc = Nil;
+  for (IPtr l = *old_top; l != Nil; l = B(l)->list.next) *acc = New_List(B(l)->list.info, *acc);
+  *old_top = *acc;
+  Top = old_top;
+}
+
+void opBr() {
+  IPtr label = *Top--;
+  Jump_To(label);
+}

@@ -1,0 +1,43 @@
+// Helpers shared by the instruction handlers: operand slots, labels, watch marks and
+// the data operations the handlers take from the value modules.
+#pragma once
+
+#include <cstdio>
+
+#include "../common/globals.h"
+
+// The operand n slots below the top (0 = the top).
+inline IPtr& Opnd(int n) { return Top[-n]; }
+
+// Jumps to the join that a Label value names.
+void Jump_To(IPtr label);
+
+// The watched-identifier mark of a value that carries one (sets, strings, tuples,
+// function values, predefined functions); 0 for every other kind.
+int16_t Id_Watched(IPtr v);
+void Set_Id_Watched(IPtr v, int16_t i);
+
+// The call of a function value: f and its argument in the two top slots. Returns 1 when
+// the body has been entered, 0 when an override supplied the result (left in f's slot,
+// argument popped).
+int Call_Func();
+
+// Value operations of the data modules and the printer.
+void mcAssign(IPtr lhs, IPtr rhs);
+IPtr mcImages(IPtr f, IPtr i);
+int mcEq(IPtr x, IPtr y);
+int mcLt(IPtr a, IPtr b);
+int mcIn_HTree(IPtr x, IPtr t);
+int mcIn_Tree(IPtr x, IPtr t);
+int mcSubstr(IPtr s, IPtr t);
+int mcSubset(IPtr a, IPtr b);
+IPtr mcWith(IPtr i, IPtr s);
+IPtr mcLess(IPtr i, IPtr s);
+void mcFrom(IPtr lhs, IPtr rhs);
+void mcFromb(IPtr lhs, IPtr rhs);
+void mcFrome(IPtr lhs, IPtr rhs);
+void mcPrintF(IPtr x, IPtr format, FILE* f);
+IPtr mcPdCall(IPtr f, IPtr args);
+
+// Small-integer value of an Integer operand.
+inline bool Small(IPtr v) { return Kind(v) == Integer; }

@@ -1,0 +1,216 @@
+// Variables, scopes, function values and calls: references and loads, bindings pushed
+// and popped on Environment, closures, parameter binding at entry and Return.
+// A call replaces the function value on the stack by a return record (a Func block).
+#include <cstdio>
+#include <string>
+
+#include "../common/check.h"
+#include "../data/manager.h"
+#include "../data/symbol.h"
+#include "../front/errors.h"
+#include "../front/exec.h"
+#include "instr.h"
+#include "mc_io.h"
+#include "op_aux.h"
+
+namespace {
+
+void Trace_Id(const char* what, int16_t i) {
+  snprintf(io_temp, IO_Temp_Size, "%s -- ", what);
+  mcEputs();
+  Print_Id(i);
+  mcputc('\n');
+}
+
+IPtr New_Ref(IPtr assoc) {
+  // assoc is reachable from Environment or the global table.
+  IPtr r = New_Block(Ref, 0);
+  B(r)->ref.var_assoc = assoc;
+  B(r)->ref.sel_list = Nil;
+  return r;
+}
+
+// A new binding {i, v} in front of Environment; v rides in a slot.
+void Bind(int16_t i, IPtr v) {
+  IPtr* old_top = Top;
+  *++Top = v;
+  IPtr* a = Push_Slot();
+  *a = New_Block(Assoc, 0);
+  B(*a)->assoc.var_index = i;
+  B(*a)->assoc.var_value = v;
+  Environment = New_List(*a, Environment);
+  Top = old_top;
+}
+
+void Watch_Text(const std::string& head, IPtr v) {
+  mcPutString(head.c_str());
+  mcPrint(v, stdout, verbose);
+  mcFlush(stdout);
+}
+
+}  // namespace
+
+void opPRef() {
+  int16_t i = Code_Word();
+  IPtr r = New_Ref(Get_Assoc(i));
+  *++Top = r;
+}
+
+void opLookUp() {
+  std::string name;
+  for (IPtr l = *Top; l != Nil; l = B(l)->list.next) {
+    IPtr part = B(l)->list.info;
+    if (Kind(part) == Integer) name += std::to_string(Int_Val(part));
+    else if (Kind(part) == String) name += Str_Val(part);
+    else Report("Error", "@ requires strings and small integers");
+  }
+  int16_t i = find_id(name.c_str());
+  IPtr r = New_Ref(Get_Assoc(i));
+  *Top = r;
+}
+
+void opLoad() {
+  tv_assert(Kind(*Top) == Ref);
+  IPtr a = B(*Top)->ref.var_assoc;
+  int16_t i = B(a)->assoc.var_index;
+  IPtr v = B(a)->assoc.var_value;
+  Set_Id_Watched(v, Watched(i) ? i : 0);
+  *Top = v;
+  if (trace_debug) {
+    Trace_Id("Loading", i);
+    show(" = ", stdout);
+    mcPrint(v, stdout, verbose);
+    mcFlush(stdout);
+  }
+}
+
+void opAssign() {
+  if (trace_debug) {
+    mcPrint(Opnd(1), stdout, verbose);
+    show(" := ", stdout);
+    mcPrint(Opnd(0), stdout, verbose);
+    mcFlush(stdout);
+  }
+  mcAssign(Opnd(1), Opnd(0));
+  Top -= 2;
+}
+
+void opEnv_Extend() {
+  int16_t i = Code_Word();
+  if (trace_debug) Trace_Id("Extend by", i);
+  Bind(i, OM);
+}
+
+void opEnv_Pop() {
+  tv_assert(Environment != Nil);
+  Environment = B(Environment)->list.next;
+}
+
+void opMk_Closure() {
+  tv_assert(Kind(Opnd(1)) == Label);
+  func_cnt++;
+  IPtr f = New_Block(Func, 0);
+  Block* b = B(f);
+  b->close.cl_code = B(Opnd(1))->lab.lab_value;
+  tv_assert(Kind(b->close.cl_code) == Join);
+  b->close.cl_env = Environment;
+  b->close.cl_src = Opnd(0);
+  b->close.cl_cnt = func_cnt;
+  Top--;
+  *Top = f;
+}
+
+// Binds one parameter to the head of the remaining arguments (a slot) and advances it.
+static void Bind_Argument(const char* what, int16_t i, IPtr* rest) {
+  if (trace_debug) Trace_Id(what, i);
+  IPtr v = B(*rest)->list.info;
+  Bind(i, v);
+  *rest = B(*rest)->list.next;
+  if (Watched(i)) Watch_Text(std::string("! parameter ") + Id_String(i) + " := ", v);
+}
+
+void opMk_Env() {
+  IPtr* rest = Top;  // the argument list, consumed in place
+  for (int16_t i = Code_Word(); i != 0; i = Code_Word()) {
+    if (*rest == Nil) Report("Error", "Too few arguments");
+    Bind_Argument("Parameter", i, rest);
+  }
+  // Missing optional arguments are the OM at the head of Nil.
+  for (int16_t i = Code_Word(); i != 0; i = Code_Word()) Bind_Argument("Opt", i, rest);
+  if (*rest != Nil) Report("Error", "Too many arguments");
+  for (int16_t i = Code_Word(); i != 0; i = Code_Word()) {
+    if (trace_debug) Trace_Id("Local", i);
+    Bind(i, OM);
+  }
+  Top--;
+}
+
+void opReturn() {
+  call_level--;
+  IPtr v = *Top--;
+  while (!mcIsEmpty() && Kind(*Top) == Iter) Top--;
+  if (mcIsEmpty() || Kind(*Top) != Func) Report("Error", "Return at top level");
+  IPtr r = *Top;
+  *Top = v;
+  PC.ep_ptr = B(r)->close.cl_code;
+  PC.ep_offset = 0;
+  Environment = B(r)->close.cl_env;
+  Last_Line = B(r)->close.cl_src;
+  int16_t w = B(r)->close.id_watched;
+  if (w) {
+    IPtr* old_top = Top;
+    *++Top = r;
+    Watch_Text(std::string("! ") + Id_String(w) + " returns: ", v);
+    Top = old_top;
+  }
+}
+
+namespace {
+
+// The images of the key in an override table: 1 with the single image in *image, else the
+// number found (0 or more than one).
+int Override_Image(IPtr table, IPtr key, IPtr* image) {
+  IPtr h = mcImages(table, key);
+  if (h == NilHT) return 0;
+  if (Kind(h) == HTree) return B(h)->htree.hlen == 1 ? 1 : 2;
+  if (Kind(h) == List) {  // a bin of equal hashes
+    if (B(h)->list.next != Nil) return 2;
+    *image = B(h)->list.info;
+    return 1;
+  }
+  *image = h;
+  return 1;
+}
+
+}  // namespace
+
+int Call_Func() {
+  IPtr* f = Top - 1;
+  IPtr* arg = Top;
+  if (B(*f)->close.cl_override != Nil) {
+    IPtr* key = Push_Slot();
+    *key = *arg;
+    if (Kind(*key) == List) *key = New_Tuple(*key, 1);
+    IPtr image = OM;
+    if (Override_Image(B(*f)->close.cl_override, *key, &image) == 1) {
+      Top = f;
+      *f = image;
+      return 0;
+    }
+    Top = arg;
+  }
+  if (Kind(*arg) != List) *arg = New_List(*arg, Nil);
+  IPtr r = New_Block(Func, 0);
+  Block* rb = B(r);
+  rb->close.cl_env = Environment;
+  rb->close.cl_code = B(PC.ep_ptr)->code.cnext;
+  rb->close.cl_src = Last_Line;
+  rb->close.id_watched = B(*f)->close.id_watched;
+  call_level++;
+  PC.ep_ptr = B(*f)->close.cl_code;
+  PC.ep_offset = 0;
+  tv_assert(Kind(PC.ep_ptr) == Join);
+  Environment = B(*f)->close.cl_env;
+  *f = r;
+  return 1;
+}

@@ -1,0 +1,78 @@
+// Logic, comparison, membership and the conditional branches, over the generic equality
+// and order of the data modules.
+#include <cmath>
+#include <cstring>
+
+#include "../common/check.h"
+#include "../data/manager.h"
+#include "../data/micro.h"
+#include "../front/errors.h"
+#include "instr.h"
+#include "op_aux.h"
+
+namespace {
+
+void Result(bool r) {
+  Top--;
+  *Top = New_Boolean(r);
+}
+
+bool Truth(IPtr v, const char* op, IPtr left, IPtr right) {
+  if (Kind(v) != Boolean) BAD_ARGS(op, left, right);
+  return B(v)->boolean.boolean_value != 0;
+}
+
+bool Member(IPtr x, IPtr s) {
+  switch (Kind(s)) {
+    case Set: return mcIn_HTree(x, B(s)->set.set_value);
+    case String:
+      if (Kind(x) != String) BAD_ARGS("in", x, s);
+      return mcSubstr(x, s);
+    case Tuple: return mcIn_Tree(x, B(s)->tuple.tuple_value);
+    default: BAD_ARGS("in", x, s);
+  }
+}
+
+void Branch(bool when) {
+  IPtr c = Opnd(1), label = Opnd(0);
+  if (Kind(c) != Boolean) BAD_VAL("Boolean expected", c);
+  Top -= 2;
+  if ((B(c)->boolean.boolean_value != 0) == when) Jump_To(label);
+}
+
+}  // namespace
+
+void opAnd() {
+  IPtr a = Opnd(1), b = Opnd(0);
+  bool x = Truth(a, "and", a, b), y = Truth(b, "and", a, b);
+  Result(x && y);
+}
+void opOr() {
+  IPtr a = Opnd(1), b = Opnd(0);
+  bool x = Truth(a, "or", a, b), y = Truth(b, "or", a, b);
+  Result(x || y);
+}
+void opImpl() {
+  IPtr a = Opnd(1), b = Opnd(0);
+  bool x = Truth(a, "impl", a, b), y = Truth(b, "impl", a, b);
+  Result(!x || y);
+}
+void opNot() { *Top = New_Boolean(!Truth(*Top, "not", 0, *Top)); }
+
+void opEq() { Result(mcEq(Opnd(1), Opnd(0))); }
+void opNe() { Result(!mcEq(Opnd(1), Opnd(0))); }
+void opLt() { Result(mcLt(Opnd(1), Opnd(0))); }
+void opGt() { Result(mcLt(Opnd(0), Opnd(1))); }
+void opLe() { Result(!mcLt(Opnd(0), Opnd(1))); }
+void opGe() { Result(!mcLt(Opnd(1), Opnd(0))); }
+
+void opIn() { Result(Member(Opnd(1), Opnd(0))); }
+void opNotin() { Result(!Member(Opnd(1), Opnd(0))); }
+void opSubset() {
+  IPtr a = Opnd(1), b = Opnd(0);
+  if (Kind(a) != Set || Kind(b) != Set) BAD_ARGS("subset", a, b);
+  Result(mcSubset(B(a)->set.set_value, B(b)->set.set_value));
+}
+
+void opBr_False() { Branch(false); }
+void opBr_True() { Branch(true); }

@@ -1,0 +1,125 @@
+// The identifier table: entering names, flags, global and anonymous bindings, listings.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "data/symbol.h"
+#include "front/exec.h"
+#include "support.h"
+
+namespace {
+
+struct Symbols : ::testing::Test {
+  void SetUp() override {
+    Fresh_Interpreter();
+    Init_Symbols();
+    // The predefined bindings that the environment always holds at the outermost end.
+    IPtr a = New_Block(Assoc, 0);
+    B(a)->assoc.var_index = find_id("pd_sample");
+    Lock("pd_sample");
+    Environment = Base_Env = New_List(a, Nil);
+    Captured().clear();
+  }
+  void TearDown() override { Init_Symbols(); }  // its bindings belong to this test's store
+};
+
+int Length(IPtr l) {
+  int n = 0;
+  for (; l != Nil; l = B(l)->list.next) n++;
+  return n;
+}
+
+TEST_F(Symbols, NamesAreEnteredOnceAndCaseMatters) {
+  int16_t x = find_id("x");
+  EXPECT_EQ(find_id("x"), x);
+  EXPECT_NE(find_id("X"), x);
+  EXPECT_STREQ(Id_String(x), "x");
+  EXPECT_STREQ(Id_String(-3), "Anonymous");
+  EXPECT_STREQ(Id_String(0), "Bad-id (internal error)");
+  EXPECT_STREQ(Id_String(known + 1), "Bad-id (internal error)");
+}
+
+TEST_F(Symbols, ManyIdentifiersSurviveCollections) {
+  for (int i = 0; i < 5000; i++) {
+    int16_t id = find_id(("v" + std::to_string(i)).c_str());
+    B(Global_Val(id))->assoc.var_value = New_Integer(i);
+  }
+  GC(0);
+  for (int i = 0; i < 5000; i += 7) {
+    int16_t id = find_id(("v" + std::to_string(i)).c_str());
+    IPtr a = Global_Val(id);
+    EXPECT_EQ(static_cast<int>(B(a)->assoc.var_index), id);
+    EXPECT_EQ(static_cast<int>(Int_Val(B(a)->assoc.var_value)), i);
+  }
+  const char* why = nullptr;
+  EXPECT_TRUE(Verify_Store(&why)) << why;
+}
+
+TEST_F(Symbols, FlagsOfNamedAndAnonymousIndices) {
+  Watch("w");
+  Lock("k");
+  int16_t w = find_id("w"), k = find_id("k");
+  EXPECT_EQ(Watched(w), 1);
+  EXPECT_EQ(Locked(w), 0);
+  EXPECT_EQ(Locked(k), 1);
+  UnWatch("w");
+  UnLock("k");
+  EXPECT_EQ(Watched(w), 0);
+  EXPECT_EQ(Locked(k), 0);
+  EXPECT_EQ(Watched(-1), 0);
+  EXPECT_EQ(Locked(-1), 0);
+  EXPECT_EQ(Watched(known + 5), 0);
+}
+
+TEST_F(Symbols, AnonymousBindingIsAppendedOnce) {
+  int16_t t = Mk_Var();
+  EXPECT_EQ(t, -1);
+  EXPECT_EQ(Mk_Var(), -2);
+  Free_Var();
+  EXPECT_EQ(Anons, -2);
+  IPtr a = Get_Assoc(t);
+  EXPECT_EQ(Length(Environment), 2);
+  EXPECT_EQ(static_cast<IPtr>(B(B(Environment)->list.next)->list.info), a);  // at the end
+  EXPECT_EQ(Get_Assoc(t), a);
+  EXPECT_EQ(Length(Environment), 2);
+}
+
+TEST_F(Symbols, LookupPrefersTheInnermostBinding) {
+  int16_t x = find_id("x");
+  IPtr inner = New_Block(Assoc, 0);
+  B(inner)->assoc.var_index = x;
+  Environment = New_List(inner, Environment);
+  EXPECT_EQ(Get_Assoc(x), inner);
+  Environment = Base_Env;
+  EXPECT_EQ(Get_Assoc(x), Global_Val(x));
+}
+
+TEST_F(Symbols, PrintIdAndTrace) {
+  int16_t x = find_id("x");
+  Print_Id(x);
+  Print_Id(-4);
+  EXPECT_EQ(Captured(), "Var(" + std::to_string(x) + ") 'x'Anon(4)");
+  Captured().clear();
+  trace_debug = 1;
+  Get_Assoc(x);
+  trace_debug = 0;
+  EXPECT_EQ(Captured(), "Push -- Var(" + std::to_string(x) + ") 'x'\n");
+}
+
+TEST_F(Symbols, DumpSelectsByValueAndLock) {
+  const char* names[] = {"a", "b", "c", "d", "e", "f"};
+  for (const char* n : names) find_id(n);
+  B(Global_Val(find_id("b")))->assoc.var_value = NonPrint;
+  B(Global_Val(find_id("f")))->assoc.var_value = New_Integer(1);
+  Captured().clear();
+  Id_Dump(0, 0);
+  EXPECT_EQ(Captured(), "a\tb\tc\td\te\n\n!dump complete\n");
+  Captured().clear();
+  Id_Dump(1, 0);
+  EXPECT_EQ(Captured(), "f\t\n!dump complete\n");
+  Captured().clear();
+  Id_Dump(0, 1);  // the locked predefined binding, found in the environment and globally
+  EXPECT_EQ(Captured(), "pd_sample\tpd_sample\t\n!dump complete\n");
+}
+
+}  // namespace
