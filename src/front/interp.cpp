@@ -14,6 +14,8 @@
 #include "../data/manager.h"
 #include "../vm/mc_io.h"
 #include "../vm/signals.h"
+#include "../data/symbol.h"
+#include "../vm/instr.h"
 #include "errors.h"
 #include "keywords.h"
 #include "scanner.h"
@@ -217,7 +219,9 @@ FILE* open_init(const char* base) {
 // Start-up of the interpreter, in the order the subsystems depend on each other.
 
 void Init_TAVRO() {
+  Init_Operations();
   Init_Store();
+  Init_Symbols();
   Init_Key();
   Base_Env = Environment;
   PC.ep_ptr = Nil;
