@@ -429,7 +429,9 @@ static void PrintF_Scalar(IPtr x, IPtr format, FILE* f) {
       return;
     case String: PrintF_String(x, fd, f); return;
     case Atom: snprintf(tmp, sizeof tmp, "!%d!", B(x)->atom.atom_value); break;
-    case Boolean: snprintf(tmp, sizeof tmp, "%s", B(x)->boolean.boolean_value ? "true" : "false"); break;
+    case Boolean:
+      snprintf(tmp, sizeof tmp, "%s", B(x)->boolean.boolean_value ? "true" : "false");
+      break;
     case Undef: snprintf(tmp, sizeof tmp, "OM"); break;
     case Func: {
       IPtr over = B(x)->close.cl_override;

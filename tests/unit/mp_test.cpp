@@ -313,7 +313,8 @@ for _ in range(1500):
         out.append(('/', a, b, Fraction(a, b)))
     out.append(('<', a, b, int(a < b)))
 for _ in range(300):
-    a = random.choice([random.randint(-30, 30), random.choice(edge), random.randint(-10**30, 10**30)])
+    a = random.choice([random.randint(-30, 30), random.choice(edge),
+                       random.randint(-10**30, 10**30)])
     e = random.randint(0, 40 if abs(a) > 10**6 else 300)
     if a != 0 or e != 0: out.append(('**', a, e, a ** e))
     if a != 0:
@@ -404,7 +405,10 @@ TEST_F(MP, AgreesWithPythonIntegersAndFractions) {
 
 TEST_F(MP, FactorialAndLargePowerMatchPython) {
   if (!Have_Python()) GTEST_SKIP() << "python3 is not installed: differential test skipped";
-  std::string want = Run_Python("import math, sys\nif hasattr(sys, \"set_int_max_str_digits\"): sys.set_int_max_str_digits(0)\nprint(math.factorial(1000))\nprint(2**100000)\n");
+  std::string want = Run_Python(
+      "import math, sys\n"
+      "if hasattr(sys, \"set_int_max_str_digits\"): sys.set_int_max_str_digits(0)\n"
+      "print(math.factorial(1000))\nprint(2**100000)\n");
   size_t nl = want.find('\n');
   IPtr* f = Push_Slot();
   IPtr* i = Push_Slot();
