@@ -112,7 +112,9 @@ TEST_F(MP, BoundariesOfTheDigitBase) {
              : op == "div" ? Arith_Div(*a, *b)
                            : Arith_Mod(*a, *b);
     EXPECT_EQ(Kind(v), r.kind) << r.a << r.op << r.b;
-    if (r.kind == Bignum) EXPECT_EQ(Digits(v), r.digits) << r.a << r.op << r.b;
+    if (r.kind == Bignum) {
+      EXPECT_EQ(Digits(v), r.digits) << r.a << r.op << r.b;
+    }
     EXPECT_EQ(Text(v), r.text) << r.a << r.op << r.b;
     Top = old_top;
   }
@@ -195,7 +197,9 @@ TEST_F(MP, RationalsAreInLowestTermsWithPositiveDenominator) {
     IPtr q = New_Rational(*n, *d);
     EXPECT_EQ(Text(q), r.text) << r.n << "/" << r.d;
     EXPECT_EQ(Kind(q), r.kind) << r.n << "/" << r.d;
-    if (Kind(q) == Rational) EXPECT_EQ(Val(B(B(q)->rat.denV)->bn.sign), 1);
+    if (Kind(q) == Rational) {
+      EXPECT_EQ(Val(B(B(q)->rat.denV)->bn.sign), 1);
+    }
     Top = old_top;
   }
 }
