@@ -2,4 +2,3 @@
 #include <cstdint>
 
 int16_t store_source = 1;
-int16_t do_rational = 0;

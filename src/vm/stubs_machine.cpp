@@ -15,10 +15,6 @@
 #include "mc_io.h"
 #include "op_aux.h"
 
-IPtr mpStrToInt(const char* s) {
-  long v = strtol(s, nullptr, 10);
-  return New_Integer(static_cast<int32_t>(v));
-}
 
 IPtr mcImages(IPtr, IPtr) { return NilHT; }
 
@@ -103,61 +99,8 @@ static void Assign_Values(IPtr lhs, IPtr rhs) {
 }
 
 // Small-integer arithmetic.
-static void Arith(const char* name, int32_t (*f)(int32_t, int32_t, bool*)) {
-  IPtr a = Top[-1], b = Top[0];
-  bool ok = Kind(a) == Integer && Kind(b) == Integer;
-  int32_t r = 0;
-  if (ok) r = f(Int_Val(a), Int_Val(b), &ok);
-  if (!ok) BAD_ARGS(name, a, b);
-  IPtr v = New_Integer(r);
-  Top--;
-  *Top = v;
-}
 
-static void Concat() {
-  IPtr a = Top[-1], b = Top[0];
-  std::string s = std::string(Str_Val(a)) + Str_Val(b);
-  IPtr v = New_String(s.c_str());
-  Top--;
-  *Top = v;
-}
 
-void opPlus() {
-  if (Kind(Top[-1]) == String && Kind(Top[0]) == String) return Concat();
-  Arith("+", [](int32_t x, int32_t y, bool*) { return x + y; });
-}
-void opMinus() { Arith("-", [](int32_t x, int32_t y, bool*) { return x - y; }); }
-void opTimes() { Arith("*", [](int32_t x, int32_t y, bool*) { return x * y; }); }
-void opSlash() {
-  Arith("/", [](int32_t x, int32_t y, bool* ok) {
-    return (*ok = y != 0 && x % y == 0) ? x / y : 0;
-  });
-}
-void opDiv() {
-  Arith("div", [](int32_t x, int32_t y, bool* ok) { return (*ok = y != 0) ? x / y : 0; });
-}
-void opMod() {
-  Arith("mod", [](int32_t x, int32_t y, bool* ok) {
-    if (!(*ok = y != 0)) return 0;
-    int32_t m = x % y;
-    return m < 0 ? m + std::abs(y) : m;
-  });
-}
-void opExp() {
-  Arith("**", [](int32_t x, int32_t y, bool* ok) {
-    int64_t r = 1;
-    if (!(*ok = y >= 0)) return 0;
-    for (int32_t i = 0; i < y && *ok; i++) {
-      r *= x;
-      *ok = r > -(1LL << 31) && r < (1LL << 31);
-    }
-    return static_cast<int32_t>(r);
-  });
-}
-void opNegate() {
-  if (Kind(*Top) != Integer) BAD_ARGS("-", 0, *Top);
-  *Top = New_Integer(-Int_Val(*Top));
-}
 
 // Equality and order over numbers, strings, atoms and tuples of them.
 namespace {
@@ -228,22 +171,4 @@ void mcFromb(IPtr, IPtr) { Report("Error", "fromb needs the collections module")
 void mcFrome(IPtr, IPtr) { Report("Error", "frome needs the collections module"); }
 
 // One printf field: integers and reals right-justified in the width, strings as they are.
-void mcPrintF(IPtr v, IPtr format, FILE* f) {
-  int width = Kind(format) == Integer ? Int_Val(format) : 0;
-  if (width < 0 || width > 150) width = 0;  // plain form: no exact-width fields yet
-  char text[IO_Temp_Size];
-  switch (Kind(v)) {
-    case Integer: snprintf(text, sizeof text, "%*d", width, Int_Val(v)); break;
-    case Real: snprintf(text, sizeof text, "%*g", width, B(v)->real.real_value); break;
-    case String: {
-      std::string s(Str_Val(v));
-      if (static_cast<int>(s.size()) < width) s.insert(0, width - s.size(), ' ');
-      Write_Text(s.c_str(), f);
-      return;
-    }
-    case Boolean: snprintf(text, sizeof text, "%*s", width, v == ITRUE ? "true" : "false"); break;
-    default: snprintf(text, sizeof text, "%*s", width, "OM"); break;
-  }
-  Write_Text(text, f);
-}
 

@@ -30,38 +30,7 @@ IPtr mcRep(int16_t n, IPtr t) {
   return *acc;
 }
 
-IPtr mcStart(IPtr x) {
-  if (Kind(x) == List) return x;
-  if (x == NilT || x == NilHT) return Nil;
-  return New_List(x, Nil);
-}
 
-int mcNext(IPtr* x, IPtr* work, int) {
-  for (;;) {
-    if (*work == Nil) {
-      *x = OM;
-      return 0;
-    }
-    IPtr v = B(*work)->list.info;
-    *work = B(*work)->list.next;
-    for (;;) {
-      if (v == Nil || v == NilT || v == NilHT) break;
-      if (Kind(v) == Tree) {
-        *work = New_List(B(v)->tree.tright, *work);
-        v = B(v)->tree.tleft;
-      } else if (Kind(v) == HTree) {
-        *work = New_List(B(v)->htree.htright, *work);
-        v = B(v)->htree.htleft;
-      } else if (Kind(v) == List) {
-        *work = New_List(B(v)->list.next, *work);
-        v = B(v)->list.info;
-      } else {
-        *x = v;
-        return 1;
-      }
-    }
-  }
-}
 
 // Unsorted: elements in traversal order.
 IPtr PrintCopy(IPtr x) {
@@ -83,5 +52,4 @@ IPtr PrintCopy(IPtr x) {
   return arr;
 }
 
-const char* Id_String(int16_t) { return "x"; }
 const char* Pd_Name(int32_t) { return "pd"; }
