@@ -82,6 +82,9 @@ std::vector<Tok> Tokenize(const std::string& s) {
         for (i++; i < s.size() && isdigit(static_cast<unsigned char>(s[i]));) i++;
       }
       out.push_back({t, s.substr(st, i - st), st, i, line});
+    } else if (s.compare(i, 6, "!clear") == 0) {
+      i += 6;
+      out.push_back({262, "!clear", st, i, line});
     } else if (c == '"') {
       size_t close = s.find('"', i + 1);
       out.push_back({259, s.substr(i + 1, close - i - 1), st, close + 1, line});
@@ -126,10 +129,11 @@ void Echo(size_t upto) {
 int Feed_Lex() {
   feed.calls++;
   if (feed.next == feed.toks.size()) {
+    // After a CLEAR the scanner abandons the input (its LastClear flag).
+    if (feed.next > 0 && feed.toks.back().token == 262) throw Recovery{};
     if (!feed.end_is_clear) throw Overrun{};
-    feed.end_is_clear = false;
     mcPutString("!clear complete\n");  // what the queued line does in the scanner
-    return 262;
+    feed.toks.push_back({262, "!clear", feed.input.size(), feed.input.size(), feed.line});
   }
   const Tok& t = feed.toks[feed.next++];
   for (; feed.line < t.line; Set_Line(++feed.line)) Source_Flush();
@@ -149,8 +153,9 @@ class Parser : public ::testing::Test {
   void TearDown() override { Lex_Hook = yylex; }
 
   // Parses one input unit; returns yyparse's result.
-  int Run(const std::string& text) {
+  int Run(const std::string& text, bool end_is_clear = false) {
     feed = Feed{};
+    feed.end_is_clear = end_is_clear;
     feed.input = text;
     feed.toks = Tokenize(text);
     for (size_t a = 0, b; a <= text.size(); a = b + 1) {
@@ -222,6 +227,101 @@ TEST_F(Parser, PrecedenceAndOperators) {
       {"~", "(~)"},
   };
   for (const Case& c : cases) EXPECT_EQ(Expr(c.input), c.tree) << c.input;
+}
+
+TEST_F(Parser, StatementForms) {
+  const Case cases[] = {
+      {"x := 1;", "(mark (:= x 1))"},
+      {"return;", "(mark (return))"},
+      {"return x;", "(mark (return x))"},
+      {"read a, b;", "(mark (read [b a]))"},
+      {"read a from f;", "(mark (read [a] f))"},
+      {"readf a : 5, b from f;", "(mark (readf [(om) b 5 a] f))"},
+      {"print a, b;", "(mark (print [b a]))"},
+      {"print a to f;", "(mark (print [a] f))"},
+      {"printf x : 10;", "(mark (printf [10 x]))"},
+      {"write x, y;", "(mark (printf [(om) y (om) x]))"},
+      {"writeln x;", "(mark (printf [(om) \"\\n\" (om) x]))"},
+      {"writeln;", "(mark (printf [(om) \"\\n\"]))"},
+      {"writeln to f;", "(mark (printf [(om) \"\\n\"] f))"},
+      {"take x from s;", "(mark (from x s))"},
+      {"take x fromb s;", "(mark (fromb x s))"},
+      {"take x frome s;", "(mark (frome x s))"},
+      {"f(x) := y;", "(mark (:= (apply f (( [x])) y))"},
+      {"for x in s do print x; end;", "(mark (for (iter [(in x s)]) [(mark (print [x]))]))"},
+      {"for x in s | x > 0 do y := x end for;",
+       "(mark (for (iter [(in x s)] (> x 0)) [(mark (:= y x))]))"},
+      {"while x < 3 do x := x + 1; y; end while;",
+       "(mark (while (< x 3) [(mark (:= x (+ x 1))) (mark (expr y))]))"},
+      {"if a then b; end;", "(mark (expr (if [a (mark (expr b))] [-])))"},
+      {"if a then b elseif c then d elseif e then f else g end if;",
+       "(mark (expr (if [a (mark (expr b))] [(elseif [c (mark (expr d))] (elseif [e (mark "
+       "(expr f))])) (mark (expr g))])))"},
+      {"x := if a then 1 else 2 end;",
+       "(mark (:= x (if [a (mark (expr 1))] [- (mark (expr 2))])))"},
+      {"program p; local a, b; value c; x := 1; end program;",
+       "(program (local [a b] (value [c])) [(mark (:= x 1))])"},
+      {"program p; x; y; end;", "(program - [(mark (expr x)) (mark (expr y))])"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Tree(c.input), c.tree) << c.input;
+}
+
+TEST_F(Parser, FormersIteratorsQuantifiersWhere) {
+  const Case cases[] = {
+      {"{}", "({)"},
+      {"[1, 2, 3]", "([ [3 2 1])"},
+      {"[1 .. 10]", "([ (.. [1] 10))"},
+      {"[1, 2 .. 10]", "([ (.. [2 1] 10))"},
+      {"{x : x in s | x > 0}", "({ (: x (iter [(in x s)] (> x 0))))"},
+      {"{x | x in s : x > 0}", "({ (: x (iter [(in x s)] (> x 0))))"},
+      {"{[x, y] : x in s, y in t}", "({ (: ([ [y x]) (iter [(in x s) (in y t)])))"},
+      {"{x : x, y in s}", "({ (: x (iter [(in x s) (in y s)])))"},
+      {"{y : y = f(x)}", "({ (: y (iter [(iter= y (apply f (( [x])))])))"},
+      {"{x : [x, ~] in s}", "({ (: x (iter [(in ([ [(~) x]) s)])))"},
+      {"exists x in s | x > 0", "(exists [(in x s)] (> x 0))"},
+      {"forall x in s, y in t : x < y or y = 0",
+       "(forall [(in x s) (in y t)] (or (< x y) (= y 0)))"},
+      {"choose x in s : p(x)", "(choose [(in x s)] (apply p (( [x])))"},
+      {"a and exists x in s : x", "(and a (exists [(in x s)] x))"},
+      {"exists x in s : x where x := 1 end", "(where (exists [(in x s)] x) [(:= x 1)])"},
+      {"x + y where x := 1; y := 2; end", "(where (+ x y) [(:= x 1) (:= y 2)])"},
+      {"f(1) where f(2) := 3 end", "(where (apply f (( [1])) [(apply (apply f (( [2])) 3)])"},
+      {"z where [a, b] := t; end", "(where z [(:= ([ [b a]) t)])"},
+      {"%+ s", "(% (+) [- . s])"},
+      {"0 %+ s", "(% (+) [0 . s])"},
+      {"%max s", "(% max [- . s])"},
+      {"%.max s", "(% max [- . s])"},
+      {"%(f) s", "(% (( f) [- . s])"},
+      {"a %.(g) s", "(% (( g) [a . s])"},
+      {"%+ s * 2", "(* (% (+) [- . s]) 2)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Expr(c.input), c.tree) << c.input;
+}
+
+TEST_F(Parser, FunctionLiterals) {
+  const Case cases[] = {
+      {"func(x); return x; end", "(func (mark <- -> [[x]]) [- (mark -) (mark (return x))])"},
+      {"proc(a, b opt c); local t; t := a; end proc",
+       "(proc (mark <- -> [[a b] c]) [(local [t]) (mark -) (mark (:= t a))])"},
+      {"func(); return 1; end func", "(func (mark <- -> [-]) [- (mark -) (mark (return 1))])"},
+      {":x -> x + 1:", "(func (mark <- -> [[x]]) [- (mark -) (return (+ x 1))])"},
+      {"|x, y -> x|", "(func (mark <- -> [[x y]]) [- (mark -) (return x)])"},
+      {"func(); return func(y); return y; end; end",
+       "(func (mark <- -> [-]) [- (mark -) (mark (return (func (mark [[y]]) [- (mark -) "
+       "(mark (return y))])))])"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Expr(c.input), c.tree) << c.input;
+    EXPECT_EQ(func_level, 0) << c.input;
+    EXPECT_EQ(Func_List, Nil) << c.input;
+  }
+  EXPECT_EQ(Captured(), "");
+}
+
+TEST_F(Parser, MismatchedEndIsReportedAndTheFunctionStillBuilt) {
+  EXPECT_EQ(Expr("func(x); return x; end proc"),
+            "(func (mark <- -> [[x]]) [- (mark -) (mark (return x))])");
+  EXPECT_EQ(Captured(), "\n!Syntax: Mis-matched 'end'\n");
 }
 
 }  // namespace
