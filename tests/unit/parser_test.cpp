@@ -324,4 +324,139 @@ TEST_F(Parser, MismatchedEndIsReportedAndTheFunctionStillBuilt) {
   EXPECT_EQ(Captured(), "\n!Syntax: Mis-matched 'end'\n");
 }
 
+// The parser stops at the final ";": the token after it stays with the scanner.
+TEST_F(Parser, AcceptsWithoutReadingPastTheFinalSemicolon) {
+  const char* inputs[] = {
+      "x := 1; y",
+      "x; y",
+      "if a then b end; y",
+      "f := func(x); return x; end; y",
+      "g := :x -> x:; y",
+      "program p; x; end; y",
+      "program p; x; end program; y",
+      "for x in s do x; end for; y",
+  };
+  for (const char* in : inputs) {
+    EXPECT_EQ(Run(in), 0) << in;
+    EXPECT_EQ(feed.calls, static_cast<int>(feed.toks.size()) - 1) << in;
+    EXPECT_EQ(feed.toks[feed.next].text, "y") << in;
+  }
+}
+
+// Each mark gets the text of the line being read when it was made; an outermost function
+// gets all its lines, the line of its "end" included, after a first element Nil.
+TEST_F(Parser, SourceCapture) {
+  store_source = 1;
+  const Case cases[] = {
+      {"f := func(x);\n  return x;\nend;",
+       "(mark \"f := func(x);\\n\" (:= f (func (mark <- \"f := func(x);\\n\" \"  return "
+       "x;\\n\" \"end;\"> [[x]]) [- (mark \"f := func(x);\\n\" -) (mark \"  return x;\\n\" "
+       "(return x))])))"},
+      {"if a then\n b;\nend;",
+       "(mark \"if a then\\n\" (expr (if [a (mark \"if a then\\n\" (expr b))] [-])))"},
+      {"x := 1;\ny := 2;", "(mark \"x := 1;\\n\" (:= x 1))"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(c.input), 0);
+    Source_Flush();  // as the driver does after the parse
+    EXPECT_EQ(AST_Dump(parsed), c.tree) << c.input;
+  }
+  // Without the source switch the marks carry Nil and the function's lines are Nil.
+  store_source = 0;
+  EXPECT_EQ(Tree("f := |x -> x|;"),
+            "(mark (:= f (func (mark <- -> [[x]]) [- (mark -) (return x)])))");
+}
+
+// A statement after the first line of an input unit that spans lines.
+TEST_F(Parser, MarkOfALaterStatementGetsItsOwnLine) {
+  store_source = 1;
+  EXPECT_EQ(Run("while a do\n  x := 1;\n  y := 2;\nend;"), 0);
+  Source_Flush();
+  EXPECT_EQ(AST_Dump(parsed),
+            "(mark \"while a do\\n\" (while a [(mark \"while a do\\n\" (:= x 1)) (mark \"  y "
+            ":= 2;\\n\" (:= y 2))]))");
+}
+
+// Every node is reachable from Live_AST while the parse runs, and so are the captured
+// lines: a collection at every allocation loses nothing.
+TEST_F(Parser, TreesSurviveACollectionAtEveryAllocation) {
+  store_source = 1;
+  gc_stress = 1;
+  EXPECT_EQ(Run("f := func(x, y);\n  return {a : a in x, b in y | a > b};\nend;"), 0);
+  Source_Flush();
+  gc_stress = 0;
+  GC(0);
+  EXPECT_EQ(AST_Dump(parsed),
+            "(mark \"f := func(x, y);\\n\" (:= f (func (mark <- \"f := func(x, y);\\n\" \"  "
+            "return {a : a in x, b in y | a > b};\\n\" \"end;\"> [[x y]]) [- (mark \"f := "
+            "func(x, y);\\n\" -) (mark \"  return {a : a in x, b in y | a > b};\\n\" (return ({ "
+            "(: a (iter [(in a x) (in b y)] (> a b))))))])))");
+  const char* why = nullptr;
+  EXPECT_TRUE(Verify_Store(&why)) << why;
+}
+
+// Spreading x, y in e gives each iterator its own copy of e.
+TEST_F(Parser, SpreadCopiesTheDomain) {
+  EXPECT_EQ(Run("{x : x, y in f(s)};"), 0);
+  IPtr iters = AST_1(AST_2(AST_1(AST_1(AST_2(parsed)))));
+  IPtr first = AST_1(iters), second = AST_1(AST_2(iters));
+  EXPECT_EQ(AST_Dump(first), "(in x (apply f (( [s])))");
+  EXPECT_EQ(AST_Dump(second), "(in y (apply f (( [s])))");
+  EXPECT_NE(AST_2(first), AST_2(second));
+  EXPECT_NE(AST_1(AST_2(first)), AST_1(AST_2(second)));
+}
+
+const char Clear_Echo_Head[] = "\n!Syntax error - clearing input from:\n";
+
+TEST_F(Parser, SyntaxErrorClearsTheInput) {
+  const Case cases[] = {
+      {"x := ;", "x := ;"},
+      {"x := ) y z;", "x := )"},  // the tokens after the error are discarded quietly
+      {"a < b < c;", "a < b <"},
+      {"%iff s;", "%iff"},
+      {"a ? b ? c;", "a ? b ?"},
+      {"print;", "print;"},
+      {"if a then end;", "if a then end"},
+      {"[1 .. ];", "[1 .. ]"},
+  };
+  for (const Case& c : cases) {
+    Capture_Output();
+    StringToBeExecuted[0] = 0;
+    new_data = 0;
+    EXPECT_THROW(Run(c.input, true), Recovery) << c.input;
+    EXPECT_EQ(Captured(), std::string(Clear_Echo_Head) + c.tree + "\n\n!clear\n!clear complete\n")
+        << c.input;
+    EXPECT_STREQ(StringToBeExecuted, "!clear\n");
+    EXPECT_EQ(new_data, 1);
+  }
+}
+
+// The user's own clear is the token that ends the recovery; nothing more is queued.
+TEST_F(Parser, ClearTypedByTheUser) {
+  StringToBeExecuted[0] = 0;
+  new_data = 0;
+  EXPECT_THROW(Run("x := !clear"), Recovery);
+  EXPECT_EQ(Captured(), std::string(Clear_Echo_Head) + "x := !clear\n\n!clear\n");
+  EXPECT_STREQ(StringToBeExecuted, "");
+  EXPECT_EQ(new_data, 0);
+}
+
+// Nesting deeper than the parser's fixed stack gives up cleanly, and the next parse works.
+TEST_F(Parser, StackOverflowGivesUp) {
+  std::string deep = std::string(200, '(') + "1" + std::string(200, ')') + ";";
+  EXPECT_EQ(Run(deep), 1);
+  EXPECT_EQ(Captured(), "\n!Syntax: Parser stack overflow\n");
+  EXPECT_LT(feed.calls, 200);
+  EXPECT_EQ(Tree(std::string(60, '(') + "1" + std::string(60, ')') + ";"), "(mark (expr 1))");
+}
+
+// An input unit abandoned inside a function literal leaves nothing for the next parse.
+TEST_F(Parser, AbandonedParseLeavesNoState) {
+  EXPECT_THROW(Run("f := func(x); return func(y); return"), Overrun);
+  EXPECT_EQ(func_level, 2);
+  EXPECT_EQ(Tree("g := :x -> x:;"),
+            "(mark (:= g (func (mark <- -> [[x]]) [- (mark -) (return x)])))");
+  EXPECT_EQ(Func_List, Nil);
+}
+
 }  // namespace
