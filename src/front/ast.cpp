@@ -11,6 +11,7 @@
 #include "../data/manager.h"
 #include "errors.h"
 #include "interp.h"
+#include "tokens.h"
 
 int16_t bound_list[Bound_Max];
 int16_t bounded = 0;
@@ -64,28 +65,28 @@ IPtr Literal(int k, intptr_t text) {
 
 IPtr Infix_Call(IPtr f, IPtr a, IPtr b) {
   IPtr args = Pair(b, Pair(a, Nil));  // argument lists are reversed
-  return New_AST(332, f, New_AST('(', args, Nil));
+  return New_AST(TK_APPLY, f, New_AST('(', args, Nil));
 }
 
-IPtr Insertion(IPtr op, IPtr start, IPtr s) { return New_AST(291, op, Pair(start, s)); }
+IPtr Insertion(IPtr op, IPtr start, IPtr s) { return New_AST(TK_PERCENT, op, Pair(start, s)); }
 
 IPtr Format_Item(IPtr fmt, IPtr e, IPtr rest) {
-  if (fmt == Nil) fmt = Leaf(316);
+  if (fmt == Nil) fmt = Leaf(TK_OM);
   return Pair(fmt, Pair(e, rest));
 }
 
 IPtr Writeln_Items(IPtr items) {
   static const char newline[] = "\n";
-  return Format_Item(Nil, Literal(259, reinterpret_cast<intptr_t>(newline)), items);
+  return Format_Item(Nil, Literal(TK_STRING, reinterpret_cast<intptr_t>(newline)), items);
 }
 
 IPtr If_Node(IPtr cond, IPtr then_part, IPtr elseifs, IPtr else_part) {
   IPtr first = Pair(cond, then_part);
-  return New_AST(312, first, Pair(Rev_Seq(elseifs), else_part));
+  return New_AST(TK_IF, first, Pair(Rev_Seq(elseifs), else_part));
 }
 
 IPtr Where_Sel_Def(IPtr f, IPtr sel, IPtr value) {
-  return New_AST(332, New_AST(332, f, sel), value);
+  return New_AST(TK_APPLY, New_AST(TK_APPLY, f, sel), value);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -107,10 +108,10 @@ IPtr Rev_Seq(IPtr list) {
 static IPtr Copy_Mark(IPtr mark) {
   for (IPtr m = Source_List; m != Nil; m = AST_1(m))
     if (m == mark) {
-      Source_List = New_AST(263, Source_List, Nil);
+      Source_List = New_AST(TK_STMT, Source_List, Nil);
       return Source_List;
     }
-  return New_AST(263, AST_1(mark), Nil);
+  return New_AST(TK_STMT, AST_1(mark), Nil);
 }
 
 // Explicit work stack: a long operator chain makes a tree as deep as the input is long.
@@ -128,7 +129,7 @@ IPtr Copy_AST(IPtr t) {
       if (Is_Leaf_Kind(k)) {
         std::string text = Leaf_Text(it.src);  // the text table may move while saving
         copy = Literal(k, reinterpret_cast<intptr_t>(text.c_str()));
-      } else if (k == 263) {
+      } else if (k == TK_STMT) {
         copy = Copy_Mark(it.src);
         work.push_back({AST_2(it.src), copy, 2});
       } else {
@@ -146,14 +147,14 @@ IPtr Copy_AST(IPtr t) {
 
 IPtr Spread(IPtr iter, IPtr rest) {
   switch (AST_Kind(iter)) {
-    case 272:
+    case TK_IN:
       for (IPtr l = AST_1(iter); l != Nil; l = AST_2(l)) {
         IPtr target = Copy_AST(AST_1(l));
         IPtr domain = Copy_AST(AST_2(iter));
-        rest = Pair(New_AST(272, target, domain), rest);
+        rest = Pair(New_AST(TK_IN, target, domain), rest);
       }
       return rest;
-    case 331:
+    case TK_SIMPLE_ITER:
       return Pair(iter, rest);
     default:
       Report("Syntax", "Bad Iterator");
@@ -224,7 +225,7 @@ static void Dump(std::string& out, IPtr t, int depth) {
     return;
   }
   int k = AST_Kind(t);
-  if (Is_Leaf_Kind(k)) return Dump_Text(out, Leaf_Text(t), k == 259);
+  if (Is_Leaf_Kind(k)) return Dump_Text(out, Leaf_Text(t), k == TK_STRING);
   if (k == AST_Pair) {
     out += '[';
     for (IPtr l = t;; l = AST_2(l)) {
@@ -245,7 +246,7 @@ static void Dump(std::string& out, IPtr t, int depth) {
   out += '(';
   out += name ? name : ("k" + std::to_string(k)).c_str();
   IPtr a = AST_1(t), b = AST_2(t);
-  if (k == 263) {
+  if (k == TK_STMT) {
     out += ' ';
     Dump_Source(out, a);
     Dump(out, b, depth + 1);

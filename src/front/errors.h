@@ -1,4 +1,5 @@
-// Error reports and the console output routines they rely on.
+// Error reports: Show_Line, then "\n!%s: %s\n", then the jump to the recovery point
+// (throw Recovery). Also the console output routines the reports rely on.
 #pragma once
 
 #include <cstdio>
@@ -14,6 +15,8 @@ void Warn(const char* category, const char* message);
 // Writes io_temp to the console (mcEputs) or to a file (mcEfputs).
 void mcEputs();
 void mcEfputs(FILE* f);
+// printf into io_temp, then mcEputs; a text too long for io_temp is written whole.
+void mcEprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Show_Error();
 
 // Value reports: the message, then the offending values, then the jump.
@@ -35,3 +38,5 @@ void reset_line();
 // Console output through the host.
 void mcPutString(const char* s);
 void mcputc(int ch);
+// Whether the console output last written ended a line.
+bool Output_At_Line_Start();

@@ -9,14 +9,10 @@
 #include "../common/check.h"
 #include "../data/manager.h"
 #include "ast.h"
+#include "bang.h"
 #include "errors.h"
 #include "scanner.h"
-
-// Provided by the scanner and the directives.
-int yylex();
-extern intptr_t yylval;
-void yyclear();
-extern flag store_source;
+#include "tokens.h"
 
 int (*Lex_Hook)() = yylex;
 int16_t func_level = 0;
@@ -64,7 +60,7 @@ void Source_Flush() {
 void Accept(IPtr tree) { parsed = tree; }
 
 IPtr Statement_Mark() {
-  Source_List = New_AST(263, Source_List, Nil);
+  Source_List = New_AST(TK_STMT, Source_List, Nil);
   return Source_List;
 }
 
@@ -85,21 +81,21 @@ static IPtr Close_Function(int kind, IPtr params, IPtr body) {
   if (func_level > 0) func_level--;
   if (func_level == 0) Source_Flush();  // the line of the "end" belongs to the source
   IPtr src = func_level == 0 ? Func_List : Nil;
-  IPtr t = New_AST(kind, New_AST(263, src, params), body);
+  IPtr t = New_AST(kind, New_AST(TK_STMT, src, params), body);
   if (func_level == 0) Func_List = Nil;
   return t;
 }
 
 IPtr make_func(IPtr fhead, IPtr dcls, IPtr stmts, intptr_t endfunc) {
   int kind = AST_Kind(fhead);
-  if (endfunc != 303 && endfunc != kind) Warn("Syntax", "Mis-matched 'end'");
+  if (endfunc != TK_END && endfunc != kind) Warn("Syntax", "Mis-matched 'end'");
   IPtr mark = AST_1(fhead);
   return Close_Function(kind, AST_2(fhead), Pair(dcls, Pair(mark, stmts)));
 }
 
 IPtr make_lambda(IPtr mark, IPtr params, IPtr e) {
-  IPtr body = Pair(New_AST(324, e, Nil), Nil);
-  return Close_Function(311, params, Pair(Nil, Pair(mark, body)));
+  IPtr body = Pair(New_AST(TK_RETURN, e, Nil), Nil);
+  return Close_Function(TK_FUNC, params, Pair(Nil, Pair(mark, body)));
 }
 
 // ---------------------------------------------------------------------------------------

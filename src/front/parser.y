@@ -14,6 +14,7 @@
 #include "common/globals.h"
 #include "front/ast.h"
 #include "front/parse.h"
+#include "front/tokens.h"
 
 /* A fixed stack: nothing is allocated, so a throw through the parser leaks nothing, and
    input nested deeper than this gives up (yyparse returns failure). */
@@ -117,7 +118,7 @@ simple_statement
   | "writeln" format_list to_clause               { $$ = Binary(TOK_PRINTF, Writeln_Items($2), $3); }
   | "writeln" to_clause                           { $$ = Binary(TOK_PRINTF, Writeln_Items(Nil), $2); }
   | expression ":=" expression                    { $$ = Binary(TOK_ASSIGN, $1, $3); }
-  | expression                                    { $$ = Wrap(293, $1); }
+  | expression                                    { $$ = Wrap(TK_EXPR_STMT, $1); }
   | "for" iterator "do" statement_list end_for    { $$ = Binary(TOK_FOR, $2, $4); }
   | "while" expression "do" statement_list end_while  { $$ = Binary(TOK_WHILE, $2, $4); }
   | "take" expression "from" expression           { $$ = Binary(TOK_FROM, $2, $4); }
@@ -152,8 +153,8 @@ end_if: "end" | "end" "if" ;
 
 /* Iterators: simple iterators (targets in e, or target = f(args)) and a condition. */
 iterator
-  : simple_iterators                              { $$ = Wrap(333, $1); }
-  | simple_iterators ":" expression               { $$ = Binary(333, $1, $3); }
+  : simple_iterators                              { $$ = Wrap(TK_ITER, $1); }
+  | simple_iterators ":" expression               { $$ = Binary(TK_ITER, $1, $3); }
   ;
 simple_iterators
   : simple_iterator                               { $$ = Spread($1, Nil); }
@@ -161,7 +162,7 @@ simple_iterators
   ;
 simple_iterator
   : target_list "in" expression                   { $$ = Binary(TOK_IN, $1, $3); }
-  | target "=" expression                         { $$ = Binary(331, $1, $3); }
+  | target "=" expression                         { $$ = Binary(TK_SIMPLE_ITER, $1, $3); }
   ;
 target_list
   : target                                        { $$ = Pair($1, Nil); }
@@ -190,10 +191,10 @@ expression
   | '(' expression ')'                            { $$ = $2; }
   | '[' former_body ']'                           { $$ = Wrap('[', $2); }
   | '{' former_body '}'                           { $$ = Wrap('{', $2); }
-  | '@' expression %prec UNARY                    { $$ = Wrap(334, $2); }
-  | '@' '(' expression ',' expression_list ')'    { $$ = Binary(334, $3, $5); }
+  | '@' expression %prec UNARY                    { $$ = Wrap(TK_PREFIX_AT, $2); }
+  | '@' '(' expression ',' expression_list ')'    { $$ = Binary(TK_PREFIX_AT, $3, $5); }
   | '#' expression %prec UNARY                    { $$ = Wrap('#', $2); }
-  | expression selector                           { $$ = Binary(332, $1, $2); }
+  | expression selector                           { $$ = Binary(TK_APPLY, $1, $2); }
   | expression '.' identifier expression          { $$ = Infix_Call($3, $1, $4); }
   | expression '.' '(' expression ')' expression %prec '.'  { $$ = Infix_Call($4, $1, $6); }
   | expression '?' expression                     { $$ = Binary($2, $1, $3); }
@@ -236,7 +237,7 @@ identifier: ID                                    { $$ = Literal(TOK_ID, $1); } 
 selector
   : '(' expression_list ')'                       { $$ = Wrap('(', $2); }
   | '{' expression_list '}'                       { $$ = Wrap('{', $2); }
-  | '(' ')'                                       { $$ = Leaf(293); }
+  | '(' ')'                                       { $$ = Leaf(TK_EXPR_STMT); }
   | '(' expression ".." ')'                       { $$ = Binary(TOK_DOTDOT, $2, Nil); }
   | '(' ".." expression ')'                       { $$ = Binary(TOK_DOTDOT, Nil, $3); }
   | '(' expression ".." expression ')'            { $$ = Binary(TOK_DOTDOT, $2, $4); }
@@ -302,6 +303,34 @@ optional_parameters
   ;
 
 %%
+
+/* The token numbers above are those the scanner returns. */
+constexpr int Token_Pairs[][2] = {
+    {TOK_ID, TK_ID}, {TOK_INTEGER, TK_INTEGER}, {TOK_STRING, TK_STRING}, {TOK_FLOAT, TK_FLOAT},
+    {TOK_CLEAR, TK_CLEAR}, {TOK_ASSIGN, TK_ASSIGN}, {TOK_WHERE, TK_WHERE}, {TOK_COLON, TK_COLON},
+    {TOK_IFF, TK_IFF}, {TOK_IMPL, TK_IMPL}, {TOK_OR, TK_OR}, {TOK_AND, TK_AND},
+    {TOK_NOT, TK_NOT}, {TOK_IN, TK_IN}, {TOK_NOTIN, TK_NOTIN}, {TOK_SUBSET, TK_SUBSET},
+    {TOK_LT, TK_LT}, {TOK_LE, TK_LE}, {TOK_EQ, TK_EQ}, {TOK_NE, TK_NE}, {TOK_GT, TK_GT},
+    {TOK_GE, TK_GE}, {TOK_PLUS, TK_PLUS}, {TOK_MINUS, TK_MINUS}, {TOK_WITH, TK_WITH},
+    {TOK_LESS, TK_LESS}, {TOK_TIMES, TK_TIMES}, {TOK_SLASH, TK_SLASH}, {TOK_MOD, TK_MOD},
+    {TOK_DIV, TK_DIV}, {TOK_POWER, TK_POWER}, {TOK_PERCENT, TK_PERCENT}, {TOK_DOTDOT, TK_DOTDOT},
+    {TOK_TILDE, TK_TILDE}, {TOK_ARROW, TK_ARROW}, {TOK_TAKE, TK_TAKE}, {TOK_TO, TK_TO},
+    {TOK_CHOOSE, TK_CHOOSE}, {TOK_DO, TK_DO}, {TOK_ELSE, TK_ELSE}, {TOK_ELSEIF, TK_ELSEIF},
+    {TOK_END, TK_END}, {TOK_EXISTS, TK_EXISTS}, {TOK_FALSE, TK_FALSE}, {TOK_FOR, TK_FOR},
+    {TOK_FORALL, TK_FORALL}, {TOK_FROM, TK_FROM}, {TOK_FROMB, TK_FROMB}, {TOK_FROME, TK_FROME},
+    {TOK_FUNC, TK_FUNC}, {TOK_IF, TK_IF}, {TOK_LOCAL, TK_LOCAL}, {TOK_NEWAT, TK_NEWAT},
+    {TOK_OF, TK_OF}, {TOK_OM, TK_OM}, {TOK_OPT, TK_OPT}, {TOK_PRINT, TK_PRINT},
+    {TOK_PRINTF, TK_PRINTF}, {TOK_PROC, TK_PROC}, {TOK_PROGRAM, TK_PROGRAM}, {TOK_READ, TK_READ},
+    {TOK_READF, TK_READF}, {TOK_RETURN, TK_RETURN}, {TOK_THEN, TK_THEN}, {TOK_TRUE, TK_TRUE},
+    {TOK_VALUE, TK_VALUE}, {TOK_WHILE, TK_WHILE}, {TOK_WRITE, TK_WRITE},
+    {TOK_WRITELN, TK_WRITELN},
+};
+constexpr bool Same_Numbers() {
+  for (const auto& p : Token_Pairs)
+    if (p[0] != p[1]) return false;
+  return true;
+}
+static_assert(Same_Numbers(), "grammar and scanner disagree on a token number");
 
 /* The generated code renames the yy names to the tv prefix; below they are the
    scanner's yylval and the driver's yyparse. */

@@ -1,5 +1,6 @@
-// Raw input and error reports: the character source with its echo and error ring,
-// the message form of every report, and the console output routines.
+// Raw input and error reports: the character source with its line buffer, echo,
+// transcript and error ring; the message form of every report; the console output.
+// Messages are formatted into io_temp; one too long for it is written whole.
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -15,11 +16,36 @@
 // ---------------------------------------------------------------------------------------
 // Console output
 
-void mcPutString(const char* s) { host.put_string(s); }
+static bool at_line_start = true;
+
+void mcPutString(const char* s) {
+  if (!*s) return;
+  host.put_string(s);
+  at_line_start = s[strlen(s) - 1] == '\n';
+}
 
 void mcputc(int ch) {
   char s[2] = {static_cast<char>(ch), 0};
-  host.put_string(s);
+  mcPutString(s);
+}
+
+bool Output_At_Line_Start() { return at_line_start; }
+
+void mcEprintf(const char* format, ...) {
+  va_list args, again;
+  va_start(args, format);
+  va_copy(again, args);
+  int n = vsnprintf(io_temp, IO_Temp_Size, format, args);
+  va_end(args);
+  if (n >= IO_Temp_Size) {
+    // Too long for the message buffer: written whole all the same.
+    std::string whole(static_cast<size_t>(n) + 1, '\0');
+    vsnprintf(whole.data(), whole.size(), format, again);
+    mcPutString(whole.c_str());
+  } else if (n > 0) {
+    mcEputs();
+  }
+  va_end(again);
 }
 
 void mcEputs() { mcPutString(io_temp); }
@@ -46,13 +72,7 @@ void Show_Line() {
 
 static void Message(const char* category, const char* message) {
   Show_Line();
-  int n = snprintf(io_temp, IO_Temp_Size, "\n!%s: %s\n", category, message);
-  if (n >= IO_Temp_Size) {
-    std::string whole = std::string("\n!") + category + ": " + message + "\n";
-    mcPutString(whole.c_str());
-  } else {
-    mcEputs();
-  }
+  mcEprintf("\n!%s: %s\n", category, message);
   last_nl = 1;
 }
 
@@ -174,13 +194,25 @@ void Clear() {
 // ---------------------------------------------------------------------------------------
 // The character source
 
-char catch_line[201];
+char catch_line[Line_Size + 1];
 int16_t c_next = 0, c_len = 0;
 char last_caught = '\n';
 char errbuff[Err_Ring];
 int16_t in_err = 0;
 flag errfull = 0;
 FILE* record = nullptr;
+// The last line taken from the shell's text stopped at the buffer size: the rest of the
+// text belongs to the same line and is read without waiting.
+static bool line_split = false;
+
+void Reset_Source() {
+  c_next = c_len = 0;
+  catch_line[0] = 0;
+  last_caught = '\n';
+  line_split = false;
+  in_err = 0;
+  errfull = 0;
+}
 
 int immediate_char() {
   int c;
@@ -196,71 +228,88 @@ int immediate_char() {
   return c;
 }
 
-// Waits for the shell to hand over a new line.
+// Waits until the shell hands over new text; the end of the host's input reads as an
+// empty text, so the scanner sees the end of input.
 static void Wait_For_Data() {
+  if (line_split && !new_data) return;
   if (!new_data) {
     CodeIsWaiting = 0;
     host.focus_console();
     host.prompt(CodeIsExecuting);
     while (!new_data)
       if (!host.wait_input()) {
-        // End of the primary input.
         StringToBeExecuted[0] = 0;
         new_data = 1;
-        break;
       }
   }
   new_data = 0;
   pos = 0;
 }
 
-int catch_char() {
-  if (reading && pushes > 0) return immediate_char();
-  while (c_next >= c_len) {
-    if (!DelayAfterIncluding) {
-      if (!Including && pushes == 0) Wait_For_Data();
-    } else if (!Including) {
-      if (!inside && !reading) {
-        DelayAfterIncluding = 0;
-        on_int(50);
-      }
-      Wait_For_Data();
+// Before a new line is taken: wait for the shell where the input needs it.
+static void Before_New_Line() {
+  if (!DelayAfterIncluding) {
+    if (!Including && pushes == 0) Wait_For_Data();
+  } else if (!Including) {
+    if (!inside && !reading) {
       DelayAfterIncluding = 0;
+      on_int(50);
     }
-    int n = 0, c = 0;
-    while (n < 200) {
-      c = immediate_char();
-      if (c == -1) break;
-      catch_line[n++] = static_cast<char>(c);
-      if (c == '\n') break;
-    }
-    if (c == -1 && n < 200) catch_line[n++] = static_cast<char>(-1);
-    catch_line[n] = 0;
-    c_len = static_cast<int16_t>(n);
-    c_next = 0;
-    if (echo_mode) {
-      std::string shown;
-      for (int i = 0; i < n; i++)
-        if (static_cast<unsigned char>(catch_line[i]) != 255) shown += catch_line[i];
-      mcPutString(shown.c_str());
-    }
-    last_nl = n > 0 && catch_line[n - 1] == '\n';
+    Wait_For_Data();
+    DelayAfterIncluding = 0;
+  }
+}
+
+static void Fill_Line() {
+  bool from_shell = !Including && pushes == 0;
+  int n = 0, c = 0;
+  while (n < Line_Size) {
+    c = immediate_char();
+    catch_line[n++] = static_cast<char>(c);
+    if (c == -1 || c == '\n') break;
+  }
+  catch_line[n] = 0;
+  c_len = static_cast<int16_t>(n);
+  c_next = 0;
+  line_split = from_shell && n == Line_Size && c != '\n' && c != -1;
+  if (echo_mode) {
+    std::string shown;
+    for (int i = 0; i < n; i++)
+      if (static_cast<unsigned char>(catch_line[i]) != 255) shown += catch_line[i];
+    mcPutString(shown.c_str());
+  }
+  last_nl = n > 0 && catch_line[n - 1] == '\n';
+}
+
+static void Keep(int c) {
+  if (record && pushes == 0) {
+    putc(c, record);
+    if (c == '\n') fflush(record);
+  }
+  errbuff[in_err] = static_cast<char>(c);
+  in_err = static_cast<int16_t>((in_err + 1) % Err_Ring);
+  if (in_err == 0) errfull = 1;
+}
+
+int catch_char() {
+  if (reading && pushes > 0) {
+    // A read from a data file: no line buffering.
+    int c = immediate_char();
+    last_caught = static_cast<char>(c);
+    return c;
+  }
+  while (c_next >= c_len) {
+    Before_New_Line();
+    Fill_Line();
   }
   int c = static_cast<signed char>(catch_line[c_next++]);
-  if (c != -1) {
-    if (record && pushes == 0) {
-      putc(c, record);
-      if (c == '\n') fflush(record);
-    }
-    errbuff[in_err] = static_cast<char>(c);
-    in_err = static_cast<int16_t>((in_err + 1) % Err_Ring);
-    if (in_err == 0) errfull = 1;
-  }
+  if (c != -1) Keep(c);
   if (c == '\n') Source_Flush();
   last_caught = static_cast<char>(c);
   return c;
 }
 
 void reset_line() {
-  while (last_caught != '\n' && last_caught != static_cast<char>(-1)) catch_char();
+  for (int c = static_cast<signed char>(last_caught); c != '\n' && c != -1; c = catch_char()) {
+  }
 }

@@ -1,5 +1,455 @@
-// The scanner: the input-file stack and the token recogniser.
+// The scanner: lookahead and push-back, the token recogniser yylex and the input-file
+// stack. A token never reads past what it needs: ";" is returned with nothing read after
+// it, so the next input unit starts with an unread character.
 #include "scanner.h"
 
+#include <cstring>
+
+#include "../common/check.h"
+#include "../common/host.h"
+#include "../vm/signals.h"
+#include "bang.h"
+#include "errors.h"
+#include "interp.h"
+#include "keywords.h"
+#include "tokens.h"
+
+char yytext[Token_Size];
+char* intext = yytext;
+intptr_t yylval = 0;
+
+int16_t last_read = 0;
+int16_t backup[Backup_Size];
+int16_t saved = 0;
+
+int16_t line_num = 1;
+flag LastClear = 0;
+flag inReadF = 0;
+
 FILE* yyin = nullptr;
+FILE* stack[Max_Levels];
+int16_t ln_stack[Max_Levels];
+int16_t bk_stack[Max_Levels];
+char fn_stack[Max_Levels][File_Name_Size];
 int16_t top = 0, pushes = 0;
+flag geof = 0;
+
+void Init_Scanner() {
+  intext = yytext;
+  yytext[0] = 0;
+  last_read = saved = 0;
+  line_num = 1;
+  LastClear = inReadF = geof = 0;
+  yyin = nullptr;
+  top = pushes = 0;
+  Reset_Source();
+}
+
+void prompt(const char* s) { last_prompt = s; }
+
+// ---------------------------------------------------------------------------------------
+// Lookahead
+
+int New_Char() {
+  last_read = static_cast<int16_t>(saved > 0 ? backup[--saved] : catch_char());
+  return last_read;
+}
+
+int Refresh_Char() {
+  if (last_read == 0) New_Char();
+  return last_read;
+}
+
+void Clear_Char() { last_read = 0; }
+
+void unget(int c) {
+  tv_assert(saved < 10);
+  backup[saved++] = static_cast<int16_t>(c);
+}
+
+void Save(int c) {
+  if (intext - yytext >= Token_Size - 1) {
+    Warn("Syntax", "Token too long");
+    intext = yytext;
+  }
+  *intext++ = static_cast<char>(c);
+}
+
+// ---------------------------------------------------------------------------------------
+// Character classes: 7-bit ASCII only.
+
+static bool Is_Space(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+static bool Is_Digit(int c) { return c >= '0' && c <= '9'; }
+static bool Is_Letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+static bool Is_Id_Char(int c) {
+  return Is_Letter(c) || Is_Digit(c) || c == '_' || c == '\'' || c == '^';
+}
+
+// Every token but a directive's marks the statement as begun.
+static int Token(int t) {
+  inside = 1;
+  return t;
+}
+
+static void Count_Line() {
+  line_num++;
+  prompt(last_prompt);
+}
+
+// ---------------------------------------------------------------------------------------
+// Numbers
+
+// After a backslash inside digits: skip the white space that splits a long number.
+static void Skip_Continuation() {
+  for (int c = Refresh_Char(); Is_Space(c); c = Refresh_Char()) {
+    if (c == '\n') Count_Line();
+    Clear_Char();
+  }
+}
+
+static void Save_Digits() {
+  for (int c = Refresh_Char();; c = Refresh_Char()) {
+    if (Is_Digit(c)) {
+      Save(c);
+      Clear_Char();
+    } else if (c == '\\') {
+      Clear_Char();
+      Skip_Continuation();
+    } else {
+      return;
+    }
+  }
+}
+
+static void Save_Exponent() {
+  Save('e');
+  Clear_Char();
+  int c = Refresh_Char();
+  if (c == '+' || c == '-') {
+    Save(c);
+    Clear_Char();
+  }
+  Save_Digits();
+  if (intext == yytext || !Is_Digit(intext[-1])) {
+    Warn("Syntax", "Badly formed float");
+    Save('0');
+  }
+}
+
+// The lookahead is a digit, or "." with a digit pushed back behind it.
+static int Scan_Number() {
+  int kind = TK_INTEGER;
+  Save_Digits();
+  if (Refresh_Char() == '.') {
+    if (New_Char() == '.') {
+      // "1..5": both dots belong to the next token.
+      unget('.');
+      last_read = '.';
+    } else {
+      kind = TK_FLOAT;
+      Save('.');
+      Save_Digits();
+      int c = Refresh_Char();
+      if (c == 'e' || c == 'E' || c == 'f' || c == 'F') Save_Exponent();
+    }
+  }
+  *intext = 0;
+  yylval = reinterpret_cast<intptr_t>(yytext);
+  return Token(kind);
+}
+
+// ---------------------------------------------------------------------------------------
+// Strings
+
+static bool Is_Octal(int c) { return c >= '0' && c <= '7'; }
+
+// After a backslash; false when the input ended.
+static bool Scan_Escape() {
+  int c = Refresh_Char();
+  if (c == -1) return false;
+  if (Is_Octal(c)) {
+    int n = 0;
+    for (int k = 0; k < 3 && Is_Octal(c); k++, c = Refresh_Char()) {
+      n = n * 8 + (c - '0');
+      Clear_Char();
+    }
+    if (n < 1 || n > 255) Warn("Syntax", "bad octal char");
+    else Save(n);
+    return true;
+  }
+  static constexpr struct {
+    char letter, code;
+  } escapes[] = {{'b', 8}, {'f', 12}, {'n', 10}, {'q', '"'}, {'r', 13}, {'t', 9}};
+  int code = c;
+  for (const auto& e : escapes)
+    if (c == e.letter) code = e.code;
+  if (c == '\n') Count_Line();
+  Save(code);
+  Clear_Char();
+  return true;
+}
+
+static int Scan_String() {
+  int quote = last_read;
+  Clear_Char();
+  yylval = reinterpret_cast<intptr_t>(yytext);
+  for (;;) {
+    int c = Refresh_Char();
+    if (c == quote) {
+      Clear_Char();
+      break;
+    }
+    if (c == '\n') {
+      Warn("Syntax", "Embedded newline in string");
+      Clear_Char();
+      Count_Line();
+      break;
+    }
+    if (c == -1) break;  // the end of input stays for the next token
+    Clear_Char();
+    if (c != '\\') Save(c);
+    else if (!Scan_Escape()) break;
+  }
+  *intext = 0;
+  return Token(TK_STRING);
+}
+
+// ---------------------------------------------------------------------------------------
+// Identifiers and keywords
+
+static int Scan_Word() {
+  for (int c = Refresh_Char(); Is_Id_Char(c); c = Refresh_Char()) {
+    Save(c);
+    Clear_Char();
+  }
+  *intext = 0;
+  int k = Key(yytext);
+  if (k) {
+    yylval = k;
+    return Token(k);
+  }
+  yylval = reinterpret_cast<intptr_t>(yytext);
+  return Token(TK_ID);
+}
+
+// ---------------------------------------------------------------------------------------
+// Directives and comments
+
+static void Skip_To_Line_End(bool keep) {
+  for (int c = Refresh_Char(); c != '\n' && c != -1; c = Refresh_Char()) {
+    if (keep) Save(c);
+    Clear_Char();
+  }
+  *intext = 0;
+}
+
+// A directive line; 0 when scanning goes on.
+static int Scan_Directive() {
+  StatementCount++;
+  Skip_To_Line_End(true);
+  int t = Bang(yytext);
+  if (t) return t;
+  if (!inside && !Including) on_int(50);
+  return 0;
+}
+
+static void Scan_Comment() {
+  StatementCount++;
+  Skip_To_Line_End(false);
+  if (!inside && !Including) on_int(30);
+}
+
+// ---------------------------------------------------------------------------------------
+// Operators
+
+// The token of c or of c followed by next: "**", "->", "/=", ":=", "<=", ">=".
+static int Pair(int single, int next, int paired) {
+  if (New_Char() != next) return Token(single);
+  Clear_Char();
+  return Token(paired);
+}
+
+static int Dot() {
+  int c = New_Char();
+  if (c == '.') {
+    Clear_Char();
+    return Token(TK_DOTDOT);
+  }
+  if (Is_Digit(c)) {
+    unget(c);
+    last_read = '.';
+    return Scan_Number();
+  }
+  return Token('.');
+}
+
+static void Skipped(int c) {
+  char text[40];
+  snprintf(text, sizeof text, "char '%c(0x%02x)' skipped\n", c, c & 0xFF);
+  mcPutString(text);
+}
+
+// ---------------------------------------------------------------------------------------
+
+int yylex() {
+  for (;;) {
+    if (LastClear) {
+      LastClear = 0;
+      on_int(40);
+    }
+    intext = yytext;
+    int c = Refresh_Char();
+    switch (c) {
+      case ' ': case '\t': case '\f': case '\r': case '\v':
+        Clear_Char();
+        continue;
+      case '\n':
+        if (inReadF) StatementCount++;
+        Clear_Char();
+        Count_Line();
+        continue;
+      case '!':
+        if (int t = Scan_Directive()) return t;
+        continue;
+      case '$':
+        Scan_Comment();
+        continue;
+      case '"': case '\'':
+        return Scan_String();
+      case '#': case '(': case ')': case ',': case '?': case '@':
+      case '[': case ']': case '{': case '}':
+        Clear_Char();
+        return Token(c);
+      case ';':
+        StatementCount++;
+        Clear_Char();
+        return Token(';');
+      case '%': Clear_Char(); return Token(TK_PERCENT);
+      case '+': Clear_Char(); yylval = TK_PLUS; return Token(TK_PLUS);
+      case '=': Clear_Char(); yylval = TK_EQ; return Token(TK_EQ);
+      case '|': Clear_Char(); return Token(TK_COLON);
+      case '~': Clear_Char(); return Token(TK_TILDE);
+      case '*': {
+        int t = Pair(TK_TIMES, '*', TK_POWER);
+        yylval = t;
+        return t;
+      }
+      case '-': {
+        int t = Pair(TK_MINUS, '>', TK_ARROW);
+        if (t == TK_MINUS) yylval = t;
+        return t;
+      }
+      case '/': return static_cast<int>(yylval = Pair(TK_SLASH, '=', TK_NE));
+      case '<': return static_cast<int>(yylval = Pair(TK_LT, '=', TK_LE));
+      case '>': return static_cast<int>(yylval = Pair(TK_GT, '=', TK_GE));
+      case ':': return Pair(TK_COLON, '=', TK_ASSIGN);
+      case '.': return Dot();
+      case 0:  // a NUL byte in a file: nothing
+        continue;
+      case -1:
+        if (yywrap()) {
+          // An exhausted data file reads as "om;".
+          last_read = ';';
+          yylval = TK_OM;
+          return Token(TK_OM);
+        }
+        Clear_Char();
+        continue;
+      default:
+        if (Is_Letter(c)) return Scan_Word();
+        if (Is_Digit(c)) return Scan_Number();
+        Skipped(c);
+        Clear_Char();
+        continue;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Input-file stack
+
+static void Push_Level(FILE* f, int16_t line, int16_t look, const char* name) {
+  if (top + 1 >= Max_Levels) {
+    host.message_box("Includes too deeply nested", "!include Error");
+    on_int(50);
+  }
+  stack[top] = yyin;
+  ln_stack[top] = line;
+  bk_stack[top] = look;
+  top++;
+  snprintf(fn_stack[top], File_Name_Size, "%s", name);
+  yyin = f;
+}
+
+void fpush(FILE* f, int c) {
+  Push_Level(f, line_num, last_read, "(Unknown)");
+  pushes++;
+  last_read = static_cast<int16_t>(c);
+  line_num = 1;
+}
+
+void Push_Include(FILE* f, const char* name) {
+  Push_Level(f, static_cast<int16_t>(line_num + 1), 0, name);
+  last_read = 0;
+  line_num = 1;
+}
+
+int fpop() {
+  tv_assert(top > 0);
+  int c = last_read;
+  top--;
+  yyin = stack[top];
+  line_num = ln_stack[top];
+  last_read = bk_stack[top];
+  saved = 0;
+  if (pushes > 0) pushes--;
+  return c;
+}
+
+// Closes the include file on top and says so, unless the run is silent.
+static void End_Include() {
+  char name[File_Name_Size];
+  memcpy(name, fn_stack[top], File_Name_Size);
+  if (yyin) fclose(yyin);
+  geof = 0;
+  fpop();
+  if (top == 0) Including = 0;
+  if (echo_mode || (!silent && !silent_running && top == 0)) {
+    if (!Output_At_Line_Start()) mcputc('\n');
+    mcEprintf("!include %s completed\n", name);
+  }
+}
+
+int yywrap() {
+  if (pushes > 0) {
+    geof = 1;
+    return 1;
+  }
+  // The host reads the files named on its command line itself, so the primary input
+  // ends only when everything has been read.
+  if (top == 0) {
+    mcputc('\n');
+    do_exit(0);
+  }
+  End_Include();
+  prompt(last_prompt);
+  return 0;
+}
+
+void Pop_Data_Files() {
+  while (pushes > 0) fpop();
+  geof = 0;
+}
+
+void yyclear() {
+  while (pushes > 0) fpop();
+  while (top > 0) End_Include();
+  // The lookahead belongs to the discarded line.
+  last_read = 0;
+  saved = 0;
+  reset_line();
+  inside = 0;
+  prompt(last_prompt);
+}

@@ -1,4 +1,6 @@
-// The scanner's character source, input-file stack and token interface.
+// The scanner: the character source with its line buffer, echo and error ring, the
+// one-character lookahead with its push-back store, the token recogniser yylex, and the
+// input-file stack shared by includes and by reads from files.
 #pragma once
 
 #include <cstdint>
@@ -6,21 +8,83 @@
 
 #include "../common/globals.h"
 
+// ---------------------------------------------------------------------------------------
+// Token text and value. For identifiers, numbers and strings yylval is the address of
+// yytext (valid until the next such token); for keywords and the marked operators it is
+// the token number; otherwise it is left unchanged.
+constexpr int Token_Size = 400;
+extern char yytext[Token_Size];
+extern char* intext;
+extern intptr_t yylval;
+// The next token number; never 0.
+int yylex();
+
+// Lookahead: last_read is 0 when none is held, -1 at end of input.
+constexpr int Backup_Size = 10;
+extern int16_t last_read;
+extern int16_t backup[Backup_Size];
+extern int16_t saved;
+int New_Char();
+int Refresh_Char();
+void Clear_Char();
+void unget(int c);
+void Save(int c);
+
+// Bookkeeping.
+extern int16_t line_num;
+extern flag LastClear;  // set by the clear directive: the next yylex abandons the input
+extern flag inReadF;    // a readf is in progress: newlines count as statements
+// Records the prompt of the current cycle (hosts show their own).
+void prompt(const char* s);
+
+// ---------------------------------------------------------------------------------------
+// Input-file stack: at most 9 levels above the primary input.
+constexpr int Max_Levels = 10;
+constexpr int File_Name_Size = 80;
+extern FILE* yyin;
+extern FILE* stack[Max_Levels];
+extern int16_t ln_stack[Max_Levels];
+extern int16_t bk_stack[Max_Levels];
+extern char fn_stack[Max_Levels][File_Name_Size];
+extern int16_t top, pushes;
+extern flag geof;
+
+// A data file read by read/readf: f becomes the input with lookahead c.
+void fpush(FILE* f, int c);
+// Returns the lookahead of the level left, and restores the previous level.
+int fpop();
+// End of the current input: 1 when an exhausted data file should read as "om;".
+int yywrap();
+// Closes every pushed level and discards the rest of the current line.
+void yyclear();
+// Leaves every data file pushed by fpush (for the recovery path after an error).
+void Pop_Data_Files();
+
+// For the include directive: pushes a level for the file f named name (the lookahead is
+// dropped, the line number kept one ahead for it). Too deep a nesting abandons the input.
+void Push_Include(FILE* f, const char* name);
+
+// Resets every part of the scanner's state (a fresh interpreter).
+void Init_Scanner();
+
+// ---------------------------------------------------------------------------------------
 // Character source (raw input).
 constexpr int Err_Ring = 200;
-extern char catch_line[201];
+constexpr int Line_Size = 200;
+extern char catch_line[Line_Size + 1];
 extern int16_t c_next, c_len;
 extern char last_caught;
 extern char errbuff[Err_Ring];
 extern int16_t in_err;
 extern flag errfull;
 extern FILE* record;
+// The next character of the current line, -1 at end of input.
 int catch_char();
 int immediate_char();
-
-// Input-file stack.
-extern FILE* yyin;
-extern int16_t top, pushes;
+// Discards characters through the end of the current line.
+void reset_line();
+// Forgets the line buffer and any shell text not yet read.
+void Reset_Source();
 
 // Parser hooks the character source calls.
 void Source_Flush();

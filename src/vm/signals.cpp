@@ -1,5 +1,6 @@
-// Interrupts and arithmetic faults. Signal handlers only set flags; the abandon-input
-// routine on_int resets the run state and jumps to the driver's recovery point.
+// Interrupts and arithmetic faults. The armed interrupt handler asks for the interrupt
+// (BreakOutOfProcessing), which the allocator's poll turns into on_int(10); during a
+// collection the signal is only recorded and delivered afterwards as on_int(0).
 #include "signals.h"
 
 #include <csignal>
@@ -8,26 +9,28 @@
 #include "../common/host.h"
 #include "../front/errors.h"
 #include "../front/scanner.h"
+#include "mc_io.h"
 
 static volatile sig_atomic_t occurred = 0;
-static volatile sig_atomic_t held = 0;
-extern int16_t out_col;
 
 static void on_sigint(int) {
-  if (held) occurred = 1;
-  else BreakOutOfProcessing = 1;
+  signal(SIGINT, on_sigint);
+  BreakOutOfProcessing = 1;
+}
+
+void sig_ign(int) {
+  occurred = 1;
+  signal(SIGINT, sig_ign);
 }
 
 void Init_Signals() {
-  held = 0;
+  // Floating-point faults are not trapped: the platform computes infinities, and the
+  // arithmetic reports them itself through on_fpe and matherr.
   signal(SIGINT, on_sigint);
-  if (occurred) {
-    occurred = 0;
-    BreakOutOfProcessing = 1;
-  }
+  if (occurred) on_int(0);
 }
 
-void Hold_Signals() { held = 1; }
+void Hold_Signals() { signal(SIGINT, sig_ign); }
 
 void on_int(int code) {
   occurred = 0;
@@ -35,7 +38,7 @@ void on_int(int code) {
   Executing = 0;
   CodeIsExecuting = 0;
   new_data = 0;
-  out_col = 0;
+  out_col = 0;  // the half-built output line is lost
   switch (code) {
     case 10:
       mcPutString("\nINTERRUPT\n");
@@ -48,7 +51,7 @@ void on_int(int code) {
   Clear();
   reset_line();
   inside = 0;
-  last_prompt = last_prompt ? last_prompt : ">";
+  prompt(last_prompt);
   Jump_Err_Ret();
 }
 
@@ -56,3 +59,5 @@ void on_fpe(int, int) {
   Init_Signals();
   Report("Error", "Floating point error");
 }
+
+void matherr(const Math_Exception*) { Report("Error", "Arithmetic error"); }

@@ -1,7 +1,25 @@
-// Interrupts and arithmetic faults: the abandon-input routine and the signal handlers.
+// Interrupts and arithmetic faults: the abandon-input routine on_int and the handlers.
+// Signal handlers only set flags; a pending interrupt ends the computation through the
+// allocator's poll, which calls on_int.
 #pragma once
 
+// Abandons the input unit without a message (codes: 0 held signal, 2 interrupt signal,
+// 10 interrupt command or quit, 30 comment line, 40 clear, 50 directive line or include).
 [[noreturn]] void on_int(int code);
+// "Floating point error".
 [[noreturn]] void on_fpe(int sig, int type);
+
+// A failing mathematical library function.
+struct Math_Exception {
+  int type;
+  const char* name;
+  double arg1, arg2, retval;
+};
+// "Arithmetic error".
+[[noreturn]] void matherr(const Math_Exception* e);
+
+// Arms the handlers; a signal held during a collection is delivered now (on_int(0)).
 void Init_Signals();
+// Holds the signals during a collection.
 void Hold_Signals();
+void sig_ign(int sig);

@@ -12,11 +12,9 @@
 #include "front/errors.h"
 #include "front/parse.h"
 #include "front/scanner.h"
+#include "front/tokens.h"
 #include "support.h"
 
-extern intptr_t yylval;
-int yylex();
-extern flag store_source;
 
 namespace {
 

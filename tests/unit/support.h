@@ -1,12 +1,17 @@
 // Shared helpers of the unit tests: a fresh interpreter and captured console output.
 #pragma once
 
+#include <cstring>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "common/globals.h"
 #include "common/host.h"
 #include "data/manager.h"
+#include "front/bang.h"
 #include "front/interp.h"
+#include "front/scanner.h"
 
 inline std::string& Captured() {
   static std::string text;
@@ -26,4 +31,45 @@ inline void Fresh_Interpreter() {
   gc_stress = 0;
   direct_input = 1;
   Init_TAVRO();
+}
+
+// The program ending (host.exit) during a test.
+struct Program_Exit {
+  int status;
+};
+
+inline std::deque<std::string>& Pending_Lines() {
+  static std::deque<std::string> lines;
+  return lines;
+}
+
+// Console input: each wait for input hands over the next of these lines, as the console
+// host does; after the last one the input ends, and the end of the program throws.
+inline void Feed_Lines(const std::vector<std::string>& lines) {
+  Pending_Lines().assign(lines.begin(), lines.end());
+  host.wait_input = [] {
+    if (Pending_Lines().empty()) return false;
+    std::string line = Pending_Lines().front();
+    Pending_Lines().pop_front();
+    line.resize(std::min(line.size(), static_cast<size_t>(Input_Size - 1)));
+    memcpy(StringToBeExecuted, line.c_str(), line.size() + 1);
+    new_data = 1;
+    return true;
+  };
+  host.exit = [](int status) -> void { throw Program_Exit{status}; };
+}
+
+// A fresh interpreter whose scanner starts on an empty input, with no aliases or switches.
+inline void Fresh_Scanner() {
+  Fresh_Interpreter();
+  Init_Scanner();
+  Clear_Aliases();
+  echo_mode = 0;
+  inside = reading = new_data = 0;
+  Including = DelayAfterIncluding = 0;
+  StatementCount = 0;
+  StringToBeExecuted[0] = 0;
+  pos = 0;
+  Last_Line = Nil;
+  Feed_Lines({});
 }

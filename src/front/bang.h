@@ -1,0 +1,51 @@
+// Directives: input lines beginning with "!", run by the scanner as they are read.
+// Dispatch goes through one table of directive words; the on/off switches are a second
+// table of flags acted on by toggle.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "../common/globals.h"
+
+// text is the directive line from its "!", without the newline; it may be modified.
+// Returns 0, or TK_CLEAR for the clear directive.
+int Bang(char* text);
+
+// Sets *var from "on" or "off"; any other argument prints the value.
+void toggle(int16_t* var, const char* arg);
+
+// A directive's routine: word is the directive word, arg its argument ("" when none).
+// Returns 0 or the token the scanner is to return.
+using Directive_Action = int (*)(const char* word, char* arg);
+struct Directive {
+  const char* word;
+  Directive_Action action;  // nullptr: not available yet
+};
+
+// One on/off switch.
+struct Cmd {
+  const char* cmd;
+  void (*cmd_action)(int16_t* var, const char* arg);
+  int16_t* var;
+};
+
+// Aliases: find_alias gives the index of name, or aliases when there is none.
+constexpr int Max_Aliases = 50;
+extern int16_t aliases;
+int find_alias(const char* name);
+const char* in_alias(const char* name);
+void alias(const char* name, const char* string);
+void Clear_Aliases();
+
+char* skip_space(char* s);
+char* find_space(char* s);
+bool good_id(const char* s);
+
+// The pp destination and the transcript's name, shown by the shell.
+extern FILE* pp_out;
+extern char ppfilename[256];
+extern char recordfilename[256];
+
+// Switch flags of the modules they steer.
+extern int16_t trace_debug, store_source, instruction_printing, do_rational;
