@@ -457,4 +457,44 @@ TEST_F(Parser, AbandonedParseLeavesNoState) {
   EXPECT_EQ(Func_List, Nil);
 }
 
+// With the scanner itself: the console lines are read as the parser asks for tokens.
+class Parser_And_Scanner : public ::testing::Test {
+ protected:
+  void SetUp() override { Fresh_Scanner(); }
+  int Parse() {
+    AST_Reset();
+    Clear();
+    int r = yyparse();
+    Source_Flush();
+    return r;
+  }
+};
+
+TEST_F(Parser_And_Scanner, TwoStatementsOnALineAreTwoInputUnits) {
+  Feed_Lines({"x := 1; y := 2;\n"});
+  ASSERT_EQ(Parse(), 0);
+  EXPECT_EQ(AST_Dump(parsed), "(mark \"x := 1; y := 2;\\n\" (:= x 1))");
+  ASSERT_EQ(Parse(), 0);  // the rest of the line is still there
+  EXPECT_EQ(AST_Dump(parsed), "(mark \"x := 1; y := 2;\\n\" (:= y 2))");
+}
+
+TEST_F(Parser_And_Scanner, FunctionSourceIsItsLines) {
+  Feed_Lines({"f := func(x);\n", "  return x; $ the value\n", "end;\n"});
+  ASSERT_EQ(Parse(), 0);
+  IPtr src = AST_1(AST_1(AST_2(AST_2(parsed))));
+  std::string text;
+  for (IPtr l = src; l != Nil; l = B(l)->list.next)
+    if (B(l)->list.info != Nil) text += Str_Val(B(l)->list.info);
+  EXPECT_EQ(text, "f := func(x);\n  return x; $ the value\nend;\n");
+}
+
+TEST_F(Parser_And_Scanner, SyntaxErrorEndsWithClearComplete) {
+  Feed_Lines({"x := 1 +\n", " ; y := 3;\n", "z;\n"});
+  EXPECT_THROW(Parse(), Recovery);
+  EXPECT_EQ(Captured(), std::string(Clear_Echo_Head) +
+                            "x := 1 +\n ;\n\n!clear\n!clear complete\n");
+  ASSERT_EQ(Parse(), 0);  // the rest of the bad line is gone
+  EXPECT_EQ(AST_Dump(parsed), "(mark \"z;\\n\" (expr z))");
+}
+
 }  // namespace
