@@ -148,7 +148,10 @@ class Parser : public ::testing::Test {
     store_source = 0;
     Lex_Hook = Feed_Lex;
   }
-  void TearDown() override { Lex_Hook = yylex; }
+  void TearDown() override {
+    Lex_Hook = yylex;
+    store_source = 1;
+  }
 
   // Parses one input unit; returns yyparse's result.
   int Run(const std::string& text, bool end_is_clear = false) {
@@ -460,7 +463,10 @@ TEST_F(Parser, AbandonedParseLeavesNoState) {
 // With the scanner itself: the console lines are read as the parser asks for tokens.
 class Parser_And_Scanner : public ::testing::Test {
  protected:
-  void SetUp() override { Fresh_Scanner(); }
+  void SetUp() override {
+    Fresh_Scanner();
+    store_source = 1;
+  }
   int Parse() {
     AST_Reset();
     Clear();
