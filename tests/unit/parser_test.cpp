@@ -407,6 +407,19 @@ TEST_F(Parser, SpreadCopiesTheDomain) {
   EXPECT_NE(AST_1(AST_2(first)), AST_1(AST_2(second)));
 }
 
+// A statement inside a copied domain: the copy's mark receives the same source line.
+TEST_F(Parser, SpreadCopiesPendingMarks) {
+  store_source = 1;
+  const std::string line = "{x : x, y in [if a then b; end]};";
+  EXPECT_EQ(Run(line), 0);
+  Source_Flush();
+  IPtr iters = AST_1(AST_2(AST_1(AST_1(AST_2(parsed)))));
+  const std::string domain =
+      " ([ [(if [a (mark \"" + line + "\" (expr b))] [-])]))";
+  EXPECT_EQ(AST_Dump(AST_1(iters)), "(in x" + domain);
+  EXPECT_EQ(AST_Dump(AST_1(AST_2(iters))), "(in y" + domain);
+}
+
 const char Clear_Echo_Head[] = "\n!Syntax error - clearing input from:\n";
 
 TEST_F(Parser, SyntaxErrorClearsTheInput) {
