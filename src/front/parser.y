@@ -115,8 +115,8 @@ simple_statement
   | "print" expression_list to_clause             { $$ = Binary(TOK_PRINT, $2, $3); }
   | "printf" format_list to_clause                { $$ = Binary(TOK_PRINTF, $2, $3); }
   | "write" format_list to_clause                 { $$ = Binary(TOK_PRINTF, $2, $3); }
-  | "writeln" format_list to_clause               { $$ = Binary(TOK_PRINTF, Writeln_Items($2), $3); }
-  | "writeln" to_clause                           { $$ = Binary(TOK_PRINTF, Writeln_Items(Nil), $2); }
+  | "writeln" format_list to_clause   { $$ = Binary(TOK_PRINTF, Writeln_Items($2), $3); }
+  | "writeln" to_clause               { $$ = Binary(TOK_PRINTF, Writeln_Items(Nil), $2); }
   | expression ":=" expression                    { $$ = Binary(TOK_ASSIGN, $1, $3); }
   | expression                                    { $$ = Wrap(TK_EXPR_STMT, $1); }
   | "for" iterator "do" statement_list end_for    { $$ = Binary(TOK_FOR, $2, $4); }
