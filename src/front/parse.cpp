@@ -1,6 +1,131 @@
-// Source capture of the parser: the source lines of parsed statements and functions.
-#include "../common/globals.h"
+// Parser state shared with the grammar actions: source capture (Source_List, Func_List,
+// Source_Flush), statement and function marks, function literals, the syntax-error action.
+// Func_List is Nil outside an outermost function literal; func_level is 0 between them.
+#include "parse.h"
+
+#include <cstring>
+#include <string>
+
+#include "../common/check.h"
+#include "../data/manager.h"
+#include "ast.h"
+#include "errors.h"
 #include "scanner.h"
 
-void Source_Flush() {}
-void Clear_Func_State() { Func_List = Nil; }
+// Provided by the scanner and the directives.
+int yylex();
+extern intptr_t yylval;
+void yyclear();
+extern flag store_source;
+
+int (*Lex_Hook)() = yylex;
+int16_t func_level = 0;
+IPtr Func_Tail = Nil;
+
+void Clear_Func_State() {
+  func_level = 0;
+  Func_List = Nil;
+}
+
+// ---------------------------------------------------------------------------------------
+// Source capture
+
+// The current line as a string value; an end-of-input mark in the buffer is not text.
+static IPtr Line_Text() {
+  std::string line;
+  for (const char* s = catch_line; *s; s++)
+    if (static_cast<unsigned char>(*s) != 255) line += *s;
+  return New_String_N(line.data(), static_cast<int32_t>(line.size()));
+}
+
+void Source_Flush() {
+  if (Source_List == Nil && Func_List == Nil) return;  // nothing would keep the text
+  IPtr* old_top = Top;
+  IPtr* text = Push_Slot();
+  *text = store_source ? Line_Text() : Nil;
+  if (Func_List != Nil) {
+    tv_assert(Kind(Func_Tail) == List);
+    IPtr cell = New_List(*text, Nil);
+    B(Func_Tail)->list.next = cell;
+    Func_Tail = cell;
+  }
+  for (IPtr m = Source_List; m != Nil;) {
+    IPtr next = AST_1(m);
+    B(m)->ast.AST_1 = *text;
+    m = next;
+  }
+  Source_List = Nil;
+  Top = old_top;
+}
+
+// ---------------------------------------------------------------------------------------
+// Marks and function literals
+
+void Accept(IPtr tree) { parsed = tree; }
+
+IPtr Statement_Mark() {
+  Source_List = New_AST(263, Source_List, Nil);
+  return Source_List;
+}
+
+IPtr Statement(IPtr mark, IPtr stmt) {
+  B(mark)->ast.AST_2 = stmt;
+  return mark;
+}
+
+IPtr Function_Mark() {
+  IPtr mark = Statement_Mark();
+  if (func_level == 0) Func_List = Func_Tail = New_List(Nil, Nil);
+  func_level++;
+  return mark;
+}
+
+// The end of a function literal: the outermost one takes the source lines collected.
+static IPtr Close_Function(int kind, IPtr params, IPtr body) {
+  if (func_level > 0) func_level--;
+  if (func_level == 0) Source_Flush();  // the line of the "end" belongs to the source
+  IPtr src = func_level == 0 ? Func_List : Nil;
+  IPtr t = New_AST(kind, New_AST(263, src, params), body);
+  if (func_level == 0) Func_List = Nil;
+  return t;
+}
+
+IPtr make_func(IPtr fhead, IPtr dcls, IPtr stmts, intptr_t endfunc) {
+  int kind = AST_Kind(fhead);
+  if (endfunc != 303 && endfunc != kind) Warn("Syntax", "Mis-matched 'end'");
+  IPtr mark = AST_1(fhead);
+  return Close_Function(kind, AST_2(fhead), Pair(dcls, Pair(mark, stmts)));
+}
+
+IPtr make_lambda(IPtr mark, IPtr params, IPtr e) {
+  IPtr body = Pair(New_AST(324, e, Nil), Nil);
+  return Close_Function(311, params, Pair(Nil, Pair(mark, body)));
+}
+
+// ---------------------------------------------------------------------------------------
+// Syntax errors
+
+static flag error_fixed = 0;
+
+void Reset_Error_Action() { error_fixed = 0; }
+
+// A queued "!clear" line makes the scanner return CLEAR, which ends the recovery. When the
+// token in hand is already a CLEAR (the user's own), it ends the recovery itself, and a
+// queued line would only be read as a fresh error by the next input unit.
+void fix_error() {
+  if (error_fixed) return;
+  error_fixed = 1;
+  mcPutString("\n!Syntax error - clearing input from:");
+  Show_Error();
+  mcPutString("\n!clear\n");
+  bool queue = !Lookahead_Is_Clear();
+  if (queue) strcpy(StringToBeExecuted, "!clear\n");
+  reading = 0;
+  yyclear();
+  if (queue) new_data = 1;
+}
+
+void Parser_Overflow() {
+  Warn("Syntax", "Parser stack overflow");
+  yyclear();
+}

@@ -1,0 +1,44 @@
+// The parser's interface: one call of yyparse per input unit, the source capture of
+// statements and functions, and the error action of a syntax error.
+#pragma once
+
+#include <cstdint>
+
+#include "../common/globals.h"
+
+// Parses one statement or program into `parsed`; 0 on success, 1 when the parser's stack
+// overflowed (the driver then abandons the input unit). Accepts as soon as the final ";"
+// is shifted: the token after it is never asked for.
+int yyparse();
+
+// Where the parser takes its tokens from; yylex unless a test feeds tokens itself. The
+// feed sets yylval as the scanner does.
+extern int (*Lex_Hook)();
+
+// Nesting depth of the function literals being parsed, and the tail of Func_List.
+extern int16_t func_level;
+extern IPtr Func_Tail;
+
+// Attaches the current input line to the pending statement marks and appends it to the
+// source of the function being parsed. Called at every newline and after each parse.
+void Source_Flush();
+// func_level := 0, Func_List := Nil (called by Clear before each parse).
+void Clear_Func_State();
+
+// Builders of the grammar actions that keep parser state.
+void Accept(IPtr tree);                  // parsed := tree
+IPtr Statement_Mark();                   // node(263, Source_List, Nil), pushed on Source_List
+IPtr Statement(IPtr mark, IPtr stmt);    // the mark with AST_2 := stmt
+IPtr Function_Mark();                    // a statement mark that also opens a function
+IPtr make_func(IPtr fhead, IPtr dcls, IPtr stmts, intptr_t endfunc);
+IPtr make_lambda(IPtr mark, IPtr params, IPtr e);  // :params -> e:
+
+// The syntax-error action: the message, the echo of the input, and the queued "!clear".
+// Runs once per parse however many tokens the recovery discards.
+void fix_error();
+
+// Between the grammar and this module: the lookahead is the token CLEAR; a new parse
+// re-arms fix_error; the stack-overflow report (the rest of the line is discarded).
+bool Lookahead_Is_Clear();
+void Reset_Error_Action();
+void Parser_Overflow();
