@@ -16,20 +16,21 @@
 
 using namespace cg;
 
-func_level nesting = prog;
-int16_t bounded = 0;
-
 namespace {
 
-// Identifiers bound by the enclosing scopes; the first `bounded` entries are in use.
-std::vector<int16_t> bound_list;
+// Scope entries beyond the fixed bound_list; the scopes are not limited in size.
+std::vector<int16_t> bound_overflow;
 
 int depth = 0;
 constexpr int Max_Depth = 4000;
 
+int16_t Bound_Entry(int i) {
+  return i < Bound_Max ? bound_list[i] : bound_overflow[static_cast<size_t>(i - Bound_Max)];
+}
+
 bool Is_Bound(int16_t id) {
   for (int i = 0; i < bounded; i++)
-    if (bound_list[static_cast<size_t>(i)] == id) return true;
+    if (Bound_Entry(i) == id) return true;
   return false;
 }
 
@@ -42,11 +43,9 @@ namespace cg {
 
 int List_Length(IPtr list) {
   int n = 0;
-  for (; list != Nil; list = A2(list)) n++;
+  for (; list != Nil; list = AST_2(list)) n++;
   return n;
 }
-
-const char* Leaf_Text(IPtr t) { return Text_Get(static_cast<int32_t>(A1(t))); }
 
 void Syntax(const char* message) { Report("Syntax", message); }
 
@@ -68,27 +67,23 @@ Depth_Guard::~Depth_Guard() { depth--; }
 // ---------------------------------------------------------------------------------------
 // Generator state and scopes
 
-void AST_Reset() {
-  bounded = 0;
-  bound_list.clear();
-  Live_AST = Nil;
-  nesting = prog;
-  depth = 0;
-}
-
 void Bound(int16_t id) {
   if (Is_Bound(id)) {
     Warn("Syntax", "warning -- id bound twice in same scope");
     return;
   }
-  bound_list.resize(static_cast<size_t>(bounded));
-  bound_list.push_back(id);
+  if (bounded < Bound_Max) {
+    bound_list[bounded] = id;
+  } else {
+    bound_overflow.resize(static_cast<size_t>(bounded - Bound_Max));
+    bound_overflow.push_back(id);
+  }
   bounded++;
 }
 
 void CheckBound(IPtr t) {
-  if (Tk(t) != K_Select || Tk(A1(t)) != K_Ident) return;
-  if (Is_Bound(find_id(Leaf_Text(A1(t))))) return;
+  if (AST_Kind(t) != K_Select || AST_Kind(AST_1(t)) != K_Ident) return;
+  if (Is_Bound(find_id(Leaf_Text(AST_1(t))))) return;
   Syntax("Error -- id modified before bound in where");
 }
 
@@ -105,10 +100,10 @@ void Out_Float(IPtr t) {
 
 // "a and b", "a or b": the right operand only when needed, and then its value itself.
 void Short_Circuit(IPtr t, int branch, int otherwise) {
-  w_Expr(A1(t));
+  w_Expr(AST_1(t));
   IPtr l1 = Out_Label(Nil);
   Emit(branch);
-  w_Expr(A2(t));
+  w_Expr(AST_2(t));
   IPtr l2 = Out_Label(Nil);
   Emit(I_Br);
   Fix_Here(l1);
@@ -118,28 +113,28 @@ void Short_Circuit(IPtr t, int branch, int otherwise) {
 
 // "a ? b": a unless a is om, then b.
 void Default(IPtr t) {
-  w_Expr(A1(t));
+  w_Expr(AST_1(t));
   Emit(I_Dup);
   Emit(I_POM);
   Emit(I_Eq);
   IPtr l = Out_Label(Nil);
   Emit(I_Br_False);
   Emit(I_Pop);
-  w_Expr(A2(t));
+  w_Expr(AST_2(t));
   Fix_Here(l);
 }
 
-void Binary(IPtr t) {
-  w_Expr(A1(t));
-  w_Expr(A2(t));
-  Emit_Op(Tk(t));
+void Binary_Op(IPtr t) {
+  w_Expr(AST_1(t));
+  w_Expr(AST_2(t));
+  Emit_Op(AST_Kind(t));
 }
 
 // Prefix "+" and "-" have no left operand.
 void Sign(IPtr t) {
-  if (A1(t) != Nil) return Binary(t);
-  w_Expr(A2(t));
-  if (Tk(t) == K_Minus) Emit(I_Negate);
+  if (AST_1(t) != Nil) return Binary_Op(t);
+  w_Expr(AST_2(t));
+  if (AST_Kind(t) == K_Minus) Emit(I_Negate);
 }
 
 void Unary(IPtr e, int op) {
@@ -156,7 +151,7 @@ bool Is_Operator(int k) {
 
 void w_Expr(IPtr t) {
   Depth_Guard guard;
-  int k = Tk(t);
+  int k = AST_Kind(t);
   switch (k) {
     case K_Ident: Out_Ref(find_id(Leaf_Text(t))); Emit(I_Load); return;
     case K_Int: Out_Integer(std::string(Leaf_Text(t)).c_str()); return;
@@ -166,15 +161,15 @@ void w_Expr(IPtr t) {
     case K_False: Emit(I_PFalse); return;
     case K_OM: Emit(I_POM); return;
     case K_Newat: Emit(I_PAtom); return;
-    case K_Count: Unary(A1(t), I_Count); return;
-    case K_Not: Unary(A2(t), I_Not); return;
+    case K_Count: Unary(AST_1(t), I_Count); return;
+    case K_Not: Unary(AST_2(t), I_Not); return;
     case K_Plus: case K_Minus: Sign(t); return;
     case K_And: Short_Circuit(t, I_Br_False, I_PFalse); return;
     case K_Or: Short_Circuit(t, I_Br_True, I_PTrue); return;
     case K_Query: Default(t); return;
-    case K_Tuple: w_Former(A1(t)); Emit(I_Mk_Tuple); return;
-    case K_Set: w_Former(A1(t)); Emit(I_Mk_Set); return;
-    case K_Select: w_Expr(A1(t)); w_Sel(A2(t)); return;
+    case K_Tuple: w_Former(AST_1(t)); Emit(I_Mk_Tuple); return;
+    case K_Set: w_Former(AST_1(t)); Emit(I_Mk_Set); return;
+    case K_Select: w_Expr(AST_1(t)); w_Sel(AST_2(t)); return;
     case K_Deref: w_DEREF(t); Emit(I_Load); return;
     case K_Insert: w_Insert(t); return;
     case K_Exists: case K_Forall: case K_Choose: w_Quantifier(t); return;
@@ -184,32 +179,32 @@ void w_Expr(IPtr t) {
     case K_Tilde: Syntax("~ not permitted");
     default:
       tv_assert(Is_Operator(k));
-      Binary(t);
+      Binary_Op(t);
   }
 }
 
 void w_Expr_List(IPtr list, int any_list) {
-  if (!any_list && list != Nil && A2(list) == Nil) return w_Expr(A1(list));
+  if (!any_list && list != Nil && AST_2(list) == Nil) return w_Expr(AST_1(list));
   Emit(I_PNil);
-  for (; list != Nil; list = A2(list)) {
-    w_Expr(A1(list));
+  for (; list != Nil; list = AST_2(list)) {
+    w_Expr(AST_1(list));
     Emit(I_Swap);
     Emit(I_Cons);
   }
 }
 
 void w_Sel(IPtr sel) {
-  switch (Tk(sel)) {
+  switch (AST_Kind(sel)) {
     case K_Paren: case K_ExprStmt:
-      w_Expr_List(A1(sel), 0);
+      w_Expr_List(AST_1(sel), 0);
       Emit(I_SMap);
       Flush_Code();  // a call returns to the block after the one holding SMap
       return;
-    case K_Set: w_Expr_List(A1(sel), 0); Emit(I_MMap); return;
+    case K_Set: w_Expr_List(AST_1(sel), 0); Emit(I_MMap); return;
     case K_Range:
-      if (A1(sel) != Nil) w_Expr(A1(sel));
+      if (AST_1(sel) != Nil) w_Expr(AST_1(sel));
       else Emit(I_PNil);
-      if (A2(sel) != Nil) w_Expr(A2(sel));
+      if (AST_2(sel) != Nil) w_Expr(AST_2(sel));
       else Emit(I_PNil);
       Emit(I_Slice);
       return;
@@ -218,8 +213,8 @@ void w_Sel(IPtr sel) {
 }
 
 void w_DEREF(IPtr t) {
-  w_Expr(A1(t));
-  w_Expr_List(A2(t), 1);
+  w_Expr(AST_1(t));
+  w_Expr_List(AST_2(t), 1);
   Emit(I_Cons);
   Emit(I_LookUp);
 }
@@ -231,17 +226,17 @@ namespace {
 
 // The values of a range "a .. last" or "a, b .. last"; list is reversed.
 void Range_Bounds(IPtr range, int two, int three) {
-  IPtr list = A1(range);
+  IPtr list = AST_1(range);
   int n = List_Length(list);
   if (n > 2 || n == 0) Syntax("Too many expressions before ..");
-  if (n == 2) w_Expr(A1(A2(list)));
-  w_Expr(A1(list));
-  w_Expr(A2(range));
+  if (n == 2) w_Expr(AST_1(AST_2(list)));
+  w_Expr(AST_1(list));
+  w_Expr(AST_2(range));
   Emit(n == 1 ? two : three);
 }
 
 void Collecting_Former(IPtr body) {
-  IPtr iter = A2(body);
+  IPtr iter = AST_2(body);
   int16_t x = Mk_Var();
   int16_t saved = bounded;
   Out_Ref(x);
@@ -249,14 +244,14 @@ void Collecting_Former(IPtr body) {
   Emit(I_Assign);
   Emit(I_PNil);
   IPtr next, exit;
-  w_Iter(A1(iter), &next, &exit);
-  if (A2(iter) != Nil) {
-    w_Expr(A2(iter));
+  w_Iter(AST_1(iter), &next, &exit);
+  if (AST_2(iter) != Nil) {
+    w_Expr(AST_2(iter));
     Out_Label(next);
     Emit(I_Br_False);
   }
   Out_Ref(x);
-  w_Expr(A1(body));
+  w_Expr(AST_1(body));
   Out_Ref(x);
   Emit(I_Load);
   Emit(I_Cons);
@@ -276,11 +271,11 @@ void Collecting_Former(IPtr body) {
 
 // "target in e": a range former is counted, never built.
 void In_Iterator(IPtr s) {
-  IPtr target = A1(s), e = A2(s);
+  IPtr target = AST_1(s), e = AST_2(s);
   w_LHS(target, 1);
   w_LHS(target, 3);
-  if (Tk(e) == K_Tuple && A1(e) != Nil && Tk(A1(e)) == K_Range && A2(e) == Nil) {
-    Range_Bounds(A1(e), I_Mk_2Cnt, I_Mk_3Cnt);
+  if (AST_Kind(e) == K_Tuple && AST_1(e) != Nil && AST_Kind(AST_1(e)) == K_Range && AST_2(e) == Nil) {
+    Range_Bounds(AST_1(e), I_Mk_2Cnt, I_Mk_3Cnt);
     return;
   }
   w_Expr(e);
@@ -289,21 +284,21 @@ void In_Iterator(IPtr s) {
 
 // "target = f(args)" and "target = f{args}": the pattern [args, target] over the map f.
 void Map_Iterator(IPtr s) {
-  IPtr target = A1(s), rhs = A2(s);
-  if (Tk(rhs) != K_Select || Tk(A1(rhs)) != K_Ident || Tk(A2(rhs)) == K_ExprStmt)
+  IPtr target = AST_1(s), rhs = AST_2(s);
+  if (AST_Kind(rhs) != K_Select || AST_Kind(AST_1(rhs)) != K_Ident || AST_Kind(AST_2(rhs)) == K_ExprStmt)
     Syntax("Bad RHS for Iterator");
-  IPtr sel = A2(rhs);
-  int kind = Tk(sel);
+  IPtr sel = AST_2(rhs);
+  int kind = AST_Kind(sel);
   if (kind != K_Paren && kind != K_Set) Syntax("Bad Selector for Iterator");
-  w_LHS_List(A1(sel), 0, 1);
-  w_LHS_List(A1(sel), 0, 3);
+  w_LHS_List(AST_1(sel), 0, 1);
+  w_LHS_List(AST_1(sel), 0, 3);
   w_LHS(target, 1);
   w_LHS(target, 3);
   Emit(I_PNil);
   Emit(I_Cons);
   Emit(I_Cons);
   Emit(I_Mk_Tuple);
-  w_Expr(A1(rhs));
+  w_Expr(AST_1(rhs));
   Emit(kind == K_Paren ? I_Mk_FIter : I_Mk_MIter);
 }
 
@@ -311,7 +306,7 @@ void Map_Iterator(IPtr s) {
 
 void w_Former(IPtr body) {
   if (body == Nil) return Emit(I_PNil);
-  switch (Tk(body)) {
+  switch (AST_Kind(body)) {
     case K_Range: Range_Bounds(body, I_Cnt2, I_Cnt3); return;
     case K_Such: Collecting_Former(body); return;
     default: w_Expr_List(body, 1);
@@ -320,8 +315,8 @@ void w_Former(IPtr body) {
 
 void w_Iter(IPtr list, IPtr* next_label, IPtr* exit_br) {
   Depth_Guard guard;
-  IPtr s = A1(list);
-  switch (Tk(s)) {
+  IPtr s = AST_1(list);
+  switch (AST_Kind(s)) {
     case K_In: In_Iterator(s); break;
     case K_MapIter: Map_Iterator(s); break;
     default: tv_assert(!"simple iterator kind");
@@ -329,9 +324,9 @@ void w_Iter(IPtr list, IPtr* next_label, IPtr* exit_br) {
   IPtr next = Make_Join();
   *exit_br = Out_Label(Nil);
   Emit(I_Iter_Next);
-  if (A2(list) != Nil) {
+  if (AST_2(list) != Nil) {
     IPtr inner_next, inner_exit;
-    w_Iter(A2(list), &inner_next, &inner_exit);
+    w_Iter(AST_2(list), &inner_next, &inner_exit);
     Fix_Label(inner_exit, next);  // an exhausted inner iterator advances the outer one
     next = inner_next;
   }
@@ -339,12 +334,12 @@ void w_Iter(IPtr list, IPtr* next_label, IPtr* exit_br) {
 }
 
 void w_Quantifier(IPtr t) {
-  int k = Tk(t);
+  int k = AST_Kind(t);
   int16_t saved = bounded;
   Emit(I_PNil);
   IPtr next, exit;
-  w_Iter(A1(t), &next, &exit);
-  w_Expr(A2(t));
+  w_Iter(AST_1(t), &next, &exit);
+  w_Expr(AST_2(t));
   Out_Label(next);
   Emit(k == K_Forall ? I_Br_True : I_Br_False);
   if (k == K_Choose) {
@@ -370,16 +365,16 @@ void w_Quantifier(IPtr t) {
 
 namespace {
 
-bool Is_Call_Operator(IPtr op) { return Tk(op) == K_Ident || Tk(op) == K_Paren; }
+bool Is_Call_Operator(IPtr op) { return AST_Kind(op) == K_Ident || AST_Kind(op) == K_Paren; }
 
 }  // namespace
 
 void w_Insert(IPtr t) {
-  IPtr op = A1(t), start = A1(A2(t)), s = A2(A2(t));
+  IPtr op = AST_1(t), start = AST_1(AST_2(t)), s = AST_2(AST_2(t));
   int16_t acc = Mk_Var(), y = Mk_Var(), coll = Mk_Var(), fn = Mk_Var();
   if (Is_Call_Operator(op)) {
     Out_Ref(fn);
-    w_Expr(Tk(op) == K_Ident ? op : A1(op));
+    w_Expr(AST_Kind(op) == K_Ident ? op : AST_1(op));
     Emit(I_Assign);
   }
   Out_Ref(coll);
@@ -417,7 +412,7 @@ void w_Insert(IPtr t) {
     Emit(I_SMap);
     Flush_Code();
   } else {
-    Emit_Op(Tk(op));
+    Emit_Op(AST_Kind(op));
   }
   Emit(I_Swap);
   Jump_Back(next);
@@ -428,20 +423,20 @@ void w_Insert(IPtr t) {
 
 void w_Where(IPtr t) {
   int16_t saved = bounded;
-  IPtr defs = A2(t);
-  for (IPtr d = defs; d != Nil; d = A2(d)) {
-    IPtr def = A1(d);
-    if (Tk(def) == K_Assign) w_LHS(A1(def), 1);
-    else CheckBound(A1(def));
+  IPtr defs = AST_2(t);
+  for (IPtr d = defs; d != Nil; d = AST_2(d)) {
+    IPtr def = AST_1(d);
+    if (AST_Kind(def) == K_Assign) w_LHS(AST_1(def), 1);
+    else CheckBound(AST_1(def));
   }
-  for (IPtr d = defs; d != Nil; d = A2(d)) {
-    w_LHS(A1(A1(d)), 3);
-    w_Expr(A2(A1(d)));
+  for (IPtr d = defs; d != Nil; d = AST_2(d)) {
+    w_LHS(AST_1(AST_1(d)), 3);
+    w_Expr(AST_2(AST_1(d)));
     Emit(I_Assign);
   }
-  w_Expr(A1(t));
-  for (IPtr d = defs; d != Nil; d = A2(d))
-    if (Tk(A1(d)) == K_Assign) w_LHS(A1(A1(d)), 2);
+  w_Expr(AST_1(t));
+  for (IPtr d = defs; d != Nil; d = AST_2(d))
+    if (AST_Kind(AST_1(d)) == K_Assign) w_LHS(AST_1(AST_1(d)), 2);
   bounded = saved;
 }
 
@@ -469,8 +464,8 @@ void Identifier_Target(IPtr t, int bind) {
 
 // A tuple target holds a list of targets; any other former body is no target.
 void Tuple_Target(IPtr t, int bind) {
-  IPtr body = A1(t);
-  if (body != Nil && Tk(body) != K_Pair) Syntax("Only identifiers can be bound");
+  IPtr body = AST_1(t);
+  if (body != Nil && AST_Kind(body) != K_Pair) Syntax("Only identifiers can be bound");
   w_LHS_List(body, 1, bind);
 }
 
@@ -478,7 +473,7 @@ void Tuple_Target(IPtr t, int bind) {
 
 void w_LHS(IPtr t, int bind) {
   Depth_Guard guard;
-  switch (Tk(t)) {
+  switch (AST_Kind(t)) {
     case K_Ident: Identifier_Target(t, bind); return;
     case K_Tilde:
       if (bind == 3) Emit(I_POM);
@@ -486,8 +481,8 @@ void w_LHS(IPtr t, int bind) {
     case K_Tuple: Tuple_Target(t, bind); return;
     case K_Select:
       if (bind != 3) Syntax("Only identifiers may be bounded");
-      w_LHS(A1(t), 3);
-      w_Sel(A2(t));
+      w_LHS(AST_1(t), 3);
+      w_Sel(AST_2(t));
       return;
     case K_Deref:
       if (bind == 1) Syntax("Cannot bind `@(expr)'");
@@ -500,17 +495,17 @@ void w_LHS(IPtr t, int bind) {
 
 void w_LHS_List(IPtr list, int any_list, int bind) {
   int m = bind == 4 ? 3 : bind;
-  if (!any_list && list != Nil && A2(list) == Nil) return w_LHS(A1(list), m);
+  if (!any_list && list != Nil && AST_2(list) == Nil) return w_LHS(AST_1(list), m);
   if (m == 3) Emit(I_PNil);
-  for (; list != Nil; list = A2(list)) {
+  for (; list != Nil; list = AST_2(list)) {
     if (bind == 4) {
       // a readf item: its format, then its target
-      w_Expr(A1(list));
+      w_Expr(AST_1(list));
       Emit(I_Swap);
       Emit(I_Cons);
-      list = A2(list);
+      list = AST_2(list);
     }
-    w_LHS(A1(list), m);
+    w_LHS(AST_1(list), m);
     if (m == 3) {
       Emit(I_Swap);
       Emit(I_Cons);

@@ -6,19 +6,15 @@
 #include <cstdint>
 
 #include "../common/block.h"
+#include "ast.h"
 
 // Entry points of the driver, after Start_Code and before Stop_Code.
 void w_Prog(IPtr t);                  // a whole program (kind 321)
 void w_Expr(IPtr t);                  // leaves the value of expression t on the stack
 void w_Stmt(IPtr t, int need_expr);   // one statement, marks included
 
-// Resets the generator state for a new input unit (before each parse).
-void AST_Reset();
-
-// Scope bookkeeping.
-enum func_level : int16_t { prog = 0, func = 1, proc = 2 };
-extern func_level nesting;
-extern int16_t bounded;
+// Scope bookkeeping (the state itself, bound_list, bounded and nesting, is reset with the
+// trees by AST_Reset).
 void Bound(int16_t id);
 void CheckBound(IPtr t);
 
@@ -59,13 +55,8 @@ enum : int16_t {
   K_Iterator = 333, K_Deref = 334,
 };
 
-inline int16_t Tk(IPtr t) { return B(t)->ast.AST_Kind; }
-inline IPtr A1(IPtr t) { return B(t)->ast.AST_1; }
-inline IPtr A2(IPtr t) { return B(t)->ast.AST_2; }
 // Number of elements of a list of pairs.
 int List_Length(IPtr list);
-// The text of a leaf (identifier or literal).
-const char* Leaf_Text(IPtr t);
 // A "Syntax" report and the jump.
 [[noreturn]] void Syntax(const char* message);
 // The label target of a forward branch: here, where the code emitted next begins.

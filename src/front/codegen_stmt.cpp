@@ -19,16 +19,16 @@ using namespace cg;
 
 void w_Stmt_List(IPtr list, int need_expr) {
   if (need_expr && List_Length(list) > 1) Syntax("Statement list found where expression expected.");
-  for (; list != Nil; list = A2(list)) w_Stmt(A1(list), need_expr);
+  for (; list != Nil; list = AST_2(list)) w_Stmt(AST_1(list), need_expr);
 }
 
 namespace {
 
 void Return_Stmt(IPtr t) {
   if (nesting == prog) Syntax("`return' not in func or proc");
-  if (A1(t) == Nil) Emit(nesting == func ? I_POM : I_PNP);
+  if (AST_1(t) == Nil) Emit(nesting == func ? I_POM : I_PNP);
   else if (nesting == proc) Syntax("`return expr' not permitted in proc");
-  else w_Expr(A1(t));
+  else w_Expr(AST_1(t));
   Emit(I_Return);
 }
 
@@ -39,13 +39,13 @@ void Optional(IPtr e) {
 }
 
 void Take(IPtr t, int op) {
-  w_LHS(A1(t), 3);
-  w_LHS(A2(t), 3);
+  w_LHS(AST_1(t), 3);
+  w_LHS(AST_2(t), 3);
   Emit(op);
 }
 
 void Expression_Stmt(IPtr e, int need_expr) {
-  if (Tk(e) == K_If) return w_If(e, need_expr);
+  if (AST_Kind(e) == K_If) return w_If(e, need_expr);
   w_Expr(e);
   if (!need_expr) Emit(I_Pop);
 }
@@ -54,20 +54,20 @@ void Expression_Stmt(IPtr e, int need_expr) {
 
 void w_Stmt(IPtr t, int need_expr) {
   Depth_Guard guard;
-  for (; t != Nil && Tk(t) == K_Mark; t = A2(t))
-    if (A1(t) != Nil && Kind(A1(t)) == String) Out_SRC(A1(t));
+  for (; t != Nil && AST_Kind(t) == K_Mark; t = AST_2(t))
+    if (AST_1(t) != Nil && Kind(AST_1(t)) == String) Out_SRC(AST_1(t));
   if (t == Nil) return;
-  int k = Tk(t);
+  int k = AST_Kind(t);
   if (need_expr && k != K_ExprStmt) Syntax("Statement found where expression expected.");
   switch (k) {
-    case K_ExprStmt: Expression_Stmt(A1(t), need_expr); return;
+    case K_ExprStmt: Expression_Stmt(AST_1(t), need_expr); return;
     case K_Assign: w_Assign(t); return;
     case K_While: w_While(t); return;
     case K_For: w_For(t); return;
-    case K_Read: w_LHS_List(A1(t), 1, 3); Optional(A2(t)); Emit(I_Read); return;
-    case K_Readf: w_LHS_List(A1(t), 1, 4); Optional(A2(t)); Emit(I_ReadF); return;
-    case K_Print: w_Expr_List(A1(t), 1); Optional(A2(t)); Emit(I_Print); return;
-    case K_Printf: w_Expr_List(A1(t), 1); Optional(A2(t)); Emit(I_PrintF); return;
+    case K_Read: w_LHS_List(AST_1(t), 1, 3); Optional(AST_2(t)); Emit(I_Read); return;
+    case K_Readf: w_LHS_List(AST_1(t), 1, 4); Optional(AST_2(t)); Emit(I_ReadF); return;
+    case K_Print: w_Expr_List(AST_1(t), 1); Optional(AST_2(t)); Emit(I_Print); return;
+    case K_Printf: w_Expr_List(AST_1(t), 1); Optional(AST_2(t)); Emit(I_PrintF); return;
     case K_Return: Return_Stmt(t); return;
     case K_From: Take(t, I_From); return;
     case K_Fromb: Take(t, I_Fromb); return;
@@ -77,56 +77,56 @@ void w_Stmt(IPtr t, int need_expr) {
 }
 
 void w_Assign(IPtr t) {
-  w_LHS(A1(t), 3);
-  w_Expr(A2(t));
+  w_LHS(AST_1(t), 3);
+  w_Expr(AST_2(t));
   Emit(I_Assign);
 }
 
 void w_If(IPtr t, int need_expr) {
-  IPtr then_part = A1(t), rest = A2(t);
-  w_Expr(A1(then_part));
+  IPtr then_part = AST_1(t), rest = AST_2(t);
+  w_Expr(AST_1(then_part));
   IPtr test = Out_Label(Nil);
   Emit(I_Br_False);
-  w_Stmt_List(A2(then_part), need_expr);
+  w_Stmt_List(AST_2(then_part), need_expr);
   IPtr done = Make_Join();
   IPtr exit = Out_Label(Nil);
   Emit(I_Br);
-  for (IPtr b = A1(rest); b != Nil; b = A2(b)) {
+  for (IPtr b = AST_1(rest); b != Nil; b = AST_2(b)) {
     Fix_Here(test);
-    w_Expr(A1(A1(b)));
+    w_Expr(AST_1(AST_1(b)));
     test = Out_Label(Nil);
     Emit(I_Br_False);
-    w_Stmt_List(A2(A1(b)), need_expr);
+    w_Stmt_List(AST_2(AST_1(b)), need_expr);
     Jump_Back(done);
   }
   Fix_Here(test);
-  if (A2(rest) != Nil) w_Stmt_List(A2(rest), need_expr);
+  if (AST_2(rest) != Nil) w_Stmt_List(AST_2(rest), need_expr);
   else if (need_expr) Emit(I_POM);
   Fix_Here(exit);
 }
 
 void w_While(IPtr t) {
   IPtr start = Make_Join();
-  w_Expr(A1(t));
+  w_Expr(AST_1(t));
   IPtr test = Out_Label(Nil);
   Emit(I_Br_False);
-  w_Stmt_List(A2(t), 0);
+  w_Stmt_List(AST_2(t), 0);
   Jump_Back(start);
   Fix_Here(test);
 }
 
 void w_For(IPtr t) {
-  IPtr iter = A1(t);
+  IPtr iter = AST_1(t);
   int16_t saved = bounded;
   Emit(I_PNil);
   IPtr next, exit;
-  w_Iter(A1(iter), &next, &exit);
-  if (A2(iter) != Nil) {
-    w_Expr(A2(iter));
+  w_Iter(AST_1(iter), &next, &exit);
+  if (AST_2(iter) != Nil) {
+    w_Expr(AST_2(iter));
     Out_Label(next);
     Emit(I_Br_False);
   }
-  w_Stmt_List(A2(t), 0);
+  w_Stmt_List(AST_2(t), 0);
   Jump_Back(next);
   Fix_Here(exit);
   Emit(I_Cl_Iter);
@@ -141,9 +141,9 @@ namespace {
 // Calls f(x) for every identifier x of the declarations of kind k (0: all) in dcls.
 template <typename F>
 void Each_Declared(IPtr dcls, int k, F f) {
-  for (; dcls != Nil; dcls = A2(dcls))
-    if (k == 0 || Tk(dcls) == k)
-      for (IPtr ids = A1(dcls); ids != Nil; ids = A2(ids)) f(find_id(Leaf_Text(A1(ids))));
+  for (; dcls != Nil; dcls = AST_2(dcls))
+    if (k == 0 || AST_Kind(dcls) == k)
+      for (IPtr ids = AST_1(dcls); ids != Nil; ids = AST_2(ids)) f(find_id(Leaf_Text(AST_1(ids))));
 }
 
 // A fresh binding of x holding x's current value.
@@ -163,7 +163,7 @@ void Put_Word(std::vector<uint8_t>& table, int16_t w) {
 }
 
 void Put_Ids(std::vector<uint8_t>& table, IPtr ids) {
-  for (; ids != Nil; ids = A2(ids)) Put_Word(table, find_id(Leaf_Text(A1(ids))));
+  for (; ids != Nil; ids = AST_2(ids)) Put_Word(table, find_id(Leaf_Text(AST_1(ids))));
 }
 
 // Mk_Env with its three 0-ended lists: required parameters, optional parameters, then the
@@ -171,9 +171,9 @@ void Put_Ids(std::vector<uint8_t>& table, IPtr ids) {
 // an emitted code block: the table gets a block of its own of whatever size it needs.
 std::vector<uint8_t> Local_Table(IPtr params, IPtr dcls, int16_t lowest_anon) {
   std::vector<uint8_t> table = {I_Mk_Env, 0};
-  Put_Ids(table, A1(params));
+  Put_Ids(table, AST_1(params));
   Put_Word(table, 0);
-  Put_Ids(table, A2(params));
+  Put_Ids(table, AST_2(params));
   Put_Word(table, 0);
   Each_Declared(dcls, K_Local, [&](int16_t x) { Put_Word(table, x); });
   for (int16_t a = lowest_anon; a < 0; a++) Put_Word(table, a);
@@ -200,7 +200,7 @@ void Splice_Table(const std::vector<uint8_t>& table) {
 // The body of a function literal, in a chain of its own whose first join is the target
 // of label; the outer chain waits on the operand stack meanwhile.
 void Function_Body(IPtr t, IPtr label) {
-  IPtr head = A1(t), dcls = A1(A2(t)), stmts = A2(A2(t));
+  IPtr head = AST_1(t), dcls = AST_1(AST_2(t)), stmts = AST_2(AST_2(t));
   Flush_Code();
   IPtr* old_top = Top;
   *++Top = New_Code;
@@ -214,7 +214,7 @@ void Function_Body(IPtr t, IPtr label) {
   Emit(nesting == func ? I_POM : I_PNP);
   Emit(I_Return);
   Stop_Code();
-  Splice_Table(Local_Table(A2(head), dcls, Anons));
+  Splice_Table(Local_Table(AST_2(head), dcls, Anons));
   Anons = saved_anons;
   Tail_Code = *Top--;
   New_Code = *Top--;
@@ -226,12 +226,12 @@ void Function_Body(IPtr t, IPtr label) {
 }  // namespace
 
 void w_Func(IPtr t) {
-  func_level saved = nesting;
-  nesting = Tk(t) == K_Func ? func : proc;
-  IPtr head = A1(t), dcls = A1(A2(t));
+  Nesting saved = nesting;
+  nesting = AST_Kind(t) == K_Func ? func : proc;
+  IPtr head = AST_1(t), dcls = AST_1(AST_2(t));
   IPtr body = Out_Label(Nil);
   Each_Declared(dcls, K_Value, Copy_Binding);
-  Out_Const(A1(head));
+  Out_Const(AST_1(head));
   Emit(I_Mk_Closure);
   Each_Declared(dcls, K_Value, [](int16_t) { Emit(I_Env_Pop); });
   Function_Body(t, body);
@@ -242,14 +242,14 @@ void w_Func(IPtr t) {
 // Programs
 
 void w_Prog(IPtr t) {
-  IPtr dcls = A1(t);
-  for (IPtr d = dcls; d != Nil; d = A2(d))
-    for (IPtr ids = A1(d); ids != Nil; ids = A2(ids)) {
-      int16_t x = find_id(Leaf_Text(A1(ids)));
-      if (Tk(d) == K_Value) Copy_Binding(x);
+  IPtr dcls = AST_1(t);
+  for (IPtr d = dcls; d != Nil; d = AST_2(d))
+    for (IPtr ids = AST_1(d); ids != Nil; ids = AST_2(ids)) {
+      int16_t x = find_id(Leaf_Text(AST_1(ids)));
+      if (AST_Kind(d) == K_Value) Copy_Binding(x);
       else Out_Env(x);  // a code block of its own when the block is full: no limit
     }
   nesting = prog;
-  w_Stmt_List(A2(t), 0);
+  w_Stmt_List(AST_2(t), 0);
   Each_Declared(dcls, 0, [](int16_t) { Emit(I_Env_Pop); });
 }
