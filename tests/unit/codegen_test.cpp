@@ -145,6 +145,14 @@ class Codegen : public ::testing::Test {
     Init_Operations();
     Init_Symbols();
     AST_Reset();
+    // Anonymous variables get their bindings at the outer end of a non-empty environment
+    // (the predefined functions' bindings in a full interpreter).
+    IPtr a = New_Block(Assoc, 0);
+    B(a)->assoc.var_index = 0;
+    B(a)->assoc.var_value = OM;
+    *++Top = a;
+    Environment = Base_Env = New_List(a, Nil);
+    Top--;
   }
 };
 
@@ -317,6 +325,7 @@ TEST_F(Codegen, TwoHundredLocals) {
   IPtr body = Src({Stmt(N(264, Id("l199"), Id("p"))), Stmt(N(324, Id("l199")))});
   IPtr f = N(311, N(263, Nil, params), Pair(N(313, Src(locals), Nil), Pair(N(263), body)));
   IPtr call = N(332, f, N('(', Rev({Int("7")})));
+  gc_stress = 1;  // a collection at every allocation: the chains must stay reachable
   Generate(call, Expression);
   IPtr table = B(Body_Of(New_Code))->join.cnext;
   ASSERT_EQ(Kind(table), Code);
@@ -330,6 +339,59 @@ TEST_F(Codegen, TwoHundredLocals) {
   }
   ASSERT_EQ(Top, base + 1);
   EXPECT_EQ(Int_Val(*Top), 7);
+  gc_stress = 0;
+  const char* why = nullptr;
+  EXPECT_TRUE(Verify_Store(&why)) << why;
+}
+
+// Runs the code of an expression; its value is left on the stack.
+IPtr Run_Expr(IPtr t) {
+  Generate(t, Expression);
+  PC = {New_Code, 0};
+  Execute();
+  return *Top--;
+}
+
+IPtr Func1(const char* param, IPtr result) {
+  IPtr body = Pair(N(263), Src({Stmt(N(324, result))}));
+  return N(311, N(263, Nil, Pair(Src({Id(param)}), Nil)), Pair(Nil, body));
+}
+
+TEST_F(Codegen, GeneratedCodeRuns) {
+  struct Run_Case {
+    const char* name;
+    std::function<IPtr()> tree;
+    int value;
+  };
+  const Run_Case cases[] = {
+      {"nested function literals keep both bodies",
+       [] {
+         IPtr inner = Func1("y", N(282, Id("x"), Id("y")));
+         return Call(Call(Func1("x", inner), {Int("1")}), {Int("2")});
+       },
+       3},
+      {"insertion over a range former", [] { return Insertion(N(282), Int("0"), Range({Int("1")}, Int("4"))); },
+       10},
+      {"where-definitions see each other",
+       [] {
+         IPtr defs = Src({N(264, Id("a"), Int("2")), N(264, Id("b"), N(286, Id("a"), Int("5")))});
+         return N(265, N(283, Id("b"), Id("a")), defs);
+       },
+       8},
+      {"and yields its right operand", [] { return N(270, N(326), N(282, Int("4"), Int("1"))); }, 5},
+      {"if expression without else", [] { return N(282, N('?', N(312, Pair(N(305), Src({Stmt(N(293, Int("1")))})), Pair(Nil, Nil)), Int("6")), Int("1")); },
+       7},
+  };
+  for (const Run_Case& c : cases) {
+    AST_Reset();
+    try {
+      IPtr v = Run_Expr(c.tree());
+      ASSERT_EQ(Kind(v), Integer) << c.name;
+      EXPECT_EQ(Int_Val(v), c.value) << c.name;
+    } catch (const Recovery&) {
+      ADD_FAILURE() << c.name << Captured();
+    }
+  }
 }
 
 struct Bad {
