@@ -1,6 +1,7 @@
 // Code generation for statements, function literals and programs. A function body is a
 // chain of its own whose first code block is the local-variable table read by Mk_Env; the
 // table is built after the body, once its anonymous variables are known.
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -166,6 +167,8 @@ void Put_Ids(std::vector<uint8_t>& table, IPtr ids) {
   for (; ids != Nil; ids = AST_2(ids)) Put_Word(table, find_id(Leaf_Text(AST_1(ids))));
 }
 
+constexpr size_t Max_Table = 32000;
+
 // Mk_Env with its three 0-ended lists: required parameters, optional parameters, then the
 // declared locals and every anonymous variable the body uses. Not bounded by the size of
 // an emitted code block: the table gets a block of its own of whatever size it needs.
@@ -178,6 +181,8 @@ std::vector<uint8_t> Local_Table(IPtr params, IPtr dcls, int16_t lowest_anon) {
   Each_Declared(dcls, K_Local, [&](int16_t x) { Put_Word(table, x); });
   for (int16_t a = lowest_anon; a < 0; a++) Put_Word(table, a);
   Put_Word(table, 0);
+  // The machine reads the table with a 16-bit offset.
+  if (table.size() >= Max_Table) Syntax("Too many locals");
   return table;
 }
 
@@ -192,7 +197,8 @@ void Splice_Table(const std::vector<uint8_t>& table) {
   B(c)->code.cnext = B(placeholder)->code.cnext;
   B(New_Code)->join.cnext = c;
   if (instruction_printing) {
-    snprintf(io_temp, IO_Temp_Size, "Locals table %lx\n", static_cast<unsigned long>(c));
+    snprintf(io_temp, IO_Temp_Size, "0\t%s\nFlush %lx\tJoin %lx\n", Inst_Name(I_Mk_Env),
+             static_cast<unsigned long>(c), static_cast<unsigned long>(B(c)->code.cnext));
     mcEputs();
   }
 }

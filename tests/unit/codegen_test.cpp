@@ -17,6 +17,9 @@
 
 namespace {
 
+// Packed block fields are read by value, never bound to a reference.
+IPtr Field(IPtr v) { return v; }
+
 // Tree builders. Lists are given in source order and built reversed, as the parser does.
 IPtr Id(const char* name) { return Literal(257, reinterpret_cast<intptr_t>(name)); }
 IPtr Int(const char* text) { return Literal(258, reinterpret_cast<intptr_t>(text)); }
@@ -81,7 +84,7 @@ std::string Constant(IPtr v) {
 std::string Listing(IPtr chain) {
   std::map<IPtr, int> targets;
   for (IPtr p = chain; p != Nil; p = B(p)->join.cnext)
-    if (Kind(p) == Push_Label) targets[B(p)->f.Fcdata] = 0;
+    if (Kind(p) == Push_Label) targets[Field(B(p)->f.Fcdata)] = 0;
   int n = 0;
   for (IPtr p = chain; p != Nil; p = B(p)->join.cnext)
     if (targets.count(p)) targets[p] = ++n;
@@ -112,7 +115,7 @@ IPtr Body_Of(IPtr chain) {
   for (IPtr p = chain; p != Nil; p = B(p)->join.cnext) in_chain.push_back(p);
   for (IPtr p : in_chain)
     if (Kind(p) == Push_Label &&
-        std::find(in_chain.begin(), in_chain.end(), B(p)->f.Fcdata) == in_chain.end())
+        std::find(in_chain.begin(), in_chain.end(), Field(B(p)->f.Fcdata)) == in_chain.end())
       return B(p)->f.Fcdata;
   return Nil;
 }
