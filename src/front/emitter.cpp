@@ -103,6 +103,7 @@ IPtr Make_Join() {
 }
 
 void Emit(int op) {
+  tv_assert(PC.ep_ptr == Working_Code && Working_Code != Nil);
   if (PC.ep_offset + 1 >= Max_Code) Flush_Code();
   if (instruction_printing) {
     snprintf(io_temp, IO_Temp_Size, "%d\t%s\n", PC.ep_offset, Inst_Name(op));

@@ -42,6 +42,8 @@ void Next_Element(Block* b) {
 }  // namespace
 
 void Execute() {
+  // A nested run (read, the debugger's evaluate) must not lose the level of the outer one.
+  int16_t outer_level = call_level;
   Executing = 1;
   call_level = 0;
   while (PC.ep_ptr != Nil) {
@@ -79,4 +81,5 @@ void Execute() {
     }
   }
   Executing = 0;
+  call_level = outer_level;
 }

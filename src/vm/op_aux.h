@@ -2,6 +2,8 @@
 // the data operations the handlers take from the value modules.
 #pragma once
 
+#include <cstdio>
+
 #include "../common/globals.h"
 
 // The operand n slots below the top (0 = the top).
@@ -20,9 +22,21 @@ void Set_Id_Watched(IPtr v, int16_t i);
 // argument popped).
 int Call_Func();
 
-// Value operations of the data modules.
+// Value operations of the data modules and the printer.
 void mcAssign(IPtr lhs, IPtr rhs);
 IPtr mcImages(IPtr f, IPtr i);
+int mcEq(IPtr x, IPtr y);
+int mcLt(IPtr a, IPtr b);
+int mcIn_HTree(IPtr x, IPtr t);
+int mcIn_Tree(IPtr x, IPtr t);
+int mcSubstr(IPtr s, IPtr t);
+int mcSubset(IPtr a, IPtr b);
+IPtr mcWith(IPtr i, IPtr s);
+IPtr mcLess(IPtr i, IPtr s);
+void mcFrom(IPtr lhs, IPtr rhs);
+void mcFromb(IPtr lhs, IPtr rhs);
+void mcFrome(IPtr lhs, IPtr rhs);
+void mcPrintF(IPtr x, IPtr format, FILE* f);
 IPtr mcPdCall(IPtr f, IPtr args);
 
 // Small-integer value of an Integer operand.

@@ -159,6 +159,12 @@ void opCount() {
 
 void opWith() {
   IPtr s = Opnd(1);
+  if (Kind(s) == Set) {
+    IPtr r = mcWith(Opnd(0), s);
+    Top--;
+    *Top = r;
+    return;
+  }
   if (Kind(s) != Tuple) BAD_ARGS("with", s, Opnd(0));
   // Both operands stay in their slots while the tree grows.
   IPtr tree = mcCat(B(s)->tuple.tuple_value, Opnd(0));
@@ -167,11 +173,25 @@ void opWith() {
   *Top = r;
 }
 
-void opLess() { BAD_ARGS("less", Opnd(1), Opnd(0)); }
+void opLess() {
+  if (Kind(Opnd(1)) != Set) BAD_ARGS("less", Opnd(1), Opnd(0));
+  IPtr r = mcLess(Opnd(0), Opnd(1));
+  Top--;
+  *Top = r;
+}
 
-void opFrom() { Report("Error", "from needs the collections module"); }
-void opFromb() { Report("Error", "fromb needs the collections module"); }
-void opFrome() { Report("Error", "frome needs the collections module"); }
+void opFrom() {
+  mcFrom(Opnd(1), Opnd(0));
+  Top -= 2;
+}
+void opFromb() {
+  mcFromb(Opnd(1), Opnd(0));
+  Top -= 2;
+}
+void opFrome() {
+  mcFrome(Opnd(1), Opnd(0));
+  Top -= 2;
+}
 
 void opOrig() {
   IPtr a = Opnd(1), b = Opnd(0);
@@ -306,7 +326,10 @@ void GIter(int request) {
   IPtr src = Opnd(0);
   Opnd(2) = it;  // the fresh iterator rides in the chain slot from here on
   switch (Kind(src)) {
-    case String: b->iter.i_kind = static_cast<C_Instr>(String_Iter + 3 * (request - 1)); b->iter.i_Values = src; break;
+    case String:
+      b->iter.i_kind = static_cast<C_Instr>(String_Iter + 3 * (request - 1));
+      b->iter.i_Values = src;
+      break;
     case Set:
       b->iter.i_kind = static_cast<C_Instr>(Set_Iter + 3 * (request - 1));
       b->iter.i_Values = mcStart(B(src)->set.set_value);

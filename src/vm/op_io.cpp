@@ -1,5 +1,5 @@
-// The print, printf, read and readf statements. Plain forms: the console and open files
-// for output, the console for input.
+// The print, printf, read and readf statements: the console and open files for output,
+// the console for input.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -31,30 +31,6 @@ FILE* Out_Stream(IPtr d) {
   Bad_Stream("Can't write to: ", d);
 }
 
-void Write_Text(const char* s, FILE* f) {
-  if (f == stdout) mcPutString(s);
-  else fputs(s, f);
-}
-
-// One printf field: integers and reals right-justified in the width, strings as they are.
-void Print_Field(IPtr v, IPtr format, FILE* f) {
-  int width = Kind(format) == Integer ? Int_Val(format) : 0;
-  if (width < 0 || width > 150) width = 0;  // plain form: no exact-width fields yet
-  char text[IO_Temp_Size];
-  switch (Kind(v)) {
-    case Integer: snprintf(text, sizeof text, "%*d", width, Int_Val(v)); break;
-    case Real: snprintf(text, sizeof text, "%*g", width, B(v)->real.real_value); break;
-    case String: {
-      std::string s(Str_Val(v));
-      if (static_cast<int>(s.size()) < width) s.insert(0, width - s.size(), ' ');
-      Write_Text(s.c_str(), f);
-      return;
-    }
-    case Boolean: snprintf(text, sizeof text, "%*s", width, v == ITRUE ? "true" : "false"); break;
-    default: snprintf(text, sizeof text, "%*s", width, "OM"); break;
-  }
-  Write_Text(text, f);
-}
 
 }  // namespace
 
@@ -71,7 +47,7 @@ void opPrintF() {
   FILE* f = Out_Stream(Opnd(0));
   for (IPtr l = Opnd(1); l != Nil; l = B(B(l)->list.next)->list.next) {
     IPtr fmt = B(B(l)->list.next)->list.info;  // OM past the end of the list
-    Print_Field(B(l)->list.info, fmt, f);
+    mcPrintF(B(l)->list.info, fmt, f);
     if (B(l)->list.next == Nil) break;
   }
   if (f == stdout) fflush(stdout);

@@ -1,5 +1,5 @@
-// Logic, comparison, membership and the conditional branches. Plain forms: equality
-// and order over numbers, strings, booleans and tuples of them.
+// Logic, comparison, membership and the conditional branches, over the generic equality
+// and order of the data modules.
 #include <cmath>
 #include <cstring>
 
@@ -11,39 +11,6 @@
 #include "op_aux.h"
 
 namespace {
-
-bool Is_Num(IPtr v) { return Kind(v) == Integer || Kind(v) == Real; }
-double Num(IPtr v) { return Kind(v) == Integer ? Int_Val(v) : B(v)->real.real_value; }
-
-bool Equal(IPtr a, IPtr b);
-
-bool Tuple_Equal(IPtr a, IPtr b) {
-  IPtr ta = B(a)->tuple.tuple_value, tb = B(b)->tuple.tuple_value;
-  int32_t na = ta == NilT ? 0 : mcTLen(ta), nb = tb == NilT ? 0 : mcTLen(tb);
-  if (na != nb || B(a)->tuple.tuple_origin != B(b)->tuple.tuple_origin) return false;
-  for (int32_t i = 0; i < na; i++)
-    if (!Equal(mcAccess(ta, i), mcAccess(tb, i))) return false;
-  return true;
-}
-
-bool Equal(IPtr a, IPtr b) {
-  if (a == b) return true;
-  if (Is_Num(a) && Is_Num(b)) return Num(a) == Num(b);
-  if (Kind(a) != Kind(b)) return false;
-  switch (Kind(a)) {
-    case Undef: return true;
-    case String: return strcmp(Str_Val(a), Str_Val(b)) == 0;
-    case Atom: return B(a)->atom.atom_value == B(b)->atom.atom_value;
-    case Tuple: return Tuple_Equal(a, b);
-    default: return false;
-  }
-}
-
-bool Less_Than(IPtr a, IPtr b) {
-  if (Is_Num(a) && Is_Num(b)) return Num(a) < Num(b);
-  if (Kind(a) == String && Kind(b) == String) return strcmp(Str_Val(a), Str_Val(b)) < 0;
-  BAD_ARGS("<relation>", a, b);
-}
 
 void Result(bool r) {
   Top--;
@@ -57,16 +24,11 @@ bool Truth(IPtr v, const char* op, IPtr left, IPtr right) {
 
 bool Member(IPtr x, IPtr s) {
   switch (Kind(s)) {
+    case Set: return mcIn_HTree(x, B(s)->set.set_value);
     case String:
       if (Kind(x) != String) BAD_ARGS("in", x, s);
-      return strstr(Str_Val(s), Str_Val(x)) != nullptr;
-    case Tuple: {
-      IPtr t = B(s)->tuple.tuple_value;
-      int32_t n = t == NilT ? 0 : mcTLen(t);
-      for (int32_t i = 0; i < n; i++)
-        if (Equal(x, mcAccess(t, i))) return true;
-      return false;
-    }
+      return mcSubstr(x, s);
+    case Tuple: return mcIn_Tree(x, B(s)->tuple.tuple_value);
     default: BAD_ARGS("in", x, s);
   }
 }
@@ -97,16 +59,20 @@ void opImpl() {
 }
 void opNot() { *Top = New_Boolean(!Truth(*Top, "not", 0, *Top)); }
 
-void opEq() { Result(Equal(Opnd(1), Opnd(0))); }
-void opNe() { Result(!Equal(Opnd(1), Opnd(0))); }
-void opLt() { Result(Less_Than(Opnd(1), Opnd(0))); }
-void opGt() { Result(Less_Than(Opnd(0), Opnd(1))); }
-void opLe() { Result(!Less_Than(Opnd(0), Opnd(1))); }
-void opGe() { Result(!Less_Than(Opnd(1), Opnd(0))); }
+void opEq() { Result(mcEq(Opnd(1), Opnd(0))); }
+void opNe() { Result(!mcEq(Opnd(1), Opnd(0))); }
+void opLt() { Result(mcLt(Opnd(1), Opnd(0))); }
+void opGt() { Result(mcLt(Opnd(0), Opnd(1))); }
+void opLe() { Result(!mcLt(Opnd(0), Opnd(1))); }
+void opGe() { Result(!mcLt(Opnd(1), Opnd(0))); }
 
 void opIn() { Result(Member(Opnd(1), Opnd(0))); }
 void opNotin() { Result(!Member(Opnd(1), Opnd(0))); }
-void opSubset() { BAD_ARGS("subset", Opnd(1), Opnd(0)); }
+void opSubset() {
+  IPtr a = Opnd(1), b = Opnd(0);
+  if (Kind(a) != Set || Kind(b) != Set) BAD_ARGS("subset", a, b);
+  Result(mcSubset(B(a)->set.set_value, B(b)->set.set_value));
+}
 
 void opBr_False() { Branch(false); }
 void opBr_True() { Branch(true); }

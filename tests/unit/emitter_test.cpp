@@ -18,8 +18,14 @@ struct Emitter : ::testing::Test {
     Init_Symbols();
     instruction_printing = 0;
   }
-  void TearDown() override { instruction_printing = 0; }
+  void TearDown() override {
+    instruction_printing = 0;
+    Init_Symbols();  // its bindings belong to this test's store
+  }
 };
+
+// The code bytes of a code block (the array member is declared with two bytes).
+const uint8_t* Bytes(IPtr p) { return reinterpret_cast<const uint8_t*>(arena + p + 8); }
 
 std::vector<int> Kinds() {
   std::vector<int> k;
@@ -61,12 +67,12 @@ TEST_F(Emitter, LongCodeIsSplitBeforeTheLimit) {
   EXPECT_EQ(Kinds(), (std::vector<int>{Join, Code, Join, Code, Join}));
   IPtr first = B(New_Code)->code.cnext;
   int n = 0;
-  while (B(first)->code.code[n] == I_Dup) n++;
-  EXPECT_EQ(B(first)->code.code[n], I_Cont);
+  while (Bytes(first)[n] == I_Dup) n++;
+  EXPECT_EQ(Bytes(first)[n], I_Cont);
   EXPECT_LE(n + 1, Max_Code);
   IPtr second = B(B(first)->code.cnext)->code.cnext;
   int m = 0;
-  while (B(second)->code.code[m] == I_Dup) m++;
+  while (Bytes(second)[m] == I_Dup) m++;
   EXPECT_EQ(n + m, 300);
 }
 
@@ -86,7 +92,7 @@ TEST_F(Emitter, OperandsStandAtEvenOffsets) {
     Stop_Code();
     IPtr code = B(New_Code)->code.cnext;
     std::vector<int> got;
-    for (size_t i = 0; i < c.bytes.size(); i++) got.push_back(B(code)->code.code[i]);
+    for (size_t i = 0; i < c.bytes.size(); i++) got.push_back(Bytes(code)[i]);
     got[c.before + 1] = c.before % 2 == 0 ? 0 : got[c.before + 1];  // the pad byte is unspecified
     EXPECT_EQ(got, c.bytes) << "after " << c.before;
   }
@@ -95,9 +101,9 @@ TEST_F(Emitter, OperandsStandAtEvenOffsets) {
   EXPECT_EQ(Code_Fill(), 4);
   Stop_Code();
   IPtr code = B(New_Code)->code.cnext;
-  EXPECT_EQ(B(code)->code.code[0], I_Env_Extend);
-  EXPECT_EQ(B(code)->code.code[2], 0xFE);
-  EXPECT_EQ(B(code)->code.code[3], 0xFF);
+  EXPECT_EQ(Bytes(code)[0], I_Env_Extend);
+  EXPECT_EQ(Bytes(code)[2], 0xFE);
+  EXPECT_EQ(Bytes(code)[3], 0xFF);
 }
 
 TEST_F(Emitter, OperandNearTheLimitFlushesAfterwards) {
@@ -107,9 +113,9 @@ TEST_F(Emitter, OperandNearTheLimitFlushesAfterwards) {
   EXPECT_EQ(Code_Fill(), 0);
   Stop_Code();
   IPtr code = B(New_Code)->code.cnext;
-  EXPECT_EQ(B(code)->code.code[248], I_PRef);
-  EXPECT_EQ(B(code)->code.code[250], 7);
-  EXPECT_EQ(B(code)->code.code[252], I_Cont);
+  EXPECT_EQ(Bytes(code)[248], I_PRef);
+  EXPECT_EQ(Bytes(code)[250], 7);
+  EXPECT_EQ(Bytes(code)[252], I_Cont);
 }
 
 TEST_F(Emitter, OperatorKinds) {
@@ -122,7 +128,7 @@ TEST_F(Emitter, OperatorKinds) {
     Start_Code();
     Emit_Op(c.kind);
     Stop_Code();
-    EXPECT_EQ(B(B(New_Code)->code.cnext)->code.code[0], c.op) << c.kind;
+    EXPECT_EQ(Bytes(B(New_Code)->code.cnext)[0], c.op) << c.kind;
   }
 }
 

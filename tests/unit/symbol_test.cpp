@@ -20,6 +20,7 @@ struct Symbols : ::testing::Test {
     Environment = Base_Env = New_List(a, Nil);
     Captured().clear();
   }
+  void TearDown() override { Init_Symbols(); }  // its bindings belong to this test's store
 };
 
 int Length(IPtr l) {

@@ -1,0 +1,513 @@
+// The stack machine: hand-built code chains run by Execute, calls and returns, scopes,
+// iterators, traces, watches, the overflow check and the single-step debugger.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/symbol.h"
+#include "front/debug.h"
+#include "front/emitter.h"
+#include "front/exec.h"
+#include "support.h"
+#include "vm/instr.h"
+
+namespace {
+
+struct Machine : ::testing::Test {
+  void SetUp() override {
+    Fresh_Interpreter();
+    Init_Operations();
+    Init_Symbols();
+    IPtr a = New_Block(Assoc, 0);
+    B(a)->assoc.var_index = find_id("pd_sample");
+    Environment = Base_Env = New_List(a, Nil);
+    trace_debug = single_step = 0;
+    func_cnt = 0;
+    Captured().clear();
+  }
+  void TearDown() override {
+    trace_debug = single_step = 0;
+    Init_Symbols();  // its bindings belong to this test's store
+    Host_Defaults();
+    Capture_Output();
+  }
+};
+
+// Runs the chain built since Start_Code; false when an error ended it.
+bool Run_Chain() {
+  Stop_Code();
+  PC = {New_Code, 0};
+  try {
+    Execute();
+    return true;
+  } catch (const Recovery&) {
+    return false;
+  }
+}
+
+void Int(int v) { Out_Const(New_Integer(v)); }
+void Ref(const char* n) { Out_Ref(find_id(n)); }
+void Load(const char* n) {
+  Ref(n);
+  Emit(I_Load);
+}
+IPtr Global(const char* n) { return B(Global_Val(find_id(n)))->assoc.var_value; }
+int Global_Int(const char* n) { return Kind(Global(n)) == Integer ? Int_Val(Global(n)) : -99999; }
+
+// n := the value that code leaves.
+void Set(const char* n, const std::function<void()>& code) {
+  Ref(n);
+  code();
+  Emit(I_Assign);
+}
+
+// f(args...) with each argument pushed by its code; Nil for f().
+void Call(const char* f, const std::vector<std::function<void()>>& args) {
+  Load(f);
+  if (args.size() == 1) {
+    args[0]();
+  } else {
+    Emit(I_PNil);
+    for (auto a = args.rbegin(); a != args.rend(); ++a) {
+      (*a)();
+      Emit(I_Swap);
+      Emit(I_Cons);
+    }
+  }
+  Emit(I_SMap);
+  Flush_Code();
+}
+
+std::function<void()> Lit(int v) {
+  return [v] { Int(v); };
+}
+
+// A function literal: the closure in the current chain, the body in a chain of its own.
+// Each value name gets its own binding when the value is made.
+void Function(const std::vector<const char*>& params, const std::vector<const char*>& opts,
+              const std::vector<const char*>& locals, const std::function<void()>& body,
+              const std::vector<const char*>& values = {}) {
+  IPtr label = Out_Label(Nil);
+  for (const char* v : values) {
+    Load(v);
+    Out_Env(find_id(v));
+    Ref(v);
+    Emit(I_Swap);
+    Emit(I_Assign);
+  }
+  Out_Const(Nil);
+  Emit(I_Mk_Closure);
+  for (size_t i = 0; i < values.size(); i++) Emit(I_Env_Pop);
+  Flush_Code();
+  *++Top = New_Code;
+  *++Top = Tail_Code;
+  Start_Code();
+  Fix_Label(label, New_Code);
+  Emit(I_Mk_Env);
+  for (const auto* list : {&params, &opts, &locals}) {
+    for (const char* n : *list) Out_Word(find_id(n));
+    Out_Word(0);
+  }
+  Flush_Code();
+  body();
+  Emit(I_POM);
+  Emit(I_Return);
+  Stop_Code();
+  Tail_Code = *Top--;
+  New_Code = *Top--;
+  PC = {Working_Code, 0};
+}
+
+bool Resting() { return mcIsEmpty() && Environment == Base_Env; }
+
+TEST_F(Machine, EmptyChainDoesNothing) {
+  Start_Code();
+  EXPECT_TRUE(Run_Chain());
+  EXPECT_TRUE(mcIsEmpty());
+  EXPECT_EQ(Executing, 0);
+}
+
+TEST_F(Machine, TraceOfAnAssignment) {
+  Start_Code();
+  Set("x", Lit(1));
+  trace_debug = 1;
+  ASSERT_TRUE(Run_Chain());
+  trace_debug = 0;
+  EXPECT_EQ(Global_Int("x"), 1);
+  const std::string& t = Captured();
+  std::string x = std::to_string(find_id("x"));
+  EXPECT_EQ(t.find("* PRef\nPush -- Var(" + x + ") 'x'\n* Cont\n* Push Const = 1;\n* Assign\n"),
+            0u)
+      << t;
+}
+
+TEST_F(Machine, CallsBindParameters) {
+  struct Case {
+    std::vector<int> args;
+    bool ok;
+    const char* text;
+  } cases[] = {
+      {{1, 2}, true, ""},
+      {{1}, false, "\n!Error: Too few arguments\n"},
+      {{1, 2, 3}, false, "\n!Error: Too many arguments\n"},
+  };
+  for (const Case& c : cases) {
+    Captured().clear();
+    mcMkEmpty();
+    Environment = Base_Env;
+    Start_Code();
+    Set("f", [] {
+      Function({"x", "y"}, {}, {}, [] {
+        Load("x");
+        Load("y");
+        Emit(I_Plus);
+        Emit(I_Return);
+      });
+    });
+    std::vector<std::function<void()>> args;
+    for (int a : c.args) args.push_back(Lit(a));
+    Set("r", [&] { Call("f", args); });
+    EXPECT_EQ(Run_Chain(), c.ok);
+    EXPECT_EQ(Captured(), c.text);
+    if (c.ok) {
+      EXPECT_EQ(Global_Int("r"), 3);
+      EXPECT_TRUE(Resting());
+    }
+  }
+}
+
+TEST_F(Machine, OptionalParametersLocalsAndFallingOffTheEnd) {
+  Start_Code();
+  Set("g", [] {
+    Function({"x"}, {"y"}, {"z"}, [] {
+      Emit(I_PNil);
+      Load("z");
+      Emit(I_Swap);
+      Emit(I_Cons);
+      Load("y");
+      Emit(I_Swap);
+      Emit(I_Cons);
+      Emit(I_Mk_Tuple);
+      Emit(I_Return);
+    });
+  });
+  Set("h", [] { Function({}, {}, {}, [] {}); });
+  Set("r1", [] { Call("g", {Lit(1)}); });
+  Set("r2", [] { Call("h", {}); });
+  ASSERT_TRUE(Run_Chain()) << Captured();
+  EXPECT_EQ(Kind(Global("r1")), Tuple);
+  EXPECT_EQ(static_cast<IPtr>(B(Global("r1"))->tuple.tuple_value), NilT);  // [OM, OM]
+  EXPECT_EQ(Global("r2"), OM);
+  EXPECT_TRUE(Resting());
+}
+
+TEST_F(Machine, ValueBindingsPersistPerFunctionValue) {
+  Start_Code();
+  Set("c", Lit(10));
+  Set("f", [] {
+    Function({}, {}, {}, [] {
+      Set("c", [] {
+        Load("c");
+        Int(1);
+        Emit(I_Plus);
+      });
+      Load("c");
+      Emit(I_Return);
+    }, {"c"});
+  });
+  Set("a", [] { Call("f", {}); });
+  Set("b", [] { Call("f", {}); });
+  ASSERT_TRUE(Run_Chain()) << Captured();
+  EXPECT_EQ(Global_Int("a"), 11);
+  EXPECT_EQ(Global_Int("b"), 12);
+  EXPECT_EQ(Global_Int("c"), 10);
+  EXPECT_TRUE(Resting());
+}
+
+TEST_F(Machine, ClosuresGetSerialNumbers) {
+  Start_Code();
+  for (const char* n : {"f1", "f2"}) Set(n, [] { Function({}, {}, {}, [] {}); });
+  ASSERT_TRUE(Run_Chain());
+  EXPECT_EQ(static_cast<int>(B(Global("f1"))->close.cl_cnt), 1);
+  EXPECT_EQ(static_cast<int>(B(Global("f2"))->close.cl_cnt), 2);
+  EXPECT_EQ(static_cast<IPtr>(B(Global("f1"))->close.cl_env), Base_Env);
+}
+
+// for i in [lo..hi] do <body> end, with the loop variable bound for the loop.
+void For_Range(const char* var, int lo, int hi, const std::function<void()>& body) {
+  Emit(I_PNil);
+  Out_Env(find_id(var));
+  Ref(var);
+  Int(lo);
+  Int(hi);
+  Emit(I_Mk_2Cnt);
+  IPtr next = Make_Join();
+  IPtr exit = Out_Label(Nil);
+  Emit(I_Iter_Next);
+  body();
+  Out_Label(next);
+  Emit(I_Br);
+  Fix_Label(exit, Make_Join());
+  Emit(I_Cl_Iter);
+}
+
+TEST_F(Machine, ReturnFromInsideALoopLeavesNoIteratorBehind) {
+  Start_Code();
+  Set("f", [] {
+    Function({}, {}, {}, [] {
+      For_Range("i", 4, 9, [] {
+        Load("i");
+        Emit(I_Return);
+      });
+    });
+  });
+  Set("r", [] { Call("f", {}); });
+  ASSERT_TRUE(Run_Chain()) << Captured();
+  EXPECT_EQ(Global_Int("r"), 4);
+  EXPECT_TRUE(Resting());
+}
+
+TEST_F(Machine, ReturnAtTopLevel) {
+  Start_Code();
+  Int(1);
+  Emit(I_Return);
+  EXPECT_FALSE(Run_Chain());
+  EXPECT_EQ(Captured(), "\n!Error: Return at top level\n");
+}
+
+TEST_F(Machine, ComputedNames) {
+  Start_Code();
+  Out_String("x");
+  Emit(I_PNil);
+  Int(1);
+  Emit(I_Swap);
+  Emit(I_Cons);
+  Emit(I_Cons);
+  Emit(I_LookUp);
+  Int(5);
+  Emit(I_Assign);
+  ASSERT_TRUE(Run_Chain()) << Captured();
+  EXPECT_EQ(Global_Int("x1"), 5);
+
+  Start_Code();
+  Out_String("x");
+  Emit(I_PNil);
+  Out_Real(1.5);
+  Emit(I_Swap);
+  Emit(I_Cons);
+  Emit(I_Cons);
+  Emit(I_LookUp);
+  EXPECT_FALSE(Run_Chain());
+  EXPECT_EQ(Captured(), "\n!Error: @ requires strings and small integers\n");
+}
+
+TEST_F(Machine, Loops) {
+  struct Case {
+    std::function<void()> source;  // pushes the target and source, makes the iterator
+    int sum;
+  } cases[] = {
+      {[] {
+         Emit(I_PNil);
+         Out_Env(find_id("x"));
+         Ref("x");
+         Int(1);
+         Int(5);
+         Emit(I_Mk_2Cnt);
+       },
+       15},
+      {[] {
+         Emit(I_PNil);
+         Out_Env(find_id("x"));
+         Ref("x");
+         Int(1);
+         Int(1);
+         Int(5);
+         Emit(I_Mk_3Cnt);
+       },
+       0},
+      {[] {
+         Emit(I_PNil);
+         Out_Env(find_id("x"));
+         Ref("x");
+         Int(-10000);
+         Int(10000);
+         Int(16000);
+         Emit(I_Mk_3Cnt);
+       },
+       0},
+      {[] {
+         Emit(I_PNil);
+         Out_Env(find_id("x"));
+         Ref("x");
+         Int(1);
+         Int(3);
+         Int(10);
+         Emit(I_Mk_3Cnt);
+       },
+       25},
+      {[] {
+         Emit(I_PNil);
+         Out_Env(find_id("x"));
+         Ref("x");
+         Int(5);
+         Int(1);
+         Emit(I_Mk_2Cnt);
+       },
+       0},
+      {[] {
+         Emit(I_PNil);
+         Out_Env(find_id("x"));
+         Ref("x");
+         Emit(I_PNil);
+         for (int v : {30, 20, 10}) {
+           Int(v);
+           Emit(I_Swap);
+           Emit(I_Cons);
+         }
+         Emit(I_Mk_Tuple);
+         Emit(I_Mk_Iter);
+       },
+       60},
+  };
+  for (size_t i = 0; i < std::size(cases); i++) {
+    mcMkEmpty();
+    Environment = Base_Env;
+    Start_Code();
+    Set("s", Lit(0));
+    cases[i].source();
+    IPtr next = Make_Join();
+    IPtr exit = Out_Label(Nil);
+    Emit(I_Iter_Next);
+    Set("s", [] {
+      Load("s");
+      Load("x");
+      Emit(I_Plus);
+    });
+    Out_Label(next);
+    Emit(I_Br);
+    Fix_Label(exit, Make_Join());
+    Emit(I_Cl_Iter);
+    ASSERT_TRUE(Run_Chain()) << Captured();
+    EXPECT_EQ(Global_Int("s"), cases[i].sum) << i;
+    EXPECT_TRUE(Resting()) << i;
+  }
+}
+
+TEST_F(Machine, StringLoopTakesOneCharacterAtATime) {
+  Start_Code();
+  Set("s", [] { Out_String(""); });
+  Emit(I_PNil);
+  Out_Env(find_id("x"));
+  Ref("x");
+  Out_String("abc");
+  Emit(I_Mk_Iter);
+  IPtr next = Make_Join();
+  IPtr exit = Out_Label(Nil);
+  Emit(I_Iter_Next);
+  Set("s", [] {
+    Load("x");
+    Load("s");
+    Emit(I_Plus);
+  });
+  Out_Label(next);
+  Emit(I_Br);
+  Fix_Label(exit, Make_Join());
+  Emit(I_Cl_Iter);
+  ASSERT_TRUE(Run_Chain()) << Captured();
+  EXPECT_STREQ(Str_Val(Global("s")), "cba");
+  EXPECT_TRUE(Resting());
+}
+
+TEST_F(Machine, WatchedFunctionAndParameter) {
+  Start_Code();
+  Set("f", [] {
+    Function({"x"}, {}, {}, [] {
+      Load("x");
+      Emit(I_Return);
+    });
+  });
+  ASSERT_TRUE(Run_Chain());
+  Watch("f");
+  Watch("x");
+  Captured().clear();
+  Start_Code();
+  Set("r", [] { Call("f", {Lit(7)}); });
+  ASSERT_TRUE(Run_Chain()) << Captured();
+  const std::string& t = Captured();
+  EXPECT_NE(t.find("! Evaluate: f(7);\n! parameter x := 7;\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("! f returns: 7;\n"), std::string::npos) << t;
+}
+
+TEST_F(Machine, RunawayRecursionOverflowsAndTheMachineRecovers) {
+  Start_Code();
+  Set("f", [] {
+    Function({"n"}, {}, {}, [] {
+      Call("f", {[] { Load("n"); }});
+      Emit(I_Return);
+    });
+  });
+  Call("f", {Lit(1)});
+  EXPECT_FALSE(Run_Chain());
+  EXPECT_EQ(Captured(), "\n!Error: Stack Overflow\n");
+  EXPECT_EQ(Top, AStack + Stack_Limit);
+  mcMkEmpty();
+  Environment = Base_Env;
+  GC(0);
+  Start_Code();
+  Set("y", Lit(2));
+  ASSERT_TRUE(Run_Chain());
+  EXPECT_EQ(Global_Int("y"), 2);
+  EXPECT_TRUE(Resting());
+}
+
+TEST_F(Machine, BranchesNeedBooleans) {
+  Start_Code();
+  Int(1);
+  IPtr l = Out_Label(Nil);
+  Emit(I_Br_False);
+  Fix_Label(l, Make_Join());
+  EXPECT_FALSE(Run_Chain());
+  EXPECT_EQ(Captured().find("\n!Error: Boolean expected\n"), 0u);
+}
+
+TEST_F(Machine, ForeignElementStopsTheProgram) {
+  Start_Code();
+  Stop_Code();
+  B(New_Code)->join.cnext = New_Integer(5);
+  PC = {New_Code, 0};
+  EXPECT_DEATH(Execute(), "code chain element of a known kind");
+  EXPECT_EQ(Captured(), "");  // the parent saw nothing; the child wrote the kind
+}
+
+std::deque<std::string>& Input() {
+  static std::deque<std::string> lines;
+  return lines;
+}
+
+TEST_F(Machine, SingleStepCommands) {
+  Input() = {"q\n", "\n", "l\n", "c\n", "f\n"};
+  host.wait_input = [] {
+    if (Input().empty()) return false;
+    snprintf(StringToBeExecuted, Input_Size, "%s", Input().front().c_str());
+    Input().pop_front();
+    new_data = 1;
+    return true;
+  };
+  Start_Code();
+  for (const char* line : {"a;", "b;", "c;"}) {
+    Out_SRC(New_String(line));
+    Int(1);
+    Emit(I_Pop);
+  }
+  single_step = 1;
+  ASSERT_TRUE(Run_Chain());
+  EXPECT_EQ(single_step, 0);
+  EXPECT_EQ(Captured(),
+            "\n*** a;\n?>'q' not recognized\n?>"
+            "\n*** b;\n?>?>?>");
+}
+
+}  // namespace
