@@ -274,7 +274,8 @@ void In_Iterator(IPtr s) {
   IPtr target = AST_1(s), e = AST_2(s);
   w_LHS(target, 1);
   w_LHS(target, 3);
-  if (AST_Kind(e) == K_Tuple && AST_1(e) != Nil && AST_Kind(AST_1(e)) == K_Range && AST_2(e) == Nil) {
+  IPtr body = AST_Kind(e) == K_Tuple ? AST_1(e) : Nil;
+  if (body != Nil && AST_Kind(body) == K_Range && AST_2(e) == Nil) {
     Range_Bounds(AST_1(e), I_Mk_2Cnt, I_Mk_3Cnt);
     return;
   }
@@ -285,7 +286,8 @@ void In_Iterator(IPtr s) {
 // "target = f(args)" and "target = f{args}": the pattern [args, target] over the map f.
 void Map_Iterator(IPtr s) {
   IPtr target = AST_1(s), rhs = AST_2(s);
-  if (AST_Kind(rhs) != K_Select || AST_Kind(AST_1(rhs)) != K_Ident || AST_Kind(AST_2(rhs)) == K_ExprStmt)
+  if (AST_Kind(rhs) != K_Select || AST_Kind(AST_1(rhs)) != K_Ident ||
+      AST_Kind(AST_2(rhs)) == K_ExprStmt)
     Syntax("Bad RHS for Iterator");
   IPtr sel = AST_2(rhs);
   int kind = AST_Kind(sel);

@@ -215,7 +215,8 @@ TEST_F(Codegen, EmittedSequences) {
        "Iter_Next Env_Extend(y) PRef(y) PRef(t) Load Mk_Iter ; @2 ; >@1 ; Iter_Next PRef(c) "
        "Load ; >@2 ; Br_False PRef(A1) PRef(x) Load PRef(A1) Load Cons Assign ; >@2 ; Br ; "
        "@3 ; Cl_Iter PRef(A1) Load Rev PRef(A1) POM Assign Mk_Set"},
-      {"map iterator", [] { return N(304, Src({N(331, Id("y"), Call(Id("f"), {Id("x")}))}), Id("c")); },
+      {"map iterator",
+       [] { return N(304, Src({N(331, Id("y"), Call(Id("f"), {Id("x")}))}), Id("c")); },
        Expression,
        "PNil Env_Extend(x) PRef(x) Env_Extend(y) PRef(y) PNil Cons Cons Mk_Tuple PRef(f) Load "
        "Mk_FIter ; @1 ; >@2 ; Iter_Next PRef(c) Load ; >@1 ; Br_False Cl_Iter PTrue ; >@3 ; Br "
@@ -373,7 +374,8 @@ TEST_F(Codegen, GeneratedCodeRuns) {
          return Call(Call(Func1("x", inner), {Int("1")}), {Int("2")});
        },
        3},
-      {"insertion over a range former", [] { return Insertion(N(282), Int("0"), Range({Int("1")}, Int("4"))); },
+      {"insertion over a range former",
+       [] { return Insertion(N(282), Int("0"), Range({Int("1")}, Int("4"))); },
        10},
       {"where-definitions see each other",
        [] {
@@ -381,8 +383,13 @@ TEST_F(Codegen, GeneratedCodeRuns) {
          return N(265, N(283, Id("b"), Id("a")), defs);
        },
        8},
-      {"and yields its right operand", [] { return N(270, N(326), N(282, Int("4"), Int("1"))); }, 5},
-      {"if expression without else", [] { return N(282, N('?', N(312, Pair(N(305), Src({Stmt(N(293, Int("1")))})), Pair(Nil, Nil)), Int("6")), Int("1")); },
+      {"and yields its right operand",
+       [] { return N(270, N(326), N(282, Int("4"), Int("1"))); }, 5},
+      {"if expression without else yields om",
+       [] {
+         IPtr if_false = N(312, Pair(N(305), Src({Stmt(N(293, Int("1")))})), Pair(Nil, Nil));
+         return N(282, N('?', if_false, Int("6")), Int("1"));
+       },
        7},
   };
   for (const Run_Case& c : cases) {
@@ -413,7 +420,10 @@ TEST_F(Codegen, SyntaxReports) {
        [] { return N(304, Src({N(331, Id("y"), N(332, Id("f"), N(293)))}), Id("c")); },
        Expression},
       {"Bad Selector for Iterator",
-       [] { return N(304, Src({N(331, Id("y"), N(332, Id("f"), N(294, Id("i"), Nil)))}), Id("c")); },
+       [] {
+         IPtr slice = N(332, Id("f"), N(294, Id("i"), Nil));
+         return N(304, Src({N(331, Id("y"), slice)}), Id("c"));
+       },
        Expression},
       {"Only identifiers may be bounded",
        [] { return N(265, Id("x"), Src({N(264, Call(Id("f"), {Id("x")}), Int("1"))})); },
@@ -422,11 +432,15 @@ TEST_F(Codegen, SyntaxReports) {
       {"Cannot bind `@(expr)'",
        [] { return N(265, Id("x"), Src({N(264, N(334, Id("s"), Nil), Int("1"))})); }, Expression},
       {"Error -- id modified before bound in where",
-       [] { return N(265, Id("x"), Src({Where_Sel_Def(Id("f"), N('(', Rev({Int("2")})), Int("3"))})); },
+       [] {
+         IPtr def = Where_Sel_Def(Id("f"), N('(', Rev({Int("2")})), Int("3"));
+         return N(265, Id("x"), Src({def}));
+       },
        Expression},
       {"Statement list found where expression expected.",
        [] {
-         return N(312, Pair(Id("c"), Src({Stmt(N(264, Id("y"), Int("1"))), Stmt(N(293, Int("2")))})),
+         IPtr two = Src({Stmt(N(264, Id("y"), Int("1"))), Stmt(N(293, Int("2")))});
+         return N(312, Pair(Id("c"), two),
                   Pair(Nil, Nil));
        },
        Expression},
