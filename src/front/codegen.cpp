@@ -228,7 +228,7 @@ namespace {
 void Range_Bounds(IPtr range, int two, int three) {
   IPtr list = AST_1(range);
   int n = List_Length(list);
-  if (n > 2 || n == 0) Syntax("Too many expressions before ..");
+  if (n > 2) Syntax("Too many expressions before ..");
   if (n == 2) w_Expr(AST_1(AST_2(list)));
   w_Expr(AST_1(list));
   w_Expr(AST_2(range));
