@@ -16,7 +16,13 @@
 #include "../vm/signals.h"
 #include "../data/symbol.h"
 #include "../vm/instr.h"
+#include "ast.h"
+#include "codegen.h"
+#include "emitter.h"
 #include "errors.h"
+#include "exec.h"
+#include "parse.h"
+#include "tokens.h"
 #include "keywords.h"
 #include "scanner.h"
 
@@ -36,62 +42,51 @@ static long Clock_Ms() {
 }
 
 // ---------------------------------------------------------------------------------------
-// Until the parser, code generator and machine are in place, an input unit is the text
-// up to ";" and its value is the integer it spells, or else the text as a string.
-
-static bool Seam_Parse(IPtr* value, bool* is_expr) {
-  std::string text;
-  bool started = false;
-  for (;;) {
-    int c = catch_char();
-    if (c == -1) {
-      if (!started) {
-        mcputc('\n');
-        do_exit(0);
-      }
-      break;
-    }
-    if (c == ';') break;
-    if (!started && (c == ' ' || c == '\t' || c == '\n')) continue;
-    started = true;
-    inside = 1;
-    text += static_cast<char>(c);
-  }
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
-  char* end = nullptr;
-  long v = strtol(text.c_str(), &end, 10);
-  *is_expr = true;
-  if (!text.empty() && *end == 0 && v >= -16383 && v <= 16383)
-    *value = New_Integer(static_cast<int32_t>(v));
-  else
-    *value = New_String(text.c_str());
-  return true;
-}
-
-// ---------------------------------------------------------------------------------------
+// One input unit: parse, generate, run.
 
 void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last) {
-  (void)expr_only;
-  (void)f;
-  (void)last;
-  Live_AST = Nil;
+  AST_Reset();
   Last_Line = Nil;
+  // The running code stays reachable while new code is made; the result goes under it.
   *++Top = PC.ep_ptr;
   Exec_Point saved_pc = PC;
+  if (f) fpush(f, *last);
   inside = 0;
   last_prompt = new_prompt;
+  if (need_prompt) prompt(new_prompt);
   need_prompt = 0;
+
   Clear();
-  IPtr value = Nil;
-  bool is_expr = false;
-  Seam_Parse(&value, &is_expr);
+  int failed = yyparse();
+  Source_Flush();
+  IPtr tree = parsed;
   fflush(stdout);
-  if (is_expr) {
-    // The value lies under the slot pushed above.
-    IPtr slot = *Top;
-    *Top = value;
-    *++Top = slot;
+  if (failed) Jump_Err_Ret();
+  if (f) *last = static_cast<int16_t>(fpop());
+
+  Start_Code();
+  bool is_expr = false;
+  if (!expr_only && AST_Kind(tree) == TK_PROGRAM) {
+    w_Prog(tree);
+  } else {
+    IPtr t = tree;
+    while (AST_Kind(t) == 263) t = AST_2(t);
+    if (AST_Kind(t) == 293 && AST_Kind(AST_1(t)) != 312) {
+      w_Expr(AST_1(t));
+      is_expr = true;
+    } else if (expr_only) {
+      Report("Error", "Input must be an expression");
+    } else {
+      w_Stmt(tree, 0);
+    }
   }
+  Stop_Code();
+  Live_AST = Nil;
+
+  PC.ep_ptr = New_Code;
+  PC.ep_offset = 0;
+  Execute();
+  if (is_expr) opSwap();
   PC = saved_pc;
   Top--;
   if (Top == AStack) *++Top = Nil;

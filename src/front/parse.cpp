@@ -17,6 +17,7 @@
 int (*Lex_Hook)() = yylex;
 int16_t func_level = 0;
 IPtr Func_Tail = Nil;
+int16_t store_source = 1;  // keep the source text of statements (the source switch)
 
 void Clear_Func_State() {
   func_level = 0;
