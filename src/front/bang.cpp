@@ -11,6 +11,7 @@
 
 #include "../data/manager.h"
 #include "../vm/mc_io.h"
+#include "debug.h"
 #include "errors.h"
 #include "interp.h"
 #include "scanner.h"
@@ -73,6 +74,7 @@ static const Cmd cmds[] = {
     {"code", toggle, &instruction_printing},
     {"gc", toggle, &gc_debug},
     {"rational", toggle, &do_rational},
+    {"step", toggle, &single_step},  // the single-step debugger
     {nullptr, nullptr, nullptr},
 };
 
