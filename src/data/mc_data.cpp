@@ -163,9 +163,10 @@ static int Rat_Less(IPtr a, IPtr b) {
   Rat_Parts(a, na, da);
   Rat_Parts(b, nb, db);
   IPtr* left = Push_Slot();
+  IPtr* right = Push_Slot();
   *left = mpTimes(*na, *db);
-  IPtr right = mpTimes(*nb, *da);
-  int r = mcLt(*left, right);
+  *right = mpTimes(*nb, *da);
+  int r = mcLt(*left, *right);
   Top = old_top;
   return r;
 }

@@ -147,9 +147,10 @@ IPtr TSlice(IPtr t, int32_t at, int32_t to) {
   if (at >= ll) return TSlice(right, at - ll, to - ll);
   IPtr* old_top = Top;
   IPtr* front = Push_Slot();
+  IPtr* back = Push_Slot();
   *front = TSlice(left, at, ll - 1);
-  IPtr back = TSlice(right, 0, to - ll);
-  IPtr r = mcCat(*front, back);
+  *back = TSlice(right, 0, to - ll);
+  IPtr r = mcCat(*front, *back);
   Top = old_top;
   return r;
 }
@@ -178,9 +179,10 @@ static IPtr Fold(int32_t s, IPtr* p) {
   }
   IPtr* old_top = Top;
   IPtr* left = Push_Slot();
+  IPtr* right = Push_Slot();
   *left = Fold(s / 2, p);
-  IPtr right = Fold(s - s / 2, p);
-  IPtr r = mcCat(*left, right);
+  *right = Fold(s - s / 2, p);
+  IPtr r = mcCat(*left, *right);
   Top = old_top;
   return r;
 }
@@ -190,11 +192,12 @@ IPtr mcList_Tree(IPtr list) {
   IPtr* old_top = Top;
   IPtr* rest = Push_Slot();
   IPtr* tree = Push_Slot();
+  IPtr* ans = Push_Slot();
   *rest = list;
   *tree = Fold(1, rest);
   while (*rest != Nil) {
-    IPtr ans = Fold(mcTLen(*tree), rest);
-    *tree = mcCat(*tree, ans);
+    *ans = Fold(mcTLen(*tree), rest);
+    *tree = mcCat(*tree, *ans);
   }
   IPtr r = *tree;
   Top = old_top;
