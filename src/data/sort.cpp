@@ -57,7 +57,7 @@ void heapify(IPtr* base, int32_t first, int32_t stop) {
   int32_t p = first;
   for (;;) {
     int32_t m = p;
-    if (2 * p < stop && lt(base[m], base[2 * p])) m = 2 * p;
+    if (p > 0 && 2 * p < stop && lt(base[m], base[2 * p])) m = 2 * p;  // 0 is not its own child
     if (2 * p + 1 < stop && lt(base[m], base[2 * p + 1])) m = 2 * p + 1;
     if (m == p) return;
     std::swap(base[p], base[m]);
