@@ -65,7 +65,10 @@ static int Big_Real_Eq(IPtr b, double x) {
   return 1;
 }
 
-static IPtr Walk_Root(IPtr x) { return Kind(x) == Tuple ? B(x)->tuple.tuple_value : x; }
+static IPtr Walk_Root(IPtr x) {
+  if (Kind(x) == Tuple) return B(x)->tuple.tuple_value;
+  return x;
+}
 
 // 0 or 1 when settled; 2 when x and y are collections whose elements still need comparing.
 static int Eq_Shallow(IPtr x, IPtr y) {
@@ -216,7 +219,7 @@ int32_t mcLen(IPtr x) {
       for (IPtr l = x; l != Nil; l = B(l)->list.next) n++;
       return n;
     }
-    case Tree: return x == NilT ? 0 : B(x)->tree.len;
+    case Tree: return x == NilT ? 0 : static_cast<int32_t>(B(x)->tree.len);
     case HTree: return B(x)->htree.hlen;
     default: BAD_ARGS("#", 0, x);
   }
@@ -308,7 +311,7 @@ static void Assign_Tuple(IPtr lhs, IPtr rhs) {
   if (Kind(rhs) != Tuple && Kind(rhs) != List && Kind(rhs) != Undef) BAD_ARGS(":=", lhs, rhs);
   IPtr targets = B(lhs)->tuple.tuple_value;
   int32_t n = targets == NilT ? 0 : mcTLen(targets);
-  IPtr rtree = Kind(rhs) == Tuple ? B(rhs)->tuple.tuple_value : NilT;
+  IPtr rtree = Kind(rhs) == Tuple ? static_cast<IPtr>(B(rhs)->tuple.tuple_value) : NilT;
   IPtr rest = Kind(rhs) == List ? rhs : Nil;
   for (int32_t i = 0; i < n; i++) {
     IPtr v = OM;

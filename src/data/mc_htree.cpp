@@ -147,7 +147,7 @@ int16_t mcHash(IPtr x, int is_element) {
   auto open = [&](IPtr v) {
     bool set = Kind(v) == Set;
     frames.push_back({v, static_cast<uint16_t>(set ? 0 : 17), 17, pending.size()});
-    pending.push_back(set ? B(v)->set.set_value : B(v)->tuple.tuple_value);
+    pending.push_back(static_cast<IPtr>(set ? B(v)->set.set_value : B(v)->tuple.tuple_value));
   };
   open(x);
   for (;;) {
@@ -165,16 +165,16 @@ int16_t mcHash(IPtr x, int is_element) {
     if (p == NilT || p == NilHT || p == Nil) continue;
     switch (Kind(p)) {
       case Tree:
-        pending.push_back(B(p)->tree.tright);
-        pending.push_back(B(p)->tree.tleft);
+        pending.push_back(static_cast<IPtr>(B(p)->tree.tright));
+        pending.push_back(static_cast<IPtr>(B(p)->tree.tleft));
         break;
       case HTree:
-        pending.push_back(B(p)->htree.htright);
-        pending.push_back(B(p)->htree.htleft);
+        pending.push_back(static_cast<IPtr>(B(p)->htree.htright));
+        pending.push_back(static_cast<IPtr>(B(p)->htree.htleft));
         break;
       case List:
-        pending.push_back(B(p)->list.next);
-        pending.push_back(B(p)->list.info);
+        pending.push_back(static_cast<IPtr>(B(p)->list.next));
+        pending.push_back(static_cast<IPtr>(B(p)->list.info));
         break;
       default: {
         IPtr e = Hash_Target(p, 0);
@@ -198,11 +198,12 @@ int32_t mcHLen(IPtr t) {
   return 1;
 }
 
-int16_t mcHHgt(IPtr t) { return Kind(t) == HTree ? B(t)->htree.hhgt : 1; }
+int16_t mcHHgt(IPtr t) { return Kind(t) == HTree ? static_cast<int16_t>(B(t)->htree.hhgt) : 1; }
 
 // The largest element hash of a non-empty hash tree.
 static int16_t Max_Hash(IPtr t) {
-  return Kind(t) == HTree ? B(t)->htree.hmax : mcHash(t, 1);
+  if (Kind(t) == HTree) return B(t)->htree.hmax;
+  return mcHash(t, 1);
 }
 
 void HTFix(IPtr t) {
@@ -289,7 +290,10 @@ int mcIn_HTree(IPtr x, IPtr t) {
   if (t == NilHT) return 0;
   int16_t h = mcHash(x, 1);
   if (Max_Hash(t) < h) return 0;
-  while (Kind(t) == HTree) t = Max_Hash(B(t)->htree.htleft) < h ? B(t)->htree.htright : B(t)->htree.htleft;
+  while (Kind(t) == HTree) {
+    IPtr left = B(t)->htree.htleft;
+    t = Max_Hash(left) < h ? static_cast<IPtr>(B(t)->htree.htright) : left;
+  }
   if (Kind(t) == List) return mcIn_List(x, t);
   return mcEq(x, t);
 }

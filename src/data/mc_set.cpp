@@ -14,13 +14,17 @@ static IPtr Image_Of(IPtr e, IPtr i) {
   return mcAccess(t, 1);
 }
 
+static int16_t Max_Hash(IPtr t) {
+  if (Kind(t) == HTree) return B(t)->htree.hmax;
+  return mcHash(t, 1);
+}
+
 // The leaf or bin of f where elements of hash h live, or 0.
 static IPtr Find_Bin(IPtr f, int16_t h) {
   if (f == NilHT || f == Nil) return 0;
   while (Kind(f) == HTree) {
     IPtr left = B(f)->htree.htleft;
-    int16_t m = Kind(left) == HTree ? B(left)->htree.hmax : mcHash(left, 1);
-    f = m < h ? B(f)->htree.htright : left;
+    f = Max_Hash(left) < h ? static_cast<IPtr>(B(f)->htree.htright) : left;
   }
   return mcHash(f, 1) == h ? f : 0;
 }
@@ -59,7 +63,7 @@ IPtr HDel_Image(IPtr f, IPtr i, int16_t h) {
   if (f == NilHT || f == Nil) return NilHT;
   if (Kind(f) != HTree) return mcHash(f, 1) == h ? LDel_Image(f, i) : f;
   IPtr left = B(f)->htree.htleft, right = B(f)->htree.htright;
-  int16_t m = Kind(left) == HTree ? B(left)->htree.hmax : mcHash(left, 1);
+  int16_t m = Max_Hash(left);
   IPtr* old_top = Top;
   IPtr* part = Push_Slot();
   IPtr r;

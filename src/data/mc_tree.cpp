@@ -287,9 +287,10 @@ int mcNext(IPtr* x, IPtr* work, int ordered) {
         *x = B(*x)->tree.tleft;
       } else if (k == HTree) {
         bool swap = !ordered && rrand() >= 0.5;
-        IPtr push = swap ? B(v)->htree.htleft : B(v)->htree.htright;
-        *work = New_List(push, *work);
-        *x = swap ? B(*x)->htree.htright : B(*x)->htree.htleft;
+        IPtr first = B(v)->htree.htleft, second = B(v)->htree.htright;
+        if (swap) std::swap(first, second);
+        *work = New_List(second, *work);
+        *x = first;
       } else if (k == List) {
         *work = New_List(B(v)->list.next, *work);
         *x = B(*x)->list.info;

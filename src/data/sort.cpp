@@ -85,7 +85,8 @@ void Sort_Array(IPtr arr) {
 // An array of x's elements (a set in traversal order) or components, not yet copied.
 static IPtr Flat_Copy(IPtr x) {
   bool set = Kind(x) == Set;
-  IPtr tree = set ? B(x)->set.set_value : B(x)->tuple.tuple_value;
+  IPtr tree = B(x)->tuple.tuple_value;
+  if (set) tree = B(x)->set.set_value;
   IPtr arr = New_Block(set ? Set_Array : Tuple_Array, mcLen(x));
   Elem_Walk w(tree);
   IPtr e;

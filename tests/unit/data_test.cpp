@@ -96,6 +96,18 @@ IPtr V(const char* text) { return Read(text); }
 // A list of the values in text, which ends in ")".
 IPtr L(const char* text) { return Read_Items(text, ')'); }
 
+// x equals the value written in want (a list when want ends in ")").
+bool Same(IPtr x, const char* want) {
+  IPtr* old_top = Top;
+  IPtr* held = Push_Slot();
+  *held = x;
+  size_t n = strlen(want);
+  IPtr w = n && want[n - 1] == ')' ? L(want) : V(want);
+  bool r = mcEq(*held, w);
+  Top = old_top;
+  return r;
+}
+
 // A chain of selectors: (i), (i..j), (..j), (i..), {x}, in source order.
 IPtr Sels(const char* p) {
   IPtr* old_top = Top;
@@ -199,7 +211,9 @@ TEST_F(Data, EqualityAndOrderAcrossKinds) {
     EXPECT_EQ(mcEq(*b, *a), r.eq) << r.b << " = " << r.a;
     EXPECT_EQ(Try([&] { return mcLt(*a, *b); }), r.a_lt_b) << r.a << " < " << r.b;
     EXPECT_EQ(Try([&] { return mcLt(*b, *a); }), r.b_lt_a) << r.b << " < " << r.a;
-    if (r.eq) EXPECT_EQ(mcHash(*a, 1), mcHash(*b, 1)) << r.a << " hash";
+    if (r.eq) {
+      EXPECT_EQ(mcHash(*a, 1), mcHash(*b, 1)) << r.a << " hash";
+    }
   }
   EXPECT_NE(Captured().find("<relation>"), std::string::npos);
 }
@@ -250,14 +264,15 @@ TEST_F(Data, LengthsAndStrings) {
   EXPECT_STREQ(Str_Val(mcStr_Rep(3, *a)), "ababab");
   EXPECT_STREQ(Str_Val(mcStr_Rep(-2, *a)), "");
   *b = mcRep(3, B(V("[1, 2]"))->tuple.tuple_value);
-  EXPECT_TRUE(mcEq(New_Tuple(*b, 1), V("[1, 2, 1, 2, 1, 2]")));
+  EXPECT_TRUE(Same(New_Tuple(*b, 1), "[1, 2, 1, 2, 1, 2]"));
   *b = mcCnt(5, 1, -2);
-  EXPECT_TRUE(mcEq(*b, L("5 3 1)")));
+  EXPECT_TRUE(Same(*b, "5 3 1)"));
   EXPECT_EQ(mcCnt(1, 5, 0), Nil);
   EXPECT_EQ(mcCnt(3, 1, 1), Nil);
-  EXPECT_TRUE(mcEq(mcRev(*b), L("1 3 5)")));
+  EXPECT_TRUE(Same(mcRev(*b), "1 3 5)"));
   EXPECT_EQ(mcIn_List(V("3.0"), *b), 1);
-  EXPECT_TRUE(mcEq(mcLLess(V("3"), *b), L("1 5)")));
+  *a = V("3");
+  EXPECT_TRUE(Same(mcLLess(*a, *b), "1 5)"));
 }
 
 // A variable holding v and a place denoting it with the selectors sels.
@@ -292,7 +307,8 @@ TEST_F(Data, MultipleAssignment) {
     *l = New_List(OM, *l);
     *l = New_List(*a, *l);
     *places = New_Tuple(*l, 1);  // [a, OM, b]: the OM target discards its value
-    mcAssign(*places, V(r.rhs));
+    *l = V(r.rhs);
+    mcAssign(*places, *l);
     EXPECT_TRUE(mcEq(Value_Of(*a), V(r.want_a))) << r.rhs;
     EXPECT_TRUE(mcEq(Value_Of(*b), V(r.want_b))) << r.rhs;
   }
@@ -395,13 +411,14 @@ TEST_F(Data, FunctionOverride) {
   *sels = Sels("(1)");
   *x = V("2");
   *g = mcModify(*f, *sels, *x);
-  EXPECT_EQ(B(*f)->close.cl_override, Nil);
-  EXPECT_EQ(B(*g)->close.cl_cnt, 4);
+  EXPECT_EQ(static_cast<IPtr>(B(*f)->close.cl_override), Nil);
+  EXPECT_EQ(static_cast<int>(B(*g)->close.cl_cnt), 4);
   *x = V("3");
   *g = mcModify(*g, *sels, *x);
   IPtr ov = B(*g)->close.cl_override;
   EXPECT_EQ(mcHLen(ov), 1);
-  EXPECT_TRUE(mcEq(mcImages(ov, V("1")), V("3")));
+  *x = V("1");
+  EXPECT_TRUE(Same(mcImages(ov, *x), "3"));
   *sels = Sels("(1)(2)");
   EXPECT_EQ(Try([&] { return static_cast<int>(mcModify(*g, *sels, *x)); }), Err);
   EXPECT_NE(Captured().find("Only one level of selection allowed"), std::string::npos);
@@ -427,7 +444,8 @@ TEST_F(Data, ReadingPlaces) {
   };
   for (const Row& r : rows) {
     *v = V(r.value);
-    Place(place, *v, Sels(r.sels));
+    *place = Sels(r.sels);
+    Place(place, *v, *place);
     Captured().clear();
     IPtr got = OM;
     int status = Try([&] {

@@ -37,7 +37,7 @@ Shape Check_HTree(IPtr t) {
     int16_t h = mcHash(B(t)->list.info, 1);
     for (IPtr l = t; l != Nil; l = B(l)->list.next) {
       EXPECT_EQ(mcHash(B(l)->list.info, 1), h);
-      EXPECT_NE(B(l)->list.info, OM);
+      EXPECT_NE(static_cast<IPtr>(B(l)->list.info), OM);
       for (IPtr m = B(l)->list.next; m != Nil; m = B(m)->list.next)
         EXPECT_FALSE(mcEq(B(l)->list.info, B(m)->list.info)) << "duplicate in a bin";
     }

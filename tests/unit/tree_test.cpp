@@ -137,7 +137,7 @@ TEST_F(Trees, LongRunOfHolesIsShared) {
   EXPECT_EQ(mcAccess(*t, 99999999), OM);
   EXPECT_EQ(mcAccess(*t, 100000000), ITRUE);
   EXPECT_LT(current_mem, 6 * Seg_Charge);
-  EXPECT_LE(B(*t)->tree.hgt, 40);
+  EXPECT_LE(static_cast<int>(B(*t)->tree.hgt), 40);
 }
 
 TEST_F(Trees, ListTrimCutsInPlace) {
@@ -220,7 +220,7 @@ TEST_F(Trees, FrombAndFromeTakeTheEnds) {
   mcFromb(*lhs, *rhs);
   EXPECT_EQ(Value_Of(*lhs), OM);
   EXPECT_NE(Value_Of(*rhs), *v);
-  EXPECT_EQ(B(Value_Of(*rhs))->tuple.tuple_origin, 0);
+  EXPECT_EQ(static_cast<int32_t>(B(Value_Of(*rhs))->tuple.tuple_origin), 0);
   Place(rhs, *v);
   mcFrome(*lhs, *rhs);
   EXPECT_EQ(Value_Of(*rhs), *v);
