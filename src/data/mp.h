@@ -29,6 +29,8 @@ int16_t mpUCmpTimes(IPtr a, IPtr b, int16_t shift);
 void mpUDivMod(IPtr a, IPtr b, IPtr* q, IPtr* r);
 IPtr mpDivMod(IPtr a, IPtr b, IPtr* q, IPtr* r);
 IPtr mpFloat(IPtr x);
+// The value of an Integer, Bignum, Real or Rational as a double, without allocating.
+double mpDouble(IPtr x);
 IPtr mpFix(double x);
 IPtr mpStrToInt(const char* s);
 IPtr mpCnt(IPtr i, IPtr j, IPtr step);

@@ -1,30 +1,121 @@
-// The value printer. Output lines are buffered and written to the console or a file.
+// The value printer: the line buffer with its line breaking (show, mcFlush), the printed
+// form of every kind (mcPrint) and formatted printing (mcPrintF). Nothing allocates while
+// printing except the sorted copy of a set, which lives in a stack slot.
 #include "mc_io.h"
 
+#include <cmath>
+#include <cstdarg>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "../common/check.h"
 #include "../common/globals.h"
+#include "../data/filetab.h"
+#include "../data/manager.h"
+#include "../data/micro.h"
+#include "../data/mp.h"
+#include "../data/symbol.h"
 #include "../front/errors.h"
 
+// The sorted copy of a set for printing (collections module).
+IPtr PrintCopy(IPtr x);
+// The name of identifier i (identifier table).
+const char* Id_String(int16_t i);
+// The name of a predefined function's table entry (predefined-function table).
+const char* Pd_Name(int32_t pd_name);
+
 int16_t out_col = 0, depth = 0, Max_Out_Line = 75, r_prec = 3, setrandom = 1;
-static char buffer[IO_Temp_Size + 1];
+
+constexpr int Line_Buffer = 210;
+static char buffer[Line_Buffer + 8];
+
+// Nested values print by recursion; the line breaking stops deep nesting long before this.
+constexpr int Max_Print_Nesting = 5000;
+static int print_nesting = 0;
 
 static void Write_Out(const char* s, int n, FILE* f) {
-  for (int i = 0; i < n; i++) {
-    if (f == stdout) mcputc(s[i]);
-    else putc(s[i], f);
+  if (f == stdout) {
+    for (int i = 0; i < n; i++) mcputc(s[i]);
+  } else {
+    fwrite(s, 1, static_cast<size_t>(n), f);
   }
 }
 
-void show(const char* text, FILE* f) {
-  for (const char* t = text; *t; t++) {
-    if (out_col >= 200) {
-      New_Line();
-      Write_Out(buffer, out_col, f);
-      Write_Out("\n", 1, f);
-      out_col = 0;
+// ---------------------------------------------------------------------------------------
+// Line breaking
+
+// The last of the shallowest spaces after the indentation, or -1; *in_quotes tells where
+// the scan ended.
+static int Find_Break(bool* in_quotes) {
+  int d = depth, best = -1, best_d = 0;
+  bool inq = false;
+  for (int i = depth; i < out_col; i++) {
+    char c = buffer[i];
+    if (inq) {
+      if (c == '"') inq = false;
+      continue;
     }
-    buffer[out_col++] = *t;
+    if (c == '[' || c == '{') d++;
+    else if (c == ']' || c == '}') d--;
+    else if (c == '"') inq = true;
+    else if (c == ' ') {
+      if (best < 0 || d <= best_d) {
+        best = i;
+        best_d = d;
+      }
+      if (d < depth) break;
+    }
+  }
+  *in_quotes = inq;
+  return best;
+}
+
+static void Append(const char* s) {
+  while (*s) buffer[out_col++] = *s++;
+}
+
+static void Break_Line(FILE* f) {
+  if (depth > 0.75 * Max_Out_Line) {
+    mcFlush(f);
+    Report("Error", "Nesting too deep for pretty printer.");
+  }
+  bool inq;
+  int bp = Find_Break(&inq);
+  if (bp < 0) {
+    Append(inq ? "\" +\"" : "\\ ");
+    bp = Find_Break(&inq);
+    tv_assert(bp >= 0);
+  }
+  New_Line();
+  Write_Out(buffer, bp, f);
+  int d = depth;
+  inq = false;
+  for (int i = depth; i < bp; i++) {
+    char c = buffer[i];
+    if (inq) inq = c != '"';
+    else if (c == '"') inq = true;
+    else if (c == '[' || c == '{') d++;
+    else if (c == ']' || c == '}') d--;
+  }
+  Write_Out("\n", 1, f);
+  depth = static_cast<int16_t>(d < 0 ? 0 : d);
+  int rest = out_col - bp - 1;
+  memmove(buffer + depth, buffer + bp + 1, static_cast<size_t>(rest));
+  memset(buffer, ' ', static_cast<size_t>(depth));
+  out_col = static_cast<int16_t>(depth + rest);
+}
+
+void show(const char* text, FILE* f) {
+  for (const char* t = text; *t;) {
+    while (out_col >= Max_Out_Line) Break_Line(f);
+    if (*t == '\\') {
+      // An escape is never split across lines.
+      while (*t) buffer[out_col++] = *t++;
+    } else {
+      buffer[out_col++] = *t++;
+    }
+    tv_assert(out_col <= Line_Buffer);
   }
 }
 
@@ -34,21 +125,387 @@ void mcFlush(FILE* f) {
   Write_Out(";\n", 2, f);
   depth = 0;
   out_col = 0;
-  if (f != stdout) fflush(f);
-  else fflush(stdout);
+  fflush(f);
 }
 
-void mcPrint(IPtr v, FILE* f, int) {
+int16_t mcSetMaxLine(int32_t n) {
+  if (n > 200) Report("Error", "Max line too long");
+  if (n < 10) Report("Error", "Max line too short");
+  int16_t old = Max_Out_Line;
+  Max_Out_Line = static_cast<int16_t>(n);
+  return old;
+}
+
+// ---------------------------------------------------------------------------------------
+// Printed forms
+
+static void Show_Fmt(FILE* f, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+static void Show_Fmt(FILE* f, const char* fmt, ...) {
   char tmp[64];
-  switch (Kind(v)) {
-    case Integer: snprintf(tmp, sizeof tmp, "%d", Int_Val(v)); show(tmp, f); break;
-    case Boolean: show(v == ITRUE ? "true" : "false", f); break;
-    case Undef: show("OM", f); break;
-    case String:
-      show("\"", f);
-      show(Str_Val(v), f);
-      show("\"", f);
-      break;
-    default: snprintf(tmp, sizeof tmp, "type = %d", Kind(v)); show(tmp, f); break;
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(tmp, sizeof tmp, fmt, ap);
+  va_end(ap);
+  show(tmp, f);
+}
+
+static void Print_String(IPtr v, FILE* f) {
+  show("\"", f);
+  for (const char* s = Str_Val(v); *s; s++) {
+    unsigned char c = static_cast<unsigned char>(*s);
+    char piece[8];
+    switch (c) {
+      case '"': show("\\q", f); continue;
+      case '\\': show("\\\\", f); continue;
+      case '\b': show("\\b", f); continue;
+      case '\t': show("\\t", f); continue;
+      case '\n': show("\\n", f); continue;
+      case '\f': show("\\f", f); continue;
+      case '\r': show("\\r", f); continue;
+      default: break;
+    }
+    if (c >= 32 && c <= 126) {
+      piece[0] = static_cast<char>(c);
+      piece[1] = 0;
+    } else {
+      snprintf(piece, sizeof piece, "\\%03o", c);
+    }
+    show(piece, f);
   }
+  show("\"", f);
+}
+
+// A real in "%.*f" or "%.*e" form, of any length.
+static std::string Real_Text(bool expo, int prec, double x) {
+  const char* fmt = expo ? "%.*e" : "%.*f";
+  int n = snprintf(nullptr, 0, fmt, prec, x);
+  std::string s(static_cast<size_t>(n) + 1, 0);
+  snprintf(s.data(), s.size(), fmt, prec, x);
+  s.resize(static_cast<size_t>(n));
+  return s;
+}
+
+// The text of a real under r_prec, for mcPrint.
+static void Print_Real(double x, FILE* f) {
+  double a = std::fabs(x);
+  int p = r_prec, m = std::abs(p);
+  bool fixed = p >= 0 && ((0.001 <= a && a < 1000000) || a == 0);
+  show(Real_Text(!fixed, m, x).c_str(), f);
+}
+
+static bool Closed(IPtr v) { return File_Stream(B(v)->file.file_value) == nullptr; }
+
+static std::string File_Text(IPtr v) {
+  if (Closed(v)) return "!Closed File!";
+  char tmp[64];
+  snprintf(tmp, sizeof tmp, "!File(%c:%lx)!", B(v)->file.file_mode,
+           static_cast<unsigned long>(B(v)->file.file_value));
+  return tmp;
+}
+
+static void Print_Func(IPtr v, FILE* f, int verbose) {
+  IPtr over = B(v)->close.cl_override;
+  int cnt = B(v)->close.cl_cnt;
+  bool modified = over != Nil && over != NilHT;
+  if (!modified) {
+    Show_Fmt(f, "!func(%d)!", cnt);
+  } else if (verbose) {
+    show("{", f);
+    Seq_Print(over, f, 0, verbose);
+    Show_Fmt(f, " then !func(%d)!}", cnt);
+  } else {
+    Show_Fmt(f, "{Modified:!func(%d)!}", cnt);
+  }
+}
+
+static void Print_Ref(IPtr v, FILE* f, int verbose) {
+  IPtr assoc = B(v)->ref.var_assoc;
+  show(assoc != Nil ? Id_String(B(assoc)->assoc.var_index) : "", f);
+  for (IPtr s = B(v)->ref.sel_list; s != Nil && Kind(s) == Sel; s = B(s)->sel.sel_next) {
+    int is = B(s)->sel.sel_is;
+    show(is == 2 ? "{" : "(", f);
+    if (B(s)->sel.at_index != Nil) mcPrint(B(s)->sel.at_index, f, verbose);
+    if (is == 3) {
+      show("..", f);
+      if (B(s)->sel.to_index != Nil) mcPrint(B(s)->sel.to_index, f, verbose);
+    }
+    show(is == 2 ? "}" : ")", f);
+  }
+}
+
+static void Print_Array(IPtr v, FILE* f, int verbose) {
+  bool set = Kind(v) == Set_Array;
+  show(set ? "{" : "[", f);
+  int n = B(v)->array.len;
+  for (int i = 0; i < n; i++) {
+    if (i) show(", ", f);
+    mcPrint(B(v)->array.data[i], f, verbose);
+  }
+  show(set ? "}" : "]", f);
+}
+
+static void Print_Pair(IPtr left, IPtr right, FILE* f, int verbose) {
+  show("[", f);
+  mcPrint(left, f, verbose);
+  show(" ", f);
+  mcPrint(right, f, verbose);
+  show("]", f);
+}
+
+static void Print_Kind(IPtr v, FILE* f, int verbose) {
+  switch (Kind(v)) {
+    case Atom: Show_Fmt(f, "!%d!", B(v)->atom.atom_value); break;
+    case Boolean: show(B(v)->boolean.boolean_value ? "true" : "false", f); break;
+    case Integer: Show_Fmt(f, "%d", Int_Val(v)); break;
+    case Bignum: mpPrint(v, f, 1, 0, 0); break;
+    case Rational:
+      mpPrint(B(v)->rat.numV, f, 1, 0, 0);
+      show("/", f);
+      mpPrint(B(v)->rat.denV, f, 1, 0, 0);
+      break;
+    case Real: Print_Real(B(v)->real.real_value, f); break;
+    case String: Print_String(v, f); break;
+    case Undef: show("OM", f); break;
+    case Set:
+      if (!setrandom) {
+        mcPrintOrdered(v, f, verbose);
+        break;
+      }
+      show("{", f);
+      if (verbose) Seq_Print(B(v)->set.set_value, f, 0, verbose);
+      else show("!Set!", f);
+      show("}", f);
+      break;
+    case Tuple:
+      if (B(v)->tuple.tuple_origin != def_orig) Show_Fmt(f, "%ld@", (long)B(v)->tuple.tuple_origin);
+      show("[", f);
+      if (verbose) Seq_Print(B(v)->tuple.tuple_value, f, 1, verbose);
+      else show("!Tuple!", f);
+      show("]", f);
+      break;
+    case List:
+      if (verbose) Seq_Print(v, f, 1, verbose);
+      else show("!List!", f);
+      break;
+    case Set_Array:
+    case Tuple_Array: Print_Array(v, f, verbose); break;
+    case Func: Print_Func(v, f, verbose); break;
+    case Predef: Show_Fmt(f, "!predef(%s)!", Pd_Name(B(v)->pd.pd_name)); break;
+    case Ref: Print_Ref(v, f, verbose); break;
+    case File: show(File_Text(v).c_str(), f); break;
+    case Tree:
+      if (v == NilT) show("@", f);
+      else if (!verbose) show("!Tree!", f);
+      else Print_Pair(B(v)->tree.tleft, B(v)->tree.tright, f, verbose);
+      break;
+    case HTree:
+      if (v == NilHT) show("@", f);
+      else if (!verbose) show("!HTree!", f);
+      else {
+        Show_Fmt(f, "*%d,%ld*", B(v)->htree.hmax, (long)B(v)->htree.hlen);
+        Print_Pair(B(v)->htree.htleft, B(v)->htree.htright, f, verbose);
+      }
+      break;
+    default:
+      Show_Fmt(f, "type = %d", Kind(v));
+      mcFlush(f);
+      Report("Error", "Bad arg to mcPrint");
+  }
+}
+
+void mcPrint(IPtr v, FILE* f, int verbose) {
+  if (print_nesting >= Max_Print_Nesting || Top >= AStack + AStack_Size - 8) {
+    print_nesting = 0;
+    Report("Error", "Stack Overflow");
+  }
+  print_nesting++;
+  IPtr* old_top = Top;
+  *Push_Slot() = v;
+  try {
+    Print_Kind(v, f, verbose);
+  } catch (...) {
+    print_nesting = 0;
+    throw;
+  }
+  Top = old_top;
+  print_nesting--;
+}
+
+void Seq_Print(IPtr c, FILE* f, int ordered, int verbose) {
+  IPtr* old_top = Top;
+  IPtr* hold = Push_Slot();
+  IPtr* work = Push_Slot();
+  *hold = c;
+  *work = mcStart(c);
+  IPtr x;
+  for (bool first = true; mcNext(&x, work, ordered); first = false) {
+    if (!first) show(", ", f);
+    mcPrint(x, f, verbose);
+  }
+  Top = old_top;
+}
+
+void mcPrintOrdered(IPtr v, FILE* f, int verbose) {
+  IPtr* old_top = Top;
+  IPtr* copy = Push_Slot();
+  *copy = v;
+  *copy = PrintCopy(*copy);
+  Print_Kind(*copy, f, verbose);
+  Top = old_top;
+}
+
+// ---------------------------------------------------------------------------------------
+// Formatted printing
+
+// Writes text through io_temp in pieces that fit it.
+static void Emit(const std::string& text, FILE* f) {
+  for (size_t at = 0; at < text.size(); at += IO_Temp_Size - 1) {
+    size_t n = std::min(text.size() - at, static_cast<size_t>(IO_Temp_Size - 1));
+    memcpy(io_temp, text.data() + at, n);
+    io_temp[n] = 0;
+    mcEfputs(f);
+  }
+}
+
+static std::string Padded(const std::string& s, int w) {
+  if (static_cast<int>(s.size()) >= w) return s;
+  return std::string(static_cast<size_t>(w) - s.size(), ' ') + s;
+}
+
+struct Field {
+  int w, p;
+  bool expo;
+};
+
+// Widths beyond this would only flood the console.
+constexpr int Max_Field = 32767;
+
+static Field Field_Of(IPtr x, IPtr format) {
+  Field fd{10, 5, false};
+  switch (Kind(x)) {
+    case Bignum: case Rational: fd = {10, 50, false}; break;
+    case Real: fd = {20, 5, false}; break;
+    case String: fd = {0, Max_Out_Line, false}; break;
+    default: break;
+  }
+  if (Kind(format) == Integer) {
+    int n = Int_Val(format);
+    fd.w = std::abs(n);
+    fd.expo = n < 0;
+  } else if (Kind(format) == Real) {
+    double r = B(format)->real.real_value;
+    fd.expo = r < 0;
+    r = std::fabs(r);
+    if (r > Max_Field) r = Max_Field;
+    fd.w = static_cast<int>(r);
+    fd.p = static_cast<int>((r - fd.w + 0.005) * 100);
+  } else if (format != OM && Kind(format) != Undef) {
+    BAD_FORMAT(format, x);
+  }
+  return fd;
+}
+
+static void PrintF_String(IPtr x, Field fd, FILE* f) {
+  std::string s = Str_Val(x);
+  size_t at = 0;
+  if (fd.p > 0) {
+    size_t p = static_cast<size_t>(fd.p);
+    for (; s.size() - at > p; at += p) Emit(Padded(s.substr(at, p) + "\\", fd.w) + "\n", f);
+  }
+  Emit(Padded(s.substr(at), fd.w), f);
+}
+
+static void PrintF_Scalar(IPtr x, IPtr format, FILE* f) {
+  Field fd = Field_Of(x, format);
+  char tmp[400];
+  switch (Kind(x)) {
+    case Integer: Emit(Padded(std::to_string(Int_Val(x)), fd.w), f); return;
+    case Real: Emit(Padded(Real_Text(fd.expo, fd.p, B(x)->real.real_value), fd.w), f); return;
+    case Bignum: mpPrint(x, f, 0, fd.w, fd.p); return;
+    case Rational:
+      mpPrint(B(x)->rat.numV, f, 0, fd.w, fd.p);
+      Emit("/", f);
+      mpPrint(B(x)->rat.denV, f, 0, fd.w, fd.p);
+      return;
+    case String: PrintF_String(x, fd, f); return;
+    case Atom: snprintf(tmp, sizeof tmp, "!%d!", B(x)->atom.atom_value); break;
+    case Boolean:
+      snprintf(tmp, sizeof tmp, "%s", B(x)->boolean.boolean_value ? "true" : "false");
+      break;
+    case Undef: snprintf(tmp, sizeof tmp, "OM"); break;
+    case Func: {
+      IPtr over = B(x)->close.cl_override;
+      bool modified = over != Nil && over != NilHT;
+      snprintf(tmp, sizeof tmp, "!%sfunc(%d)!", modified ? "modified:" : "", B(x)->close.cl_cnt);
+      break;
+    }
+    case Predef: snprintf(tmp, sizeof tmp, "!predef(%s)!", Pd_Name(B(x)->pd.pd_name)); break;
+    case File: snprintf(tmp, sizeof tmp, "%s", File_Text(x).c_str()); break;
+    default: tv_assert(!"a printable kind for printf"); return;
+  }
+  Emit(Padded(tmp, fd.w), f);
+}
+
+// Elements of a set or tuple against a tuple of formats used cyclically.
+static void PrintF_Cyclic(IPtr x, IPtr format, IPtr* elems, int ordered, FILE* f) {
+  IPtr* fwork = Push_Slot();
+  IPtr e, c;
+  bool have = mcNext(&e, elems, ordered);
+  while (have) {
+    *fwork = mcStart(B(format)->tuple.tuple_value);
+    bool printed = false;
+    while (have && mcNext(&c, fwork, 1)) {
+      if (Kind(c) == String) {
+        Emit(Str_Val(c), f);
+        continue;
+      }
+      mcPrintF(e, c, f);
+      printed = true;
+      have = mcNext(&e, elems, ordered);
+    }
+    if (!printed && have) BAD_FORMAT(format, x);
+  }
+}
+
+static void PrintF_Collection(IPtr x, IPtr format, FILE* f) {
+  int kf = Kind(format);
+  bool each = kf == Integer || kf == Real || format == OM || kf == Undef;
+  if (!each && kf != Tuple) BAD_FORMAT(format, x);
+  IPtr* old_top = Top;
+  IPtr* hold = Push_Slot();
+  IPtr* elems = Push_Slot();
+  *hold = format;
+  bool is_set = Kind(x) == Set;
+  *elems = mcStart(is_set ? B(x)->set.set_value : B(x)->tuple.tuple_value);
+  int ordered = is_set ? !setrandom : 1;
+  IPtr e;
+  if (each) {
+    while (mcNext(&e, elems, ordered)) mcPrintF(e, format, f);
+  } else {
+    PrintF_Cyclic(x, format, elems, ordered, f);
+  }
+  Top = old_top;
+}
+
+void mcPrintF(IPtr x, IPtr format, FILE* f) {
+  if (print_nesting >= Max_Print_Nesting || Top >= AStack + AStack_Size - 8) {
+    print_nesting = 0;
+    Report("Error", "Stack Overflow");
+  }
+  IPtr* old_top = Top;
+  *Push_Slot() = x;
+  *Push_Slot() = format;
+  print_nesting++;
+  try {
+    switch (Kind(x)) {
+      case Set:
+      case Tuple: PrintF_Collection(x, format, f); break;
+      default: PrintF_Scalar(x, format, f); break;
+    }
+  } catch (...) {
+    print_nesting = 0;
+    throw;
+  }
+  print_nesting--;
+  Top = old_top;
 }

@@ -1,0 +1,47 @@
+// Arithmetic on values: the dispatch of the binary and unary arithmetic operators over every
+// pair of kinds, with promotions between integers, bignums, rationals and reals.
+#pragma once
+
+#include <cstdint>
+
+#include "../common/block.h"
+
+// 1: "/" on integers and negative integer powers give exact rationals; 0: reals.
+extern int16_t do_rational;
+
+// Kind tests: any number; an integer; an integer or a rational.
+int is_num(IPtr x);
+int is_big(IPtr x);
+int is_rat(IPtr x);
+
+// Rational arithmetic on Integer, Bignum or Rational operands; normalised results.
+IPtr RatForce(IPtr a);
+IPtr RatAdd(IPtr a, IPtr b);
+IPtr RatSub(IPtr a, IPtr b);
+IPtr RatTimes(IPtr a, IPtr b);
+IPtr RatDiv(IPtr a, IPtr b);
+// Sign (-1, 0, 1) of an Integer, Bignum or Rational, and a < b for two of them.
+int Rat_Sign(IPtr a);
+int Rat_Lt(IPtr a, IPtr b);
+
+// Value-level entry points. The operands must be protected by the caller (stack slots);
+// each returns a new value or reports an error (never returns on error).
+IPtr Arith_Plus(IPtr a, IPtr b);
+IPtr Arith_Minus(IPtr a, IPtr b);
+IPtr Arith_Times(IPtr a, IPtr b);
+IPtr Arith_Slash(IPtr a, IPtr b);
+IPtr Arith_Div(IPtr a, IPtr b);
+IPtr Arith_Mod(IPtr a, IPtr b);
+IPtr Arith_Exp(IPtr a, IPtr b);
+IPtr Arith_Negate(IPtr a);
+
+// Instruction handlers on the operand stack: the right operand is *Top, the left *(Top-1)
+// (the single operand of opNegate is *Top). The result replaces the left operand.
+void opPlus();
+void opMinus();
+void opTimes();
+void opSlash();
+void opDiv();
+void opMod();
+void opExp();
+void opNegate();

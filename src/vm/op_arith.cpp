@@ -1,0 +1,420 @@
+// The arithmetic operators: dispatch on the operand kinds, the promotions of the numeric
+// tower (small, big, rational, real), rational arithmetic, powers, and the non-numeric
+// meanings of +, - and * on sets, strings and tuples. Operands are never modified.
+#include "arith.h"
+
+#include <cmath>
+
+#include "../common/check.h"
+#include "../common/globals.h"
+#include "../data/manager.h"
+#include "../data/micro.h"
+#include "../data/mp.h"
+#include "../front/errors.h"
+
+// Set algebra on hash trees and string/tuple operations of the collections module.
+IPtr mcUnion(IPtr a, IPtr b);
+IPtr mcInter(IPtr a, IPtr b);
+IPtr mcDiff(IPtr a, IPtr b);
+IPtr mcStr_Concat(IPtr a, IPtr b);
+IPtr mcStr_Rep(int16_t n, IPtr s);
+IPtr mcRep(int16_t n, IPtr t);
+
+int16_t do_rational = 0;
+
+int is_num(IPtr x) {
+  int k = Kind(x);
+  return k == Integer || k == Bignum || k == Rational || k == Real;
+}
+int is_big(IPtr x) { return Kind(x) == Integer || Kind(x) == Bignum; }
+int is_rat(IPtr x) { return is_big(x) || Kind(x) == Rational; }
+
+// ---------------------------------------------------------------------------------------
+// Helpers
+
+static inline C_Int Big_Sign(IPtr p) { return B(p)->bn.sign; }
+static inline bool Big_Zero(IPtr p) {
+  for (int i = B(p)->bn.length - 1; i >= 0; i--)
+    if (BN_Digits(p)[i]) return false;
+  return true;
+}
+static bool Is_Zero(IPtr x) {
+  if (Kind(x) == Integer) return Int_Val(x) == 0;
+  if (Kind(x) == Bignum) return Big_Zero(x);
+  if (Kind(x) == Real) return B(x)->real.real_value == 0.0;
+  return false;
+}
+
+[[noreturn]] static void Divide_By_Zero() { Report("Error", "Divide by zero"); }
+
+// Reals overflow silently here: a non-finite operand or result is the hardware fault.
+static double Real_Of(IPtr x) {
+  double d = mpDouble(x);
+  if (!std::isfinite(d)) Report("Error", "Floating point error");
+  return d;
+}
+static IPtr Real_Result(double r) {
+  if (!std::isfinite(r)) Report("Error", "Floating point error");
+  return New_Real(r);
+}
+
+// The numeric class of a pair: which arithmetic applies.
+enum Tower { T_None, T_Small, T_Big, T_Rat, T_Real };
+static Tower Tower_Of(IPtr a, IPtr b) {
+  int ka = Kind(a), kb = Kind(b);
+  if (ka == Integer && kb == Integer) return T_Small;
+  if (is_big(a) && is_big(b)) return T_Big;
+  if ((ka == Real && is_num(b)) || (kb == Real && is_num(a))) return T_Real;
+  if (is_rat(a) && is_rat(b)) return T_Rat;
+  return T_None;
+}
+
+// Both in bignum form, then a bignum operation; the operands stay protected in slots.
+template <typename F>
+static IPtr With_Bigs(IPtr a, IPtr b, F f) {
+  IPtr* old_top = Top;
+  IPtr* sa = Push_Slot();
+  IPtr* sb = Push_Slot();
+  *sa = a;
+  *sb = b;
+  *sa = mpForce(*sa);
+  *sb = mpForce(*sb);
+  IPtr r = f(*sa, *sb);
+  Top = old_top;
+  return r;
+}
+
+// ---------------------------------------------------------------------------------------
+// Rationals
+
+IPtr RatForce(IPtr a) {
+  if (Kind(a) == Rational) return a;
+  tv_assert(Kind(a) == Integer || Kind(a) == Bignum);
+  IPtr* old_top = Top;
+  IPtr* s = Push_Slot();
+  *s = mpForce(a);
+  IPtr r = New_Block(Rational, 0);
+  B(r)->rat.numV = *s;
+  B(r)->rat.denV = BigOne;
+  Top = old_top;
+  return r;
+}
+
+static inline IPtr Num(IPtr r) { return B(r)->rat.numV; }
+static inline IPtr Den(IPtr r) { return B(r)->rat.denV; }
+
+// (n1 * d2 op n2 * d1) / (d1 * d2), or the product / quotient forms.
+enum Rat_Op { R_Add, R_Sub, R_Times, R_Div };
+static IPtr Rat_Arith(IPtr a, IPtr b, Rat_Op op) {
+  IPtr* old_top = Top;
+  IPtr* ra = Push_Slot();
+  IPtr* rb = Push_Slot();
+  IPtr* n = Push_Slot();
+  IPtr* d = Push_Slot();
+  *ra = a;
+  *rb = b;
+  *ra = RatForce(*ra);
+  *rb = RatForce(*rb);
+  switch (op) {
+    case R_Add:
+    case R_Sub: {
+      IPtr* t = Push_Slot();
+      *n = mpForce(mpTimes(Num(*ra), Den(*rb)));
+      *t = mpForce(mpTimes(Num(*rb), Den(*ra)));
+      *n = mpAddSub(*n, *t, op == R_Add);
+      *d = mpTimes(Den(*ra), Den(*rb));
+      break;
+    }
+    case R_Times:
+      *n = mpTimes(Num(*ra), Num(*rb));
+      *d = mpTimes(Den(*ra), Den(*rb));
+      break;
+    case R_Div:
+      *n = mpTimes(Num(*ra), Den(*rb));
+      *d = mpTimes(Num(*rb), Den(*ra));
+      break;
+  }
+  IPtr r = New_Rational(*n, *d);
+  Top = old_top;
+  return r;
+}
+
+IPtr RatAdd(IPtr a, IPtr b) { return Rat_Arith(a, b, R_Add); }
+IPtr RatSub(IPtr a, IPtr b) { return Rat_Arith(a, b, R_Sub); }
+IPtr RatTimes(IPtr a, IPtr b) { return Rat_Arith(a, b, R_Times); }
+IPtr RatDiv(IPtr a, IPtr b) { return Rat_Arith(a, b, R_Div); }
+
+int Rat_Sign(IPtr a) {
+  switch (Kind(a)) {
+    case Integer: return (Int_Val(a) > 0) - (Int_Val(a) < 0);
+    case Bignum: return Big_Zero(a) ? 0 : Big_Sign(a);
+    case Rational: return Rat_Sign(Num(a));
+    default: tv_assert(!"a rational operand"); return 0;
+  }
+}
+
+int Rat_Lt(IPtr a, IPtr b) { return Rat_Sign(RatSub(a, b)) < 0; }
+
+// ---------------------------------------------------------------------------------------
+// Plus, Minus, Times
+
+static IPtr Sum(IPtr a, IPtr b, int add, const char* name) {
+  switch (Tower_Of(a, b)) {
+    case T_Small: return New_Integer(add ? Int_Val(a) + Int_Val(b) : Int_Val(a) - Int_Val(b));
+    case T_Big: return With_Bigs(a, b, [add](IPtr x, IPtr y) { return mpAddSub(x, y, add); });
+    case T_Real: {
+      double x = Real_Of(a), y = Real_Of(b);
+      return Real_Result(add ? x + y : x - y);
+    }
+    case T_Rat: return add ? RatAdd(a, b) : RatSub(a, b);
+    case T_None: break;
+  }
+  int k = Kind(a);
+  if (k == Kind(b)) {
+    if (k == Set)
+      return New_Set(add ? mcUnion(B(a)->set.set_value, B(b)->set.set_value)
+                         : mcDiff(B(a)->set.set_value, B(b)->set.set_value));
+    if (add && k == String) return mcStr_Concat(a, b);
+    if (add && k == Tuple)
+      return New_Tuple(mcCat(B(a)->tuple.tuple_value, B(b)->tuple.tuple_value),
+                       B(a)->tuple.tuple_origin);
+  }
+  BAD_ARGS(name, a, b);
+}
+
+IPtr Arith_Plus(IPtr a, IPtr b) { return Sum(a, b, 1, "+"); }
+IPtr Arith_Minus(IPtr a, IPtr b) { return Sum(a, b, 0, "-"); }
+
+// n copies of a string or of a tuple's components, n a small integer.
+static IPtr Repeat(IPtr n, IPtr x) {
+  int16_t count = Int_Val(n);
+  if (Kind(x) == String) return mcStr_Rep(count, x);
+  return New_Tuple(mcRep(count, B(x)->tuple.tuple_value), B(x)->tuple.tuple_origin);
+}
+
+IPtr Arith_Times(IPtr a, IPtr b) {
+  switch (Tower_Of(a, b)) {
+    case T_Small: return New_Integer(Int_Val(a) * Int_Val(b));
+    case T_Big: return With_Bigs(a, b, [](IPtr x, IPtr y) { return mpTimes(x, y); });
+    case T_Real: {
+      double x = Real_Of(a), y = Real_Of(b);
+      return Real_Result(x * y);
+    }
+    case T_Rat: return RatTimes(a, b);
+    case T_None: break;
+  }
+  int ka = Kind(a), kb = Kind(b);
+  if (ka == Set && kb == Set) return New_Set(mcInter(B(a)->set.set_value, B(b)->set.set_value));
+  if (ka == Integer && (kb == String || kb == Tuple)) return Repeat(a, b);
+  if (kb == Integer && (ka == String || ka == Tuple)) return Repeat(b, a);
+  BAD_ARGS("*", a, b);
+}
+
+// ---------------------------------------------------------------------------------------
+// Slash, Div, Mod
+
+static IPtr Real_Divide(IPtr a, IPtr b) {
+  double x = Real_Of(a), y = Real_Of(b);
+  if (y == 0.0) Divide_By_Zero();
+  return Real_Result(x / y);
+}
+
+IPtr Arith_Slash(IPtr a, IPtr b) {
+  switch (Tower_Of(a, b)) {
+    case T_Small:
+    case T_Big:
+      if (!do_rational) return Real_Divide(a, b);
+      if (Is_Zero(b)) Divide_By_Zero();
+      return New_Rational(a, b);
+    case T_Real: return Real_Divide(a, b);
+    case T_Rat:
+      if (Is_Zero(b)) Divide_By_Zero();
+      return RatDiv(a, b);
+    case T_None: break;
+  }
+  BAD_ARGS("/", a, b);
+}
+
+// sign(b) * floor(a / |b|) on small integers.
+static int32_t Small_Div(int32_t a, int32_t b) {
+  int32_t s = b > 0 ? 1 : -1, m = b > 0 ? b : -b;
+  int32_t q = a / m;
+  if (a % m < 0) q -= 1;
+  return q * s;
+}
+
+static IPtr Big_Quotient(IPtr x, IPtr y) {
+  IPtr q, r;
+  mpDivMod(x, y, &q, &r);
+  return q;
+}
+
+static IPtr Big_Remainder(IPtr x, IPtr y) {
+  IPtr q, r;
+  return mpDivMod(x, y, &q, &r);
+}
+
+IPtr Arith_Div(IPtr a, IPtr b) {
+  Tower t = Tower_Of(a, b);
+  if (t != T_Small && t != T_Big) BAD_ARGS("div", a, b);
+  if (Is_Zero(b)) Divide_By_Zero();
+  if (t == T_Small) return New_Integer(Small_Div(Int_Val(a), Int_Val(b)));
+  return With_Bigs(a, b, Big_Quotient);
+}
+
+IPtr Arith_Mod(IPtr a, IPtr b) {
+  Tower t = Tower_Of(a, b);
+  if ((t != T_Small && t != T_Big) || Is_Zero(b)) BAD_ARGS("mod", a, b);
+  if (t == T_Small) {
+    int32_t m = std::abs(static_cast<int32_t>(Int_Val(b)));
+    int32_t r = Int_Val(a) % m;
+    if (r < 0) r += m;
+    return New_Integer(r);
+  }
+  return With_Bigs(a, b, Big_Remainder);
+}
+
+// ---------------------------------------------------------------------------------------
+// Exp
+
+// |x| * |y| as a trimmed working bignum of sign +1.
+static IPtr Mag_Times(IPtr x, IPtr y) {
+  IPtr t = mpUTimes(x, y);
+  B(t)->bn.sign = 1;
+  while (B(t)->bn.length > 0 && BN_Digits(t)[B(t)->bn.length - 1] == 0) B(t)->bn.length--;
+  return t;
+}
+
+// Integer base, integer exponent: binary powering on the exponent's bits.
+static IPtr Int_Power(IPtr a, IPtr b) {
+  IPtr* old_top = Top;
+  IPtr* base = Push_Slot();
+  IPtr* e = Push_Slot();
+  IPtr* r = Push_Slot();
+  IPtr* q = Push_Slot();
+  IPtr* rem = Push_Slot();
+  *base = a;
+  *e = b;
+  *base = mpForce(*base);
+  *e = mpForce(*e);
+  bool base_zero = Big_Zero(*base), e_zero = Big_Zero(*e);
+  bool neg = !e_zero && Big_Sign(*e) < 0;
+  IPtr result;
+  if (base_zero && (neg || e_zero)) {
+    result = OM;
+  } else if (e_zero) {
+    result = New_Integer(1);
+  } else {
+    *r = BigOne;
+    C_Int sign = 1;
+    for (bool first = true;; first = false) {
+      mpUDivMod(*e, BigTwo, q, rem);
+      bool odd = !Big_Zero(*rem);
+      if (first) sign = odd ? Big_Sign(*base) : 1;
+      if (odd) *r = Mag_Times(*r, *base);
+      *e = *q;
+      if (Big_Zero(*e)) break;
+      *base = Mag_Times(*base, *base);
+    }
+    B(*r)->bn.sign = sign;
+    *r = mpNorm(*r);
+    if (!neg) result = *r;
+    else if (do_rational) result = New_Rational(BigOne, *r);
+    else result = Real_Result(1.0 / Real_Of(*r));
+  }
+  Top = old_top;
+  return result;
+}
+
+// Rational base, small exponent: squaring while even, one multiplication per odd step.
+static IPtr Rat_Power(IPtr a, IPtr b) {
+  IPtr* old_top = Top;
+  IPtr* base = Push_Slot();
+  IPtr* r = Push_Slot();
+  *base = a;
+  *r = New_Integer(1);
+  int32_t n = std::abs(static_cast<int32_t>(Int_Val(b)));
+  while (n != 0) {
+    while (n % 2 == 0) {
+      *base = RatTimes(*base, *base);
+      n /= 2;
+    }
+    *r = RatTimes(*r, *base);
+    n -= 1;
+  }
+  IPtr result = *r;
+  if (Int_Val(b) < 0) {
+    *r = RatForce(*r);
+    result = New_Rational(Den(*r), Num(*r));
+  }
+  Top = old_top;
+  return result;
+}
+
+static IPtr Real_Power(IPtr a, IPtr b, bool real_exponent) {
+  double x = Real_Of(a);
+  if (x < 0 && real_exponent) return OM;
+  double y = Real_Of(b);
+  if (x == 0 && y <= 0) return OM;
+  double r = std::pow(x, y);
+  if (!std::isfinite(r)) Report("Error", "Arithmetic error");
+  return New_Real(r);
+}
+
+IPtr Arith_Exp(IPtr a, IPtr b) {
+  int ka = Kind(a), kb = Kind(b);
+  if (is_big(a) && is_big(b)) return Int_Power(a, b);
+  if ((kb == Real && is_num(a)) || (ka == Real && is_big(b)))
+    return Real_Power(a, b, kb == Real);
+  if (kb == Rational && (is_big(a) || ka == Real)) return Real_Power(a, b, true);
+  if (ka == Rational && kb == Integer) return Rat_Power(a, b);
+  if (ka == Rational && kb == Bignum) Report("Error", "rat ** bignum not yet available");
+  BAD_ARGS("**", a, b);
+}
+
+// ---------------------------------------------------------------------------------------
+// Negate
+
+static IPtr Big_Negated(IPtr a) {
+  IPtr c = New_MP(B(a)->bn.length);
+  mpcpy(c, a);
+  B(c)->bn.sign = static_cast<C_Int>(-B(c)->bn.sign);
+  return c;
+}
+
+IPtr Arith_Negate(IPtr a) {
+  switch (Kind(a)) {
+    case Integer: return New_Integer(-Int_Val(a));
+    case Bignum: return Big_Negated(a);
+    case Real: return New_Real(-B(a)->real.real_value);
+    case Rational: {
+      IPtr* old_top = Top;
+      IPtr* n = Push_Slot();
+      *n = Big_Negated(Num(a));
+      IPtr r = New_Block(Rational, 0);
+      B(r)->rat.numV = *n;
+      B(r)->rat.denV = Den(a);
+      Top = old_top;
+      return r;
+    }
+    default: BAD_ARGS("-", 0, a);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Instruction handlers: compute while the operands are in their slots, then pop.
+
+static void Binary(IPtr (*op)(IPtr, IPtr)) {
+  IPtr r = op(*(Top - 1), *Top);
+  Top--;
+  *Top = r;
+}
+
+void opPlus() { Binary(Arith_Plus); }
+void opMinus() { Binary(Arith_Minus); }
+void opTimes() { Binary(Arith_Times); }
+void opSlash() { Binary(Arith_Slash); }
+void opDiv() { Binary(Arith_Div); }
+void opMod() { Binary(Arith_Mod); }
+void opExp() { Binary(Arith_Exp); }
+void opNegate() { *Top = Arith_Negate(*Top); }
