@@ -1,0 +1,13 @@
+// Ranges and iterator chains, shared by the iterator and the data instructions.
+#pragma once
+
+#include "../common/block.h"
+
+// Stack lo hi (IC2) or lo nx hi (IC3): the prepared range list replaces lo.
+void IC2();
+void IC3();
+// Every value of a prepared range, in order, as a List.
+IPtr Range_Values(IPtr range);
+// The current value of one iterator target, and those of a whole chain (outermost first).
+IPtr mcFetchVal(IPtr target);
+IPtr mcIterLoad(IPtr chain);

@@ -1,0 +1,492 @@
+// Iterator states: their making from sets, tuples, strings, maps and prepared ranges, their
+// advance, the closing of a chain and the loading of a chain's current target values.
+// Ranges are never materialised: a range keeps only its current value, bound and step.
+#include <cmath>
+#include <cstring>
+
+#include "../common/check.h"
+#include "../data/manager.h"
+#include "../data/micro.h"
+#include "../data/mp.h"
+#include "../front/errors.h"
+#include "../front/exec.h"
+#include "arith.h"
+#include "instr.h"
+#include "mc_io.h"
+#include "iter.h"
+#include "op_aux.h"
+
+namespace {
+
+enum Iter_Types : int8_t {
+  Plain_Iter = 1, Map_Iter, MMap_Iter, Count_Iter, String_Iter, Set_Iter, Tuple_Iter,
+  String_Map_Iter, Set_Map_Iter, Tuple_Map_Iter, String_MMap_Iter, Set_MMap_Iter,
+  Tuple_MMap_Iter,
+};
+
+IPtr Info(IPtr l) { return B(l)->list.info; }
+IPtr Next(IPtr l) { return B(l)->list.next; }
+IPtr Cell(IPtr l, int n) {
+  while (n-- > 0) l = Next(l);
+  return l;
+}
+
+// A new list of the n values in the slots from first on.
+IPtr List_Of(IPtr* first, int n) {
+  IPtr* old_top = Top;
+  IPtr* l = Push_Slot();
+  *l = Nil;
+  for (int i = n - 1; i >= 0; i--) *l = New_List(first[i], *l);
+  IPtr r = *l;
+  Top = old_top;
+  return r;
+}
+
+// Replaces the n slots from the top down with one holding the list of their values.
+void Collapse(int n) {
+  IPtr r = List_Of(Top - n + 1, n);
+  Top -= n - 1;
+  *Top = r;
+}
+
+// Strings and tuples keep their position in a cell of their own in front of the walk
+// state: 16 bits of i_cnt would wrap on long strings and tuples.
+IPtr Positioned(IPtr pos, IPtr rest) {
+  IPtr* old_top = Top;
+  *++Top = pos;
+  *++Top = rest;
+  IPtr c = New_List(pos, rest);
+  Top = old_top;
+  return c;
+}
+
+// Stack: rest lhs src. The iterator replaces rest.
+void GIter(int request) {
+  IPtr it = New_Block(Iter, 0);
+  B(it)->iter.i_LHS = Opnd(1);
+  B(it)->iter.i_Rest = Opnd(2);
+  B(it)->iter.i_Values = Nil;
+  B(it)->iter.i_cnt = 0;
+  IPtr src = Opnd(0);
+  Opnd(1) = it;  // the iterator is protected while its walk state is made
+  int shift = 3 * (request - 1);
+  switch (Kind(src)) {
+    case Set:
+      B(it)->iter.i_kind = static_cast<C_Instr>(Set_Iter + shift);
+      B(it)->iter.i_Values = mcStart(B(src)->set.set_value);
+      break;
+    case String:
+      B(it)->iter.i_kind = static_cast<C_Instr>(String_Iter + shift);
+      B(it)->iter.i_Values = Positioned(New_Integer(0), src);
+      break;
+    case Tuple: {
+      int32_t o = B(src)->tuple.tuple_origin;
+      B(it)->iter.i_kind = static_cast<C_Instr>(Tuple_Iter + shift);
+      B(it)->iter.i_cnt = static_cast<C_Int>(static_cast<uint16_t>(static_cast<uint32_t>(o) - 1));
+      IPtr* walk = Push_Slot();
+      *walk = mcStart(B(src)->tuple.tuple_value);
+      B(it)->iter.i_Values = Positioned(New_Integer(o), *walk);
+      Top--;
+      break;
+    }
+    case List:
+      B(it)->iter.i_kind = Count_Iter;
+      B(it)->iter.i_Values = src;
+      break;
+    default: BAD_VAL("Can't iterate over", src);
+  }
+  Top -= 2;
+  *Top = it;
+}
+
+[[noreturn]] void Bad2() { Report("Error", "Bad args in low..high"); }
+[[noreturn]] void Bad3() { Report("Error", "Bad args in low,next..high"); }
+
+bool One_Char(IPtr s) { return Kind(s) == String && strlen(Str_Val(s)) == 1; }
+
+// A real range's last index: floor((hi - lo) / step + 0.0000001), kept in 32 bits.
+int32_t Real_Count(double lo, double step, double hi) {
+  if (step == 0) Report("Error", "Zero step size in floating point low,next..high");
+  double q = std::floor((hi - lo) / step + 0.0000001);
+  if (std::isnan(q) || q < -1) return -1;
+  if (q > 2147483646.0) return 2147483646;
+  return static_cast<int32_t>(q);
+}
+
+}  // namespace
+
+// Stack: lo hi. The range list [current, bound, step] replaces lo.
+void IC2() {
+  IPtr lo = Opnd(1), hi = Opnd(0);
+  if (Kind(lo) == Integer && Kind(hi) == Integer) {
+    *++Top = New_Integer(1);
+  } else if (is_big(lo) && is_big(hi)) {
+    Opnd(1) = mpForce(Opnd(1));
+    Opnd(0) = mpForce(Opnd(0));
+    *++Top = BigOne;
+  } else if (Kind(lo) == String && Kind(hi) == String) {
+    if (!One_Char(lo) || !One_Char(hi)) Report("Error", "String range over single chars only");
+    *++Top = Nil;
+  } else {
+    Bad2();
+  }
+  Collapse(3);
+}
+
+// Stack: lo nx hi. The range list replaces lo: [current, bound, step], or for reals
+// [first, last index, step, index of the next value].
+void IC3() {
+  IPtr lo = Opnd(2), nx = Opnd(1), hi = Opnd(0);
+  if (Kind(lo) == Integer && Kind(nx) == Integer && Kind(hi) == Integer) {
+    Opnd(1) = New_Integer(Int_Val(nx) - Int_Val(lo));
+  } else if (is_big(lo) && is_big(nx) && is_big(hi)) {
+    for (int i = 0; i < 3; i++) Opnd(i) = mpForce(Opnd(i));
+    Opnd(1) = mpForce(mpAddSub(Opnd(1), Opnd(2), 0));
+  } else if (is_rat(lo) && is_rat(nx) && is_rat(hi)) {
+    Opnd(1) = RatForce(RatSub(Opnd(1), Opnd(2)));
+    Opnd(2) = RatForce(Opnd(2));
+    Opnd(0) = RatForce(Opnd(0));
+  } else if (is_num(lo) && is_num(nx) && is_num(hi)) {
+    double l = mpDouble(lo), step = mpDouble(nx) - l, h = mpDouble(hi);
+    int32_t n = Real_Count(l, step, h);
+    Opnd(2) = New_Real(l);
+    Opnd(1) = New_Integer(n);
+    Opnd(0) = New_Real(step);
+    *++Top = New_Integer(0);
+    Collapse(4);
+    return;
+  } else {
+    Bad3();
+  }
+  IPtr step = Opnd(1);  // slots lo, step, hi; the list is lo, hi, step
+  Opnd(1) = Opnd(0);
+  Opnd(0) = step;
+  Collapse(3);
+}
+
+namespace {
+
+// The value of an Integer or of a Bignum of at most three digits.
+int64_t Whole(IPtr v) {
+  if (Kind(v) == Integer) return Int_Val(v);
+  tv_assert(Kind(v) == Bignum && B(v)->bn.length <= 3);
+  int64_t a = 0;
+  for (int i = B(v)->bn.length - 1; i >= 0; i--) a = a * 16384 + BN_Digits(v)[i];
+  return B(v)->bn.sign < 0 ? -a : a;
+}
+
+// v + 1; v must stay reachable.
+IPtr Succ(IPtr v) {
+  if (Kind(v) == Integer) return New_Integer(Int_Val(v) + 1);
+  return Arith_Plus(v, BigOne);
+}
+
+void Count_Up(IPtr it) {
+  B(it)->iter.i_cnt = static_cast<C_Int>(static_cast<uint16_t>(B(it)->iter.i_cnt + 1));
+}
+
+// Integer range: the next value is computed in 32 bits and may leave the small integers;
+// the range then continues in bignum form.
+bool Int_Next(IPtr range, IPtr* value) {
+  IPtr c = Info(range);
+  int64_t cv = Int_Val(c), b = Whole(Info(Cell(range, 1))), s = Whole(Info(Cell(range, 2)));
+  if (s == 0 || (s > 0 && cv > b) || (s < 0 && cv < b)) return false;
+  *value = c;
+  B(range)->list.info = New_Integer(static_cast<int32_t>(cv + s));
+  return true;
+}
+
+bool Big_Next(IPtr range, IPtr* value) {
+  IPtr c = Info(range), b = Info(Cell(range, 1)), s = Info(Cell(range, 2));
+  int sc = mcLt(b, c) ? 1 : mcEq(b, c) ? 0 : -1;
+  int ss = Rat_Sign(s);
+  if (ss == 0 || sc * ss > 0) return false;
+  *value = mpNorm(c);
+  IPtr* sum = Push_Slot();
+  *sum = mpForce(Info(Cell(range, 2)));
+  *sum = mpForce(mpAddSub(Info(range), *sum, 1));
+  B(range)->list.info = *sum;
+  Top--;
+  return true;
+}
+
+// Real range [first, last index, step, next index]: each value from the first and the
+// index, so no rounding accumulates.
+bool Real_Next(IPtr range, IPtr* value) {
+  IPtr idx = Cell(range, 3);
+  int64_t i = Whole(Info(idx)), n = Whole(Info(Cell(range, 1)));
+  if (i > n) return false;
+  double first = B(Info(range))->real.real_value;
+  double step = B(Info(Cell(range, 2)))->real.real_value;
+  *value = New_Real(first + step * static_cast<double>(i));
+  B(idx)->list.info = New_Integer(static_cast<int32_t>(i + 1));
+  return true;
+}
+
+bool Rat_Next(IPtr range, IPtr* value) {
+  IPtr c = Info(range), b = Info(Cell(range, 1)), s = Info(Cell(range, 2));
+  int ss = Rat_Sign(s);
+  if (ss == 0 || (ss > 0 && mcLt(b, c)) || (ss < 0 && mcLt(c, b))) return false;
+  *value = RatNorm(B(c)->rat.numV, B(c)->rat.denV);
+  IPtr* sum = Push_Slot();
+  *sum = RatForce(RatAdd(Info(range), Info(Cell(range, 2))));
+  B(range)->list.info = *sum;
+  Top--;
+  return true;
+}
+
+// Character range: codes compare as signed 8-bit numbers. The step cell (Nil) becomes OM
+// once the bound has been yielded, so a bound of code 127 does not wrap around.
+bool Char_Next(IPtr range, IPtr* value) {
+  IPtr c = Info(range), step = Cell(range, 2);
+  int8_t cc = static_cast<int8_t>(Str_Val(c)[0]);
+  int8_t bc = static_cast<int8_t>(Str_Val(Info(Cell(range, 1)))[0]);
+  if (Info(step) == OM || cc > bc) return false;
+  *value = c;
+  if (cc == bc) {
+    B(step)->list.info = OM;
+  } else {
+    char ch = static_cast<char>(cc + 1);
+    B(range)->list.info = New_String_N(&ch, 1);
+  }
+  return true;
+}
+
+bool Count_Next(IPtr range, IPtr* value) {
+  switch (Kind(Info(range))) {
+    case Integer: return Int_Next(range, value);
+    case Bignum: return Big_Next(range, value);
+    case Real: return Real_Next(range, value);
+    case Rational: return Rat_Next(range, value);
+    case String: return Char_Next(range, value);
+    default: tv_assert(!"range kind"); return false;
+  }
+}
+
+}  // namespace
+
+IPtr Range_Values(IPtr range) {
+  IPtr* old_top = Top;
+  IPtr* r = Push_Slot();
+  IPtr* head = Push_Slot();
+  IPtr* value = Push_Slot();
+  *r = range;
+  *head = Nil;
+  IPtr tail = Nil;
+  while (Count_Next(*r, value)) {
+    IPtr cell = New_List(*value, Nil);
+    if (tail == Nil) *head = cell;
+    else B(tail)->list.next = cell;
+    tail = cell;
+  }
+  IPtr l = *head;
+  Top = old_top;
+  return l;
+}
+
+namespace {
+
+// Strings: [characters taken | the string].
+bool String_Next(IPtr it, IPtr* value) {
+  IPtr pos = B(it)->iter.i_Values;
+  int64_t k = Whole(Info(pos));
+  char ch = Str_Val(Next(pos))[k];  // the position never passes the terminating zero
+  if (ch == 0) return false;
+  *value = New_String_N(&ch, 1);
+  B(pos)->list.info = Succ(Info(pos));
+  Count_Up(it);
+  if (B(it)->iter.i_kind == String_Map_Iter) *value = mcTwo_Tuple(Info(pos), *value);
+  return true;
+}
+
+// The next element of the walk state in the slot work; false when none is left.
+bool Walk(IPtr* work, IPtr* value, int ordered) { return mcNext(value, work, ordered) != 0; }
+
+bool Set_Next(IPtr it, IPtr* value) {
+  IPtr* work = Push_Slot();
+  *work = B(it)->iter.i_Values;
+  bool more = Walk(work, value, 0);
+  B(it)->iter.i_Values = *work;
+  Top--;
+  if (more) Count_Up(it);
+  return more;
+}
+
+// Tuples: [index of the next component | walk state].
+bool Tuple_Next(IPtr it, IPtr* value) {
+  IPtr pos = B(it)->iter.i_Values;
+  IPtr* work = Push_Slot();
+  *work = Next(pos);
+  bool more = Walk(work, value, 1);
+  B(pos)->list.next = *work;
+  if (more) {
+    Count_Up(it);
+    *work = Info(pos);  // this component's index
+    B(pos)->list.info = Succ(*work);
+    if (B(it)->iter.i_kind == Tuple_Map_Iter) {
+      *value = New_List(*value, Nil);
+      *value = New_List(*work, *value);
+    }
+  }
+  Top--;
+  return more;
+}
+
+// y = f{x} over a set: each distinct x once, with all its images. The pairs of x still
+// ahead in the walk are gathered and removed from it.
+bool MMap_Next(IPtr it, IPtr* value) {
+  IPtr* old_top = Top;
+  IPtr* work = Push_Slot();
+  *work = B(it)->iter.i_Values;
+  bool more = Walk(work, value, 1);
+  B(it)->iter.i_Values = *work;
+  if (!more) {
+    Top = old_top;
+    return false;
+  }
+  Count_Up(it);
+  IPtr e = *value;
+  if (Kind(e) != Tuple || mcLen(e) != 2) Report("Error", "Bad mmap in iterator");
+  IPtr* x = Push_Slot();
+  IPtr* img = Push_Slot();
+  IPtr* part = Push_Slot();
+  IPtr* rest = Push_Slot();
+  *x = mcAccess(B(e)->tuple.tuple_value, 0);
+  *img = mcAccess(B(e)->tuple.tuple_value, 1);
+  *rest = Nil;
+  for (IPtr w = *work; w != Nil; w = Next(w)) {
+    *part = mcImages(Info(w), *x);
+    if (*part == NilHT) {
+      *part = Info(w);
+    } else {
+      *img = mcUnion(*img, *part);
+      *part = mcDel_Image(Info(w), *x);
+    }
+    *rest = New_List(*part, *rest);
+  }
+  B(it)->iter.i_Values = mcRev(*rest);
+  *img = New_Set(*img);
+  *value = mcTwo_Tuple(*x, *img);
+  Top = old_top;
+  return true;
+}
+
+void Trace_Assign(IPtr target, IPtr value) {
+  mcPrint(target, stdout, verbose);
+  show(" := ", stdout);
+  mcPrint(value, stdout, verbose);
+  mcFlush(stdout);
+}
+
+}  // namespace
+
+void opMk_Iter() { GIter(Plain_Iter); }
+void opMk_FIter() { GIter(Map_Iter); }
+void opMk_MIter() { GIter(MMap_Iter); }
+
+void opMk_2Cnt() {
+  IC2();
+  GIter(Count_Iter);
+}
+
+void opMk_3Cnt() {
+  IC3();
+  GIter(Count_Iter);
+}
+
+// Stack: it L. Either the next value goes to the target, or the exhausted iterator gives
+// way to the one it replaced and the loop goes on at L.
+void opIter_Next() {
+  IPtr it = Opnd(1);
+  if (Kind(it) != Iter) Report("Error", "Iter_Next(internal error)");
+  IPtr* old_top = Top;
+  IPtr* target = Push_Slot();
+  IPtr* value = Push_Slot();
+  *target = B(it)->iter.i_LHS;
+  bool more = false;
+  switch (B(it)->iter.i_kind) {
+    case Count_Iter: more = Count_Next(B(it)->iter.i_Values, value); break;
+    case String_Iter:
+    case String_Map_Iter: more = String_Next(it, value); break;
+    case Set_Iter:
+    case Set_Map_Iter: more = Set_Next(it, value); break;
+    case Tuple_Iter:
+    case Tuple_Map_Iter: more = Tuple_Next(it, value); break;
+    case Set_MMap_Iter: more = MMap_Next(it, value); break;
+    case String_MMap_Iter: Report("Error", "Can't mmap string");
+    case Tuple_MMap_Iter: Report("Error", "Can't mmap tuple");
+    default: tv_assert(!"iterator kind");
+  }
+  if (!more) {
+    IPtr label = *old_top;
+    Top = old_top - 1;
+    Jump_To(label);
+    mcDel_Env(B(it)->iter.i_LHS);
+    *Top = B(it)->iter.i_Rest;
+    return;
+  }
+  if (trace_debug) Trace_Assign(*target, *value);
+  mcAssign(*target, *value);
+  Top = old_top - 1;
+}
+
+void opCl_Iter() {
+  for (IPtr c = *Top; c != Nil; c = B(c)->iter.i_Rest) mcDel_Env(B(c)->iter.i_LHS);
+  Top--;
+}
+
+// The current value of an iterator target: a place's value, a tuple of the values of a
+// pattern, or OM for a placeholder.
+IPtr mcFetchVal(IPtr target) {
+  Depth_Guard guard;
+  switch (Kind(target)) {
+    case Ref: return B(B(target)->ref.var_assoc)->assoc.var_value;
+    case Undef: return OM;
+    case Tuple: {
+      IPtr tree = B(target)->tuple.tuple_value;
+      int32_t n = tree == NilT ? 0 : mcTLen(tree);
+      IPtr* old_top = Top;
+      IPtr* acc = Push_Slot();
+      IPtr* v = Push_Slot();
+      *acc = Nil;
+      for (int32_t i = n - 1; i >= 0; i--) {
+        *v = mcFetchVal(mcAccess(tree, i));
+        *acc = New_List(*v, *acc);
+      }
+      IPtr t = New_Tuple(*acc, def_orig);
+      Top = old_top;
+      return t;
+    }
+    default: tv_assert(!"iterator target"); return OM;
+  }
+}
+
+// The values of a chain's targets, from the outermost iterator to the innermost.
+IPtr mcIterLoad(IPtr chain) {
+  IPtr* old_top = Top;
+  IPtr* acc = Push_Slot();
+  IPtr* v = Push_Slot();
+  *acc = Nil;
+  for (IPtr c = chain; c != Nil; c = B(c)->iter.i_Rest) {
+    *v = mcFetchVal(B(c)->iter.i_LHS);
+    *acc = New_List(*v, *acc);
+  }
+  IPtr r = *acc;
+  Top = old_top;
+  return r;
+}
+
+void opIter_Load() {
+  if (Kind(*Top) != Iter) Assert_Fail("Kind(R(Only_Op)) == Iter", __FILE__, __LINE__);
+  IPtr it = *Top;
+  if (B(it)->iter.i_Rest == Nil) {
+    *Top = mcFetchVal(B(it)->iter.i_LHS);
+    return;
+  }
+  IPtr* old_top = Top;
+  IPtr* l = Push_Slot();
+  *l = mcIterLoad(it);
+  IPtr t = New_Tuple(*l, def_orig);
+  Top = old_top;
+  *Top = t;
+}
