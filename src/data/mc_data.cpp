@@ -86,13 +86,13 @@ static int Eq_Shallow(IPtr x, IPtr y) {
       case String: return strcmp(Str_Val(x), Str_Val(y)) == 0;
       case Undef: return 1;
       case Func: case Predef: case File: return 0;
+      // Elements are distinct, so one inclusion between equal sizes is equality; testing
+      // both ways would double the work at every level of nesting.
       case Set: {
         IPtr a = B(x)->set.set_value, b = B(y)->set.set_value;
-        return mcHLen(a) == mcHLen(b) && mcHash(x, 0) == mcHash(y, 0) && mcSubset(a, b) &&
-               mcSubset(b, a);
+        return mcHLen(a) == mcHLen(b) && mcHash(x, 0) == mcHash(y, 0) && mcSubset(a, b);
       }
-      case HTree:
-        return mcHLen(x) == mcHLen(y) && mcSubset(x, y) && mcSubset(y, x);
+      case HTree: return mcHLen(x) == mcHLen(y) && mcSubset(x, y);
       case Tuple: {
         IPtr a = B(x)->tuple.tuple_value, b = B(y)->tuple.tuple_value;
         int32_t la = a == NilT ? 0 : mcTLen(a), lb = b == NilT ? 0 : mcTLen(b);
