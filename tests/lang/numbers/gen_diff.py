@@ -317,6 +317,20 @@ def build_arithmetic(s, rng):
         s.print(["t div u", "t mod u", "t * u"],
                 [lambda a=a, b=b: div(a, b), lambda a=a, b=b: mod(a, b), lambda a=a, b=b: a * b])
 
+    # Long products: lengths on both sides of the fast multiplication's threshold, balanced
+    # and unbalanced, and powers that square long numbers.
+    for k in range(60):
+        la, lb = rng.choice((30, 39, 40, 41, 60, 94)), rng.choice((1, 2, 20, 40, 41, 80, 94))
+        a = rng.randrange(BASE ** (la - 1), BASE ** la)
+        b = rng.randrange(BASE ** (lb - 1), BASE ** lb) * rng.choice((1, -1))
+        if k % 5 == 0:
+            a = BASE ** la - 1
+        assign(s, "t", signed_literal(a))
+        assign(s, "u", signed_literal(b))
+        s.print(["t * u", "(t * t) * (u * t - 1)", "t ** 3 * u ** 2", "(t * t * t) div (u * u)"],
+                [lambda a=a, b=b: a * b, lambda a=a, b=b: (a * a) * (b * a - 1),
+                 lambda a=a, b=b: a ** 3 * b ** 2, lambda a=a, b=b: div(a ** 3, b * b)])
+
     # Division by zero in every integer form.
     for i in (0, 3, 17, 20, len(SMALL) + len(BOUNDARY) + 5):
         s.print(["%s div 0" % names[i]], [lambda a=ints[i]: div(a, 0)])
