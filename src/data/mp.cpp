@@ -153,7 +153,7 @@ IPtr mpAddSub(IPtr a, IPtr b, int do_add) {
 using Digs = std::vector<int32_t>;
 
 // Below this many digits in the shorter operand the schoolbook product is faster.
-constexpr int32_t Karatsuba_Min = 40;
+constexpr int32_t Karatsuba_Min = 32;
 
 // out[0 .. na + nb) = a * b, schoolbook.
 static void School(const int32_t* a, int32_t na, const int32_t* b, int32_t nb, int32_t* out) {

@@ -320,7 +320,7 @@ def build_arithmetic(s, rng):
     # Long products: lengths on both sides of the fast multiplication's threshold, balanced
     # and unbalanced, and powers that square long numbers.
     for k in range(60):
-        la, lb = rng.choice((30, 39, 40, 41, 60, 94)), rng.choice((1, 2, 20, 40, 41, 80, 94))
+        la, lb = rng.choice((30, 31, 32, 33, 60, 94)), rng.choice((1, 2, 20, 31, 32, 33, 65, 94))
         a = rng.randrange(BASE ** (la - 1), BASE ** la)
         b = rng.randrange(BASE ** (lb - 1), BASE ** lb) * rng.choice((1, -1))
         if k % 5 == 0:
@@ -330,6 +330,12 @@ def build_arithmetic(s, rng):
         s.print(["t * u", "(t * t) * (u * t - 1)", "t ** 3 * u ** 2", "(t * t * t) div (u * u)"],
                 [lambda a=a, b=b: a * b, lambda a=a, b=b: (a * a) * (b * a - 1),
                  lambda a=a, b=b: a ** 3 * b ** 2, lambda a=a, b=b: div(a ** 3, b * b)])
+
+    # Very long products, seen through a remainder.
+    for x, y, m in ((3, 20000, 1000000007), (7, 9000, 998244353), (16383, 1500, 2 ** 61 - 1),
+                    (2, 77777, 10 ** 40 + 7)):
+        s.print(["(%d ** %d * %d ** %d + 1) mod %s" % (x, y, x + 2, y // 3, literal(m))],
+                [lambda x=x, y=y, m=m: (x ** y * (x + 2) ** (y // 3) + 1) % m])
 
     # Division by zero in every integer form.
     for i in (0, 3, 17, 20, len(SMALL) + len(BOUNDARY) + 5):
