@@ -487,23 +487,33 @@ IPtr mpCnt(IPtr i, IPtr j, IPtr step) {
   return r;
 }
 
-void mpPrint(IPtr x, FILE* f, int free, int width, int prec) {
-  tv_assert(Kind(x) == Bignum);
-  std::vector<int32_t> mag(Dig(x), Dig(x) + Len(x));
-  while (!mag.empty() && mag.back() == 0) mag.pop_back();
-  std::string text;  // reversed
-  text.reserve(static_cast<size_t>(Len(x) * 4.228 + 2.0));
-  if (mag.empty()) text += '0';
+// The decimal digits of a magnitude, least significant first, with leading zeros. Pairs of
+// digits (base 2^28) divided by 10^9 per pass: the same text as four digits at a time,
+// in a ninth of the passes.
+static std::string Decimal_Reversed(IPtr x) {
+  int32_t n = Used(x);
+  std::vector<uint64_t> mag(static_cast<size_t>((n + 1) / 2));
+  for (int32_t i = 0; i < n; i++)
+    mag[static_cast<size_t>(i / 2)] |= static_cast<uint64_t>(Dig(x)[i]) << (i % 2 * mp_shift);
+  std::string text;
+  text.reserve(static_cast<size_t>(n * 4.228 + 10.0));
   while (!mag.empty()) {
-    int32_t rem = 0;
+    uint64_t rem = 0;
     for (size_t i = mag.size(); i-- > 0;) {
-      int32_t t = rem * mp_base + mag[i];
-      mag[i] = t / 10000;
-      rem = t % 10000;
+      uint64_t t = rem << (2 * mp_shift) | mag[i];
+      mag[i] = t / 1000000000;
+      rem = t % 1000000000;
     }
     while (!mag.empty() && mag.back() == 0) mag.pop_back();
-    for (int k = 0; k < 4; k++, rem /= 10) text += static_cast<char>('0' + rem % 10);
+    for (int k = 0; k < 9; k++, rem /= 10) text += static_cast<char>('0' + rem % 10);
   }
+  if (text.empty()) text += '0';
+  return text;
+}
+
+void mpPrint(IPtr x, FILE* f, int free, int width, int prec) {
+  tv_assert(Kind(x) == Bignum);
+  std::string text = Decimal_Reversed(x);
   while (text.size() > 1 && text.back() == '0') text.pop_back();
   if (Sgn(x) < 0) text += '-';
   int len = static_cast<int>(text.size());
