@@ -29,9 +29,7 @@ void Clear_Func_State() {
 
 // The current line as a string value; an end-of-input mark in the buffer is not text.
 static IPtr Line_Text() {
-  std::string line;
-  for (const char* s = catch_line; *s; s++)
-    if (static_cast<unsigned char>(*s) != 255) line += *s;
+  const std::string& line = Current_Line_Text();
   return New_String_N(line.data(), static_cast<int32_t>(line.size()));
 }
 

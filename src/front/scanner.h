@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "../common/globals.h"
 
@@ -85,6 +86,11 @@ int immediate_char();
 void reset_line();
 // Forgets the line buffer and any shell text not yet read.
 void Reset_Source();
+// The current input line as read so far, from its start (the line buffer holds only the
+// last 200 characters of a longer line).
+const std::string& Current_Line_Text();
+// Makes text the current line (for tests that feed lines without the character source).
+void Set_Line_Text(const char* text);
 
 // Parser hooks the character source calls.
 void Source_Flush();
