@@ -59,6 +59,17 @@ case $case_name in
     [ "$(cat "$out")" = "$(printf "Cannot open '%s'\n2;\n" "$work/none.tvr")" ] ||
       fail "unexpected output"
     ;;
+  startup)
+    # .tavrorc in the current directory runs first; tavro.ini only when there is none.
+    mkdir "$work/dir"
+    printf 'x := 10;\n' >"$work/dir/tavro.ini"
+    printf 'x + 1;\n' >"$work/a.tvr"
+    (cd "$work/dir" && run 0 "$work/a.tvr") || exit 1
+    [ "$(cat "$out")" = "11;" ] || fail "tavro.ini did not run"
+    printf 'x := 20;\n' >"$work/dir/.tavrorc"
+    (cd "$work/dir" && run 0 "$work/a.tvr") || exit 1
+    [ "$(cat "$out")" = "21;" ] || fail ".tavrorc did not run first"
+    ;;
   gc_stats)
     printf '%s\n' '!gc on' \
       'i := 0; while i < 3000 do s := "abc" + "def"; i := i + 1; end;' \
