@@ -74,7 +74,7 @@ constexpr int Err_Ring = 200;
 constexpr int Line_Size = 200;
 extern char catch_line[Line_Size + 1];
 extern int16_t c_next, c_len;
-extern char last_caught;
+extern int16_t last_caught;  // the character most recently delivered, -1 at the end
 extern char errbuff[Err_Ring];
 extern int16_t in_err;
 extern flag errfull;
