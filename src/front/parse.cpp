@@ -113,11 +113,14 @@ void fix_error() {
   mcPutString("\n!Syntax error - clearing input from:");
   Show_Error();
   mcPutString("\n!clear\n");
-  bool queue = !Lookahead_Is_Clear();
-  if (queue) strcpy(StringToBeExecuted, "!clear\n");
   reading = 0;
+  // Discarding the rest of the line may take more text from the shell, so the "!clear"
+  // is queued only afterwards.
   yyclear();
-  if (queue) new_data = 1;
+  if (!Lookahead_Is_Clear()) {
+    strcpy(StringToBeExecuted, "!clear\n");
+    new_data = 1;
+  }
 }
 
 void Parser_Overflow() {
