@@ -4,7 +4,7 @@
 set -u
 tavro=$1
 script=$2
-dir=$(dirname "$script")
+dir=$(cd "$(dirname "$script")" && pwd)
 base=$(basename "$script" .tvr)
 expected="$dir/$base.out"
 input=/dev/null
