@@ -86,10 +86,15 @@ void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last) 
   PC.ep_ptr = New_Code;
   PC.ep_offset = 0;
   Execute();
-  if (is_expr) opSwap();
   PC = saved_pc;
-  Top--;
-  if (Top == AStack) *++Top = Nil;
+  // Exactly one value stays where the slot was: the expression's, or Nil for a statement.
+  // A nested run (read, the debugger) must not hand back a slot of the suspended code.
+  if (is_expr) {
+    opSwap();
+    Top--;
+  } else {
+    *Top = Nil;
+  }
 }
 
 static void Done_Running() {
