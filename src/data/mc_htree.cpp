@@ -1,10 +1,499 @@
-// Hash trees behind sets: a balanced search tree by element hash with bins of equal hashes.
+// Hash trees behind sets: a balanced search tree by element hash with bins of equal hashes,
+// the hash function itself, and the set algebra on hash trees.
+// Invariants: every hash in htleft <= hmax of htleft < every hash in htright; equal hashes
+// share one leaf or bin; no element twice, never OM; children's heights differ by <= 1.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "../common/check.h"
 #include "manager.h"
 #include "micro.h"
 
+static constexpr int max_delta = 1;
+
+double rrand();
+
+// ---------------------------------------------------------------------------------------
+// Hashing. All arithmetic is 16-bit and wraps; uint16_t makes the wrap-around explicit.
+
+static uint16_t Digits_Hash(const C_Int* d, int len, int sign) {
+  while (len > 0 && d[len - 1] == 0) len--;
+  if (len <= 2) {
+    int32_t v = d[0] + (len > 1 ? d[1] * 16384 : 0);
+    if (len == 0) v = 0;
+    return static_cast<uint16_t>(sign < 0 ? -v : v);
+  }
+  uint16_t h = 0;
+  for (int i = 0; i < len; i++)
+    h = static_cast<uint16_t>(h * static_cast<uint16_t>(i) + static_cast<uint16_t>(d[i]));
+  return h;
+}
+
+// Digits of the integer part of |x| (x finite), as the conversion from reals makes them.
+static int Real_Digits(double x, C_Int* d) {
+  double f = std::fabs(x);
+  int n = 0;
+  while (f >= 1) {
+    double q = std::floor(f / 16384.0);
+    d[n++] = static_cast<C_Int>(f - q * 16384.0);
+    f = q;
+  }
+  return n;
+}
+
+// Integral reals hash like the integers they equal: the sign is kept, so -3.0 and -3 agree.
+static uint16_t Real_Hash(double v) {
+  if (!std::isfinite(v)) return 17;
+  double r = std::fabs(v);
+  if (r >= 16384.0) {
+    C_Int d[80];
+    int n = Real_Digits(v, d);
+    return Digits_Hash(d, n, v < 0 ? -1 : 1);
+  }
+  int32_t n = static_cast<int32_t>(r);
+  int32_t h = n + static_cast<int32_t>((r - n) * 10000.0);
+  return static_cast<uint16_t>(v < 0 ? -h : h);
+}
+
+static double Big_Double(IPtr x) {
+  double f = 0;
+  for (int i = B(x)->bn.length - 1; i >= 0; i--) f = BN_Digits(x)[i] + f * 16384.0;
+  return f * B(x)->bn.sign;
+}
+
+// The value of a number as a double, computed as the conversion to reals does.
+double Num_Double(IPtr x) {
+  switch (Kind(x)) {
+    case Integer: return Int_Val(x);
+    case Bignum: return Big_Double(x);
+    case Real: return B(x)->real.real_value;
+    case Rational: return Num_Double(B(x)->rat.numV) / Num_Double(B(x)->rat.denV);
+    default: tv_assert(!"number"); return 0;
+  }
+}
+
+// Strips what the element hash looks through: a list's first element, a pair's first component.
+static IPtr Hash_Target(IPtr x, int is_element) {
+  for (;;) {
+    if (Kind(x) == List) {
+      if (x == Nil) return x;
+      x = B(x)->list.info;
+    } else if (is_element && Kind(x) == Tuple && B(x)->tuple.tuple_value != NilT &&
+               mcTLen(B(x)->tuple.tuple_value) == 2) {
+      x = mcAccess(B(x)->tuple.tuple_value, 0);
+      is_element = 0;
+    } else {
+      return x;
+    }
+  }
+}
+
+// The hash of x when it needs no walk over components; false for an uncached collection.
+static bool Direct_Hash(IPtr x, uint16_t* h) {
+  switch (Kind(x)) {
+    case Atom: *h = static_cast<uint16_t>(B(x)->atom.atom_value); return true;
+    case Integer: *h = static_cast<uint16_t>(Int_Val(x)); return true;
+    case Boolean: *h = x == ITRUE ? 18 : 21; return true;
+    case Bignum: *h = Digits_Hash(BN_Digits(x), B(x)->bn.length, B(x)->bn.sign); return true;
+    case Real: *h = Real_Hash(B(x)->real.real_value); return true;
+    case Rational: *h = Real_Hash(Num_Double(x)); return true;
+    case String: {
+      const char* s = Str_Val(x);
+      uint16_t len = 0;
+      while (s[len]) len++;  // only the low 16 bits count
+      uint16_t v = len;
+      for (uint16_t i = 0; s[i]; i++)
+        v = static_cast<uint16_t>(v * i + static_cast<uint16_t>(static_cast<int8_t>(s[i])));
+      *h = v;
+      return true;
+    }
+    case List: *h = 1; return true;  // Nil: Hash_Target has taken any other list apart
+    case Tuple:
+      *h = static_cast<uint16_t>(B(x)->tuple.tuple_hash);
+      return *h != 0;
+    case Set:
+      *h = static_cast<uint16_t>(B(x)->set.set_hash);
+      return *h != 0;
+    default: *h = 17; return true;
+  }
+}
+
+namespace {
+struct Hash_Frame {
+  IPtr v;
+  uint16_t h, k;
+  size_t base;  // where this frame's pending subtrees begin
+};
+}  // namespace
+
+static void Combine(Hash_Frame& f, uint16_t g) {
+  if (Kind(f.v) == Set) {
+    uint16_t a = static_cast<uint16_t>(g + 13), b = static_cast<uint16_t>(g + 17);
+    f.h = static_cast<uint16_t>(f.h + static_cast<uint16_t>(static_cast<uint32_t>(a) * b));
+  } else {
+    f.k = static_cast<uint16_t>(f.k + 1);
+    f.h = static_cast<uint16_t>(static_cast<uint32_t>(f.h) * f.k + g);
+  }
+}
+
+// Nested collections are hashed with explicit stacks, so any depth of nesting works.
+int16_t mcHash(IPtr x, int is_element) {
+  x = Hash_Target(x, is_element);
+  uint16_t g;
+  if (Direct_Hash(x, &g)) return static_cast<int16_t>(g);
+  std::vector<Hash_Frame> frames;
+  std::vector<IPtr> pending;
+  auto open = [&](IPtr v) {
+    bool set = Kind(v) == Set;
+    frames.push_back({v, static_cast<uint16_t>(set ? 0 : 17), 17, pending.size()});
+    pending.push_back(static_cast<IPtr>(set ? B(v)->set.set_value : B(v)->tuple.tuple_value));
+  };
+  open(x);
+  for (;;) {
+    if (pending.size() == frames.back().base) {
+      Hash_Frame done = frames.back();
+      frames.pop_back();
+      if (Kind(done.v) == Set) B(done.v)->set.set_hash = static_cast<C_Int>(done.h);
+      else B(done.v)->tuple.tuple_hash = static_cast<C_Int>(done.h);
+      if (frames.empty()) return static_cast<int16_t>(done.h);
+      Combine(frames.back(), done.h);
+      continue;
+    }
+    IPtr p = pending.back();
+    pending.pop_back();
+    if (p == NilT || p == NilHT || p == Nil) continue;
+    switch (Kind(p)) {
+      case Tree:
+        pending.push_back(static_cast<IPtr>(B(p)->tree.tright));
+        pending.push_back(static_cast<IPtr>(B(p)->tree.tleft));
+        break;
+      case HTree:
+        pending.push_back(static_cast<IPtr>(B(p)->htree.htright));
+        pending.push_back(static_cast<IPtr>(B(p)->htree.htleft));
+        break;
+      case List:
+        pending.push_back(static_cast<IPtr>(B(p)->list.next));
+        pending.push_back(static_cast<IPtr>(B(p)->list.info));
+        break;
+      default: {
+        IPtr e = Hash_Target(p, 0);
+        if (Direct_Hash(e, &g)) Combine(frames.back(), g);
+        else open(e);
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Nodes
+
+int32_t mcHLen(IPtr t) {
+  if (Kind(t) == HTree) return B(t)->htree.hlen;
+  if (Kind(t) == List) {
+    int32_t n = 0;
+    for (IPtr l = t; l != Nil; l = B(l)->list.next) n++;
+    return n;
+  }
+  return 1;
+}
+
+int16_t mcHHgt(IPtr t) { return Kind(t) == HTree ? static_cast<int16_t>(B(t)->htree.hhgt) : 1; }
+
+// The largest element hash of a non-empty hash tree.
+static int16_t Max_Hash(IPtr t) {
+  if (Kind(t) == HTree) return B(t)->htree.hmax;
+  return mcHash(t, 1);
+}
+
+void HTFix(IPtr t) {
+  IPtr left = B(t)->htree.htleft, right = B(t)->htree.htright;
+  tv_assert(left != NilHT);
+  tv_assert(right != NilHT);
+  int delta = mcHHgt(left) - mcHHgt(right);
+  tv_assert(-max_delta <= delta && delta <= max_delta);
+  B(t)->htree.hlen = mcHLen(left) + mcHLen(right);
+  B(t)->htree.hmax = Max_Hash(right);
+  B(t)->htree.hhgt = static_cast<C_Int>(std::max(mcHHgt(left), mcHHgt(right)) + 1);
+}
+
+IPtr New_HTree(IPtr left, IPtr right) {
+  IPtr* old_top = Top;
+  *++Top = left;
+  *++Top = right;
+  IPtr t = New_Block(HTree, 0);
+  B(t)->htree.htleft = left;
+  B(t)->htree.htright = right;
+  HTFix(t);
+  Top = old_top;
+  return t;
+}
+
+IPtr HCat(IPtr a, IPtr b) {
+  int delta = mcHHgt(a) - mcHHgt(b);
+  if (-max_delta <= delta && delta <= max_delta) return New_HTree(a, b);
+  IPtr* old_top = Top;
+  IPtr* t1 = Push_Slot();
+  IPtr* t2 = Push_Slot();
+  IPtr r;
+  if (delta > max_delta) {
+    IPtr al = B(a)->htree.htleft, ar = B(a)->htree.htright;
+    if (mcHHgt(al) - mcHHgt(ar) < 0) {
+      *t1 = New_HTree(al, B(ar)->htree.htleft);
+      *t2 = HCat(B(ar)->htree.htright, b);
+      r = HCat(*t1, *t2);
+    } else {
+      *t2 = HCat(ar, b);
+      r = New_HTree(al, *t2);
+    }
+  } else {
+    IPtr bl = B(b)->htree.htleft, br = B(b)->htree.htright;
+    if (mcHHgt(bl) - mcHHgt(br) > 0) {
+      *t1 = HCat(a, B(bl)->htree.htleft);
+      *t2 = New_HTree(B(bl)->htree.htright, br);
+      r = HCat(*t1, *t2);
+    } else {
+      *t1 = HCat(a, bl);
+      r = New_HTree(*t1, br);
+    }
+  }
+  Top = old_top;
+  return r;
+}
+
+IPtr mcHCat(IPtr a, IPtr b) {
+  if (a == NilHT) return b;
+  if (b == NilHT) return a;
+  return HCat(a, b);
+}
+
+// ---------------------------------------------------------------------------------------
+// Bins, membership, functional insertion and deletion
+
+IPtr Add_To_Bin(IPtr x, IPtr leaf) {
+  if (Kind(leaf) == List) return mcIn_List(x, leaf) ? leaf : New_List(x, leaf);
+  if (mcEq(x, leaf)) return leaf;
+  IPtr* old_top = Top;
+  IPtr* tail = Push_Slot();
+  *tail = New_List(leaf, Nil);
+  IPtr r = New_List(x, *tail);
+  Top = old_top;
+  return r;
+}
+
+IPtr Take_From_Bin(IPtr x, IPtr leaf) {
+  if (Kind(leaf) == List) return mcLLess(x, leaf);
+  return mcEq(x, leaf) ? Nil : leaf;
+}
+
+int mcIn_HTree(IPtr x, IPtr t) {
+  if (t == NilHT) return 0;
+  int16_t h = mcHash(x, 1);
+  if (Max_Hash(t) < h) return 0;
+  while (Kind(t) == HTree) {
+    IPtr left = B(t)->htree.htleft;
+    t = Max_Hash(left) < h ? static_cast<IPtr>(B(t)->htree.htright) : left;
+  }
+  if (Kind(t) == List) return mcIn_List(x, t);
+  return mcEq(x, t);
+}
+
+IPtr mcHWith(IPtr x, IPtr t) {
+  if (Kind(x) == Undef || Kind(t) == Undef) return OM;
+  if (t == NilHT) return x;
+  int16_t h = mcHash(x, 1);
+  IPtr* old_top = Top;
+  IPtr* part = Push_Slot();
+  IPtr r;
+  if (Kind(t) == HTree) {
+    IPtr left = B(t)->htree.htleft, right = B(t)->htree.htright;
+    if (Max_Hash(left) < h) {
+      *part = mcHWith(x, right);
+      r = mcHCat(left, *part);
+    } else {
+      *part = mcHWith(x, left);
+      r = mcHCat(*part, right);
+    }
+  } else {
+    int16_t g = mcHash(t, 1);
+    if (g == h) r = Add_To_Bin(x, t);
+    else if (h < g) r = mcHCat(x, t);
+    else r = mcHCat(t, x);
+  }
+  Top = old_top;
+  return r;
+}
+
+IPtr mcHLess(IPtr x, IPtr t) {
+  if (t == NilHT) return t;
+  int16_t h = mcHash(x, 1);
+  if (Kind(t) != HTree) {
+    if (mcHash(t, 1) != h) return t;
+    IPtr r = Take_From_Bin(x, t);
+    return r == Nil ? NilHT : r;
+  }
+  IPtr left = B(t)->htree.htleft, right = B(t)->htree.htright;
+  IPtr* old_top = Top;
+  IPtr* part = Push_Slot();
+  IPtr r;
+  if (Max_Hash(left) < h) {
+    *part = mcHLess(x, right);
+    r = *part == right ? t : mcHCat(left, *part);
+  } else {
+    *part = mcHLess(x, left);
+    r = *part == left ? t : mcHCat(*part, right);
+  }
+  Top = old_top;
+  return r;
+}
+
+// ---------------------------------------------------------------------------------------
+// In-place insertion while a set is built (the tree is shared with nothing yet)
+
+// Rebalances node n in place; returns the node that takes its place.
+static IPtr NS_Bal(IPtr n) {
+  IPtr l = B(n)->htree.htleft, r = B(n)->htree.htright;
+  int d = mcHHgt(l) - mcHHgt(r);
+  if (-max_delta <= d && d <= max_delta) {
+    HTFix(n);
+    return n;
+  }
+  if (d > max_delta) {
+    if (mcHHgt(B(l)->htree.htleft) - mcHHgt(B(l)->htree.htright) < 0) {
+      IPtr m = B(l)->htree.htright;
+      B(l)->htree.htright = B(m)->htree.htleft;
+      B(n)->htree.htleft = B(m)->htree.htright;
+      B(m)->htree.htleft = l;
+      B(m)->htree.htright = n;
+      HTFix(l);
+      HTFix(n);
+      HTFix(m);
+      return m;
+    }
+    B(n)->htree.htleft = B(l)->htree.htright;
+    B(l)->htree.htright = n;
+    HTFix(n);
+    HTFix(l);
+    return l;
+  }
+  if (mcHHgt(B(r)->htree.htleft) - mcHHgt(B(r)->htree.htright) > 0) {
+    IPtr m = B(r)->htree.htleft;
+    B(r)->htree.htleft = B(m)->htree.htright;
+    B(n)->htree.htright = B(m)->htree.htleft;
+    B(m)->htree.htright = r;
+    B(m)->htree.htleft = n;
+    HTFix(n);
+    HTFix(r);
+    HTFix(m);
+    return m;
+  }
+  B(n)->htree.htright = B(r)->htree.htleft;
+  B(r)->htree.htleft = n;
+  HTFix(n);
+  HTFix(r);
+  return r;
+}
+
+void mcNSBal(IPtr* slot) { *slot = NS_Bal(*slot); }
+
+// Inserts x below t in place; returns the subtree that takes t's place. The new subtree
+// is stored into its parent before anything else is allocated.
+static IPtr NS_With(IPtr x, IPtr t, int16_t h) {
+  if (Kind(x) == Undef || Kind(t) == Undef) return OM;
+  if (t == NilHT) return x;
+  if (Kind(t) == HTree) {
+    if (Max_Hash(B(t)->htree.htleft) < h) {
+      IPtr r = NS_With(x, B(t)->htree.htright, h);
+      B(t)->htree.htright = r;
+    } else {
+      IPtr l = NS_With(x, B(t)->htree.htleft, h);
+      B(t)->htree.htleft = l;
+    }
+    return NS_Bal(t);
+  }
+  int16_t g = mcHash(t, 1);
+  if (g == h) return Add_To_Bin(x, t);
+  return h < g ? mcHCat(x, t) : mcHCat(t, x);
+}
+
 void mcNSHWith(IPtr x, IPtr* slot) {
-  (void)x;
-  (void)slot;
-  tv_assert(!"set construction");
+  if (Kind(x) == Undef || Kind(*slot) == Undef) {
+    *slot = OM;
+    return;
+  }
+  *slot = NS_With(x, *slot, mcHash(x, 1));
+}
+
+// ---------------------------------------------------------------------------------------
+// Set algebra
+
+int mcSubset(IPtr a, IPtr b) {
+  Depth_Guard guard;
+  Elem_Walk w(a);
+  IPtr e;
+  while (w.Next(&e))
+    if (!mcIn_HTree(e, b)) return 0;
+  return 1;
+}
+
+IPtr mcUnion(IPtr a, IPtr b) {
+  bool a_small = mcHLen(a) <= mcHLen(b);
+  IPtr s = a_small ? a : b, l = a_small ? b : a;
+  IPtr* old_top = Top;
+  IPtr* ans = Push_Slot();
+  *ans = l;
+  Elem_Walk w(s);
+  IPtr e;
+  while (w.Next(&e))
+    if (!mcIn_HTree(e, l)) *ans = mcHWith(e, *ans);
+  IPtr r = *ans;
+  Top = old_top;
+  return r;
+}
+
+IPtr mcInter(IPtr a, IPtr b) {
+  bool a_small = mcHLen(a) <= mcHLen(b);
+  IPtr s = a_small ? a : b, l = a_small ? b : a;
+  IPtr* old_top = Top;
+  IPtr* ans = Push_Slot();
+  *ans = NilHT;
+  Elem_Walk w(s);
+  IPtr e;
+  while (w.Next(&e))
+    if (mcIn_HTree(e, l)) *ans = mcHWith(e, *ans);
+  IPtr r = *ans;
+  Top = old_top;
+  return r;
+}
+
+IPtr mcDiff(IPtr a, IPtr b) {
+  IPtr* old_top = Top;
+  IPtr* ans = Push_Slot();
+  *ans = a;
+  Elem_Walk w(b);
+  IPtr e;
+  while (w.Next(&e))
+    if (mcIn_HTree(e, a)) *ans = mcHLess(e, *ans);
+  IPtr r = *ans;
+  Top = old_top;
+  return r;
+}
+
+IPtr mcHAny(IPtr t) {
+  if (t == NilHT) return OM;
+  int32_t n = mcHLen(t);
+  int32_t r = static_cast<int32_t>(rrand() * n);
+  if (r >= n) r = n - 1;
+  while (Kind(t) == HTree) {
+    int32_t ls = mcHLen(B(t)->htree.htleft);
+    if (r < ls) {
+      t = B(t)->htree.htleft;
+    } else {
+      r -= ls;
+      t = B(t)->htree.htright;
+    }
+  }
+  if (Kind(t) != List) return t;
+  while (r-- > 0) t = B(t)->list.next;
+  return B(t)->list.info;
 }

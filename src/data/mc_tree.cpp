@@ -73,9 +73,11 @@ IPtr mcCat(IPtr a, IPtr b) {
   return Cat(a, b);
 }
 
+static int32_t Len0(IPtr t) { return t == NilT ? 0 : mcTLen(t); }
+
 IPtr mcAccess(IPtr t, int32_t i) {
   tv_assert(i >= 0);
-  if (i >= (t == NilT ? 0 : mcTLen(t))) return OM;
+  if (i >= Len0(t)) return OM;
   while (Kind(t) == Tree) {
     int32_t ll = mcTLen(B(t)->tree.tleft);
     if (i >= ll) {
@@ -89,6 +91,84 @@ IPtr mcAccess(IPtr t, int32_t i) {
   return t;
 }
 
+// A tree of n OM leaves; equal halves are shared, so a long run costs logarithmic space.
+static IPtr OM_Run(int32_t n) {
+  IPtr* old_top = Top;
+  IPtr* power = Push_Slot();
+  IPtr* run = Push_Slot();
+  *power = OM;
+  *run = NilT;
+  for (;;) {
+    if (n & 1) *run = mcCat(*power, *run);
+    n >>= 1;
+    if (!n) break;
+    *power = New_Tree(*power, *power);
+  }
+  IPtr r = *run;
+  Top = old_top;
+  return r;
+}
+
+IPtr mcUpdate(IPtr t, int32_t i, IPtr x) {
+  tv_assert(i >= 0);
+  int32_t len = Len0(t);
+  IPtr* old_top = Top;
+  IPtr* part = Push_Slot();
+  IPtr r;
+  if (i >= len) {
+    // i - len OM components come before x.
+    *part = OM_Run(i - len);
+    *part = mcCat(*part, x);
+    r = mcCat(t, *part);
+  } else if (Kind(t) == Tree) {
+    IPtr left = B(t)->tree.tleft, right = B(t)->tree.tright;
+    int32_t ll = mcTLen(left);
+    if (i >= ll) {
+      *part = mcUpdate(right, i - ll, x);
+      r = New_Tree(left, *part);
+    } else {
+      *part = mcUpdate(left, i, x);
+      r = New_Tree(*part, right);
+    }
+  } else {
+    tv_assert(i == 0);
+    r = x;
+  }
+  Top = old_top;
+  return r;
+}
+
+IPtr TSlice(IPtr t, int32_t at, int32_t to) {
+  int32_t len = mcTLen(t);
+  if (at == 0 && to >= len - 1) return t;
+  IPtr left = B(t)->tree.tleft, right = B(t)->tree.tright;
+  int32_t ll = mcTLen(left);
+  if (to < ll) return TSlice(left, at, to);
+  if (at >= ll) return TSlice(right, at - ll, to - ll);
+  IPtr* old_top = Top;
+  IPtr* front = Push_Slot();
+  IPtr* back = Push_Slot();
+  *front = TSlice(left, at, ll - 1);
+  *back = TSlice(right, 0, to - ll);
+  IPtr r = mcCat(*front, *back);
+  Top = old_top;
+  return r;
+}
+
+IPtr mcTSlice(IPtr t, int32_t at, int32_t to) {
+  tv_assert(at >= 0);
+  if (at >= Len0(t) || at > to) return NilT;
+  return TSlice(t, at, to);
+}
+
+int mcIn_Tree(IPtr x, IPtr t) {
+  Elem_Walk w(t);
+  IPtr e;
+  while (w.Next(&e))
+    if (mcEq(x, e)) return 1;
+  return 0;
+}
+
 // Takes the next s elements of the list in *p as a balanced tree.
 static IPtr Fold(int32_t s, IPtr* p) {
   if (*p == Nil) return NilT;
@@ -99,9 +179,10 @@ static IPtr Fold(int32_t s, IPtr* p) {
   }
   IPtr* old_top = Top;
   IPtr* left = Push_Slot();
+  IPtr* right = Push_Slot();
   *left = Fold(s / 2, p);
-  IPtr right = Fold(s - s / 2, p);
-  IPtr r = mcCat(*left, right);
+  *right = Fold(s - s / 2, p);
+  IPtr r = mcCat(*left, *right);
   Top = old_top;
   return r;
 }
@@ -111,11 +192,12 @@ IPtr mcList_Tree(IPtr list) {
   IPtr* old_top = Top;
   IPtr* rest = Push_Slot();
   IPtr* tree = Push_Slot();
+  IPtr* ans = Push_Slot();
   *rest = list;
   *tree = Fold(1, rest);
   while (*rest != Nil) {
-    IPtr ans = Fold(mcTLen(*tree), rest);
-    *tree = mcCat(*tree, ans);
+    *ans = Fold(mcTLen(*tree), rest);
+    *tree = mcCat(*tree, *ans);
   }
   IPtr r = *tree;
   Top = old_top;
@@ -137,6 +219,8 @@ IPtr mcTTrim(IPtr t) {
   return ans;
 }
 
+IPtr mcTrim(IPtr x) { return Kind(x) == List ? mcLTrim(x) : mcTTrim(x); }
+
 IPtr mcLTrim(IPtr list) {
   IPtr last = Nil;
   for (IPtr l = list; l != Nil; l = B(l)->list.next)
@@ -144,4 +228,75 @@ IPtr mcLTrim(IPtr list) {
   if (last == Nil) return Nil;
   B(last)->list.next = Nil;
   return list;
+}
+
+// ---------------------------------------------------------------------------------------
+// Traversal
+
+Elem_Walk::Elem_Walk(IPtr t) {
+  if (t != NilT && t != NilHT && t != Nil) stack[n++] = t;
+}
+
+bool Elem_Walk::Next(IPtr* x) {
+  while (n > 0) {
+    IPtr p = stack[--n];
+    for (;;) {
+      if (p == Nil || p == NilT || p == NilHT) break;
+      tv_assert(n < Cap);
+      int k = Kind(p);
+      if (k == Tree) {
+        stack[n++] = B(p)->tree.tright;
+        p = B(p)->tree.tleft;
+      } else if (k == HTree) {
+        stack[n++] = B(p)->htree.htright;
+        p = B(p)->htree.htleft;
+      } else if (k == List) {
+        stack[n++] = B(p)->list.next;
+        p = B(p)->list.info;
+      } else {
+        *x = p;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+double rrand();
+
+IPtr mcStart(IPtr x) {
+  if (Kind(x) == List) return x;
+  if (x == NilT || x == NilHT) return Nil;
+  return New_List(x, Nil);
+}
+
+int mcNext(IPtr* x, IPtr* work, int ordered) {
+  for (;;) {
+    if (*work == Nil) {
+      *x = OM;
+      return 0;
+    }
+    *x = B(*work)->list.info;
+    *work = B(*work)->list.next;
+    for (;;) {
+      IPtr v = *x;
+      if (v == Nil || v == NilT || v == NilHT) break;
+      int k = Kind(v);
+      if (k == Tree) {
+        *work = New_List(B(v)->tree.tright, *work);
+        *x = B(*x)->tree.tleft;
+      } else if (k == HTree) {
+        bool swap = !ordered && rrand() >= 0.5;
+        IPtr first = B(v)->htree.htleft, second = B(v)->htree.htright;
+        if (swap) std::swap(first, second);
+        *work = New_List(second, *work);
+        *x = first;
+      } else if (k == List) {
+        *work = New_List(B(v)->list.next, *work);
+        *x = B(*x)->list.info;
+      } else {
+        return 1;
+      }
+    }
+  }
 }

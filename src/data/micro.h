@@ -3,19 +3,98 @@
 
 #include "../common/block.h"
 
-// Tuple trees.
+// Tuple trees. Components are numbered from 0 inside a tree.
 IPtr mcCat(IPtr a, IPtr b);
 IPtr Cat(IPtr a, IPtr b);
 IPtr mcAccess(IPtr tree, int32_t i);
+IPtr mcUpdate(IPtr tree, int32_t i, IPtr x);
+IPtr mcTSlice(IPtr tree, int32_t at, int32_t to);
+IPtr TSlice(IPtr tree, int32_t at, int32_t to);
+int mcIn_Tree(IPtr x, IPtr tree);
 IPtr mcList_Tree(IPtr list);
+IPtr mcTrim(IPtr x);
 IPtr mcTTrim(IPtr tree);
 IPtr mcLTrim(IPtr list);
-int32_t mcTLen(IPtr tree);
+int32_t mcTLen(IPtr tree);  // of a non-empty tree or leaf
 int16_t mcTHgt(IPtr tree);
-
-// Hash trees.
-void mcNSHWith(IPtr x, IPtr* slot);
 
 // Generic traversal of lists, tuple trees and hash trees: the work list lives in a slot.
 IPtr mcStart(IPtr x);
 int mcNext(IPtr* x, IPtr* work, int ordered);
+
+// Tuples.
+IPtr mcTwo_Tuple(IPtr x, IPtr y);
+void mcFromb(IPtr lhs, IPtr rhs);
+void mcFrome(IPtr lhs, IPtr rhs);
+
+// Hash trees.
+int16_t mcHash(IPtr x, int is_element);
+void HTFix(IPtr t);
+int32_t mcHLen(IPtr t);
+int16_t mcHHgt(IPtr t);
+IPtr mcHCat(IPtr a, IPtr b);
+IPtr HCat(IPtr a, IPtr b);
+IPtr Add_To_Bin(IPtr x, IPtr leaf);
+IPtr Take_From_Bin(IPtr x, IPtr leaf);
+int mcIn_HTree(IPtr x, IPtr t);
+IPtr mcHWith(IPtr x, IPtr t);
+IPtr mcHLess(IPtr x, IPtr t);
+void mcNSHWith(IPtr x, IPtr* slot);
+void mcNSBal(IPtr* slot);
+int mcSubset(IPtr a, IPtr b);
+IPtr mcUnion(IPtr a, IPtr b);
+IPtr mcInter(IPtr a, IPtr b);
+IPtr mcDiff(IPtr a, IPtr b);
+IPtr mcHAny(IPtr t);
+
+// Maps: sets of pairs, looked up by the hash of the first component.
+IPtr mcImages(IPtr f, IPtr i);
+IPtr mcDel_Image(IPtr f, IPtr i);
+IPtr HDel_Image(IPtr f, IPtr i, int16_t h);
+IPtr LDel_Image(IPtr f, IPtr i);
+IPtr mcWith(IPtr i, IPtr s);
+IPtr mcLess(IPtr i, IPtr s);
+IPtr mcLLess(IPtr i, IPtr l);
+void mcFrom(IPtr lhs, IPtr rhs);
+
+// Equality, order, length, strings and lists. mcEq and mcHash never allocate.
+int mcEq(IPtr x, IPtr y);
+int mcLt(IPtr a, IPtr b);
+int32_t mcLen(IPtr x);
+IPtr mcStr_Concat(IPtr a, IPtr b);
+IPtr mcStr_Rep(int16_t n, IPtr s);
+IPtr mcRep(int16_t n, IPtr t);
+int mcSubstr(const char* s, const char* t);
+IPtr mcCons(IPtr x, IPtr l);
+int mcIn_List(IPtr x, IPtr l);
+IPtr mcRev(IPtr l);
+void mcAssign(IPtr lhs, IPtr rhs);
+IPtr mcCnt(int16_t a, int16_t b, int16_t step);
+
+// Places: selector assignment and reading.
+IPtr mcModify(IPtr val, IPtr sels, IPtr new_val);
+IPtr mcVal(IPtr r);
+IPtr mcSSlice(IPtr str, int32_t at, int32_t to);
+void mcDel_Env(IPtr lhs);
+
+// Bounds the recursion of data operations on nested values, and the stack slots they
+// use: entering one level more than Max_Data_Depth, or with fewer than Slot_Reserve free
+// stack slots, reports "Stack Overflow".
+constexpr int Max_Data_Depth = 2000;
+constexpr int Slot_Reserve = 40;
+struct Depth_Guard {
+  Depth_Guard();
+  ~Depth_Guard();
+  Depth_Guard(const Depth_Guard&) = delete;
+  Depth_Guard& operator=(const Depth_Guard&) = delete;
+};
+
+// Walks the elements of a tuple tree, a hash tree or a list (bins included) in order,
+// without allocating. The walked structure must stay reachable while it is used.
+struct Elem_Walk {
+  static constexpr int Cap = 128;  // balanced trees of any size stay far below this height
+  IPtr stack[Cap];
+  int n = 0;
+  explicit Elem_Walk(IPtr t);
+  bool Next(IPtr* x);
+};

@@ -15,6 +15,7 @@
 #include "../vm/mc_io.h"
 #include "../vm/signals.h"
 #include "../data/symbol.h"
+#include "../predef/predef.h"
 #include "../vm/instr.h"
 #include "ast.h"
 #include "codegen.h"
@@ -225,6 +226,7 @@ void Init_TAVRO() {
   Init_Store();
   Init_Symbols();
   Init_Key();
+  Init_Pd();
   Base_Env = Environment;
   PC.ep_ptr = Nil;
   PC.ep_offset = 0;

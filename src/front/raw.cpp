@@ -157,13 +157,13 @@ void BAD_MMAP(const char* s, IPtr fn, IPtr idx) {
 void BAD_MAP(const char* s, IPtr fn, IPtr sel) {
   Message("Error -- Bad mapping", s ? s : "");
   Show_Value(fn);
-  // The selector record: an image set, a slice or a single application.
+  // The selector record: 2 an image set, 3 a slice, 1 a single application.
   Block* b = B(sel);
-  if (b->sel.sel_is == '{') {
+  if (b->sel.sel_is == 2) {
     show("{", stdout);
     Show_Value(b->sel.at_index);
     show("}", stdout);
-  } else if (b->sel.to_index != OM) {
+  } else if (b->sel.sel_is == 3) {
     show("(", stdout);
     Show_Value(b->sel.at_index);
     show("..", stdout);

@@ -29,7 +29,6 @@ int mcEq(IPtr x, IPtr y);
 int mcLt(IPtr a, IPtr b);
 int mcIn_HTree(IPtr x, IPtr t);
 int mcIn_Tree(IPtr x, IPtr t);
-int mcSubstr(IPtr s, IPtr t);
 int mcSubset(IPtr a, IPtr b);
 IPtr mcWith(IPtr i, IPtr s);
 IPtr mcLess(IPtr i, IPtr s);

@@ -57,8 +57,8 @@ void Add_Sel(IPtr sel, IPtr ref) {
   else B(last)->sel.sel_next = sel;
 }
 
-// A selector on the reference below the argument slots; the reference stays the result.
-void Select_Ref(int8_t is, IPtr at, IPtr to) {
+// A selector on a reference held in a slot below the arguments; the reference stays the result.
+void Select_Ref(IPtr ref, int8_t is, IPtr at, IPtr to) {
   IPtr* old_top = Top;
   *++Top = at;
   *++Top = to;
@@ -68,7 +68,7 @@ void Select_Ref(int8_t is, IPtr at, IPtr to) {
   B(s)->sel.to_index = to;
   B(s)->sel.sel_next = Nil;
   Top = old_top;
-  Add_Sel(s, *old_top);
+  Add_Sel(s, ref);
 }
 
 IPtr Key_Of(IPtr* arg) {
@@ -212,7 +212,7 @@ void opSMap() {
       if (Call_Func()) return;
       if (watched) Watch_Yields(*Top);
       return;
-    case Ref: Select_Ref(SMap_Sel, Key_Of(Top), OM); r = Opnd(1); break;
+    case Ref: Select_Ref(f, SMap_Sel, Key_Of(Top), OM); r = Opnd(1); break;
     case String:
     case Tuple: {
       bool bad = false;
@@ -243,7 +243,7 @@ void opSMap() {
 void opMMap() {
   IPtr f = Opnd(1);
   switch (Kind(f)) {
-    case Ref: Select_Ref(MMap_Sel, Key_Of(Top), OM); break;
+    case Ref: Select_Ref(f, MMap_Sel, Key_Of(Top), OM); break;
     case String:
     case Tuple: {
       bool bad = false;
@@ -266,7 +266,7 @@ void opMMap() {
 void opSlice() {
   IPtr b = Opnd(2), lo = Opnd(1), hi = Opnd(0);
   if (Kind(b) == Ref) {
-    Select_Ref(Slice_Sel, lo, hi);
+    Select_Ref(b, Slice_Sel, lo, hi);
     Top -= 2;
     return;
   }

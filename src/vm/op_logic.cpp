@@ -27,7 +27,7 @@ bool Member(IPtr x, IPtr s) {
     case Set: return mcIn_HTree(x, B(s)->set.set_value);
     case String:
       if (Kind(x) != String) BAD_ARGS("in", x, s);
-      return mcSubstr(x, s);
+      return mcSubstr(Str_Val(x), Str_Val(s));
     case Tuple: return mcIn_Tree(x, B(s)->tuple.tuple_value);
     default: BAD_ARGS("in", x, s);
   }

@@ -30,6 +30,7 @@ inline void Fresh_Interpreter() {
   gc_debug = 0;
   gc_stress = 0;
   direct_input = 1;
+  BreakOutOfProcessing = 0;
   Init_TAVRO();
 }
 

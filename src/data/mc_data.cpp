@@ -1,0 +1,347 @@
+// Generic value operations: equality, the numeric and string order, length, strings,
+// list primitives, ranges of small integers and assignment to places.
+// mcEq never allocates: components of nested tuples are compared with an explicit stack,
+// so callers may walk trees with raw references while they compare.
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "../common/check.h"
+#include "../front/errors.h"
+#include "../vm/mc_io.h"
+#include "manager.h"
+#include "micro.h"
+#include "mp.h"
+
+int16_t Watched(int16_t i);
+double Num_Double(IPtr x);
+
+static int data_depth = 0;
+
+Depth_Guard::Depth_Guard() {
+  if (data_depth >= Max_Data_Depth || Top >= AStack + AStack_Size - Slot_Reserve)
+    Report("Error", "Stack Overflow");
+  data_depth++;
+}
+
+Depth_Guard::~Depth_Guard() { data_depth--; }
+
+// ---------------------------------------------------------------------------------------
+// Equality
+
+static int Is_Num(int k) { return k == Integer || k == Bignum || k == Real || k == Rational; }
+
+// A bignum's digits without leading zeros.
+static int Used_Digits(IPtr b) {
+  int n = B(b)->bn.length;
+  while (n > 0 && BN_Digits(b)[n - 1] == 0) n--;
+  return n;
+}
+
+// Integer value i against bignum b (normalised bignums never match).
+static int Int_Big_Eq(IPtr i, IPtr b) {
+  int n = Used_Digits(b);
+  if (n > 2) return 0;
+  int32_t v = n == 0 ? 0 : BN_Digits(b)[0] + (n > 1 ? BN_Digits(b)[1] * 16384 : 0);
+  return B(b)->bn.sign * v == Int_Val(i) || (v == 0 && Int_Val(i) == 0);
+}
+
+// Bignum b against the real x truncated toward zero.
+static int Big_Real_Eq(IPtr b, double x) {
+  if (!std::isfinite(x)) return 0;
+  C_Int d[80];
+  int n = 0;
+  for (double f = std::trunc(std::fabs(x)); f >= 1; n++) {
+    double q = std::floor(f / 16384.0);
+    d[n] = static_cast<C_Int>(f - q * 16384.0);
+    f = q;
+  }
+  int m = Used_Digits(b);
+  if (m != n) return 0;
+  if (n > 0 && (x < 0 ? -1 : 1) != B(b)->bn.sign) return 0;
+  for (int i = 0; i < n; i++)
+    if (d[i] != BN_Digits(b)[i]) return 0;
+  return 1;
+}
+
+static IPtr Walk_Root(IPtr x) {
+  if (Kind(x) == Tuple) return B(x)->tuple.tuple_value;
+  return x;
+}
+
+// 0 or 1 when settled; 2 when x and y are collections whose elements still need comparing.
+static int Eq_Shallow(IPtr x, IPtr y) {
+  if (x == y) return 1;
+  int kx = Kind(x), ky = Kind(y);
+  if (kx == ky) {
+    switch (kx) {
+      case Atom: return B(x)->atom.atom_value == B(y)->atom.atom_value;
+      case Boolean: return B(x)->boolean.boolean_value == B(y)->boolean.boolean_value;
+      case Integer: return Int_Val(x) == Int_Val(y);
+      case Bignum: return mpCmp(x, y) == 0;
+      case Real: return B(x)->real.real_value == B(y)->real.real_value;
+      case Rational:
+        return mcEq(B(x)->rat.numV, B(y)->rat.numV) && mcEq(B(x)->rat.denV, B(y)->rat.denV);
+      case String: return strcmp(Str_Val(x), Str_Val(y)) == 0;
+      case Undef: return 1;
+      case Func: case Predef: case File: return 0;
+      case Set: {
+        IPtr a = B(x)->set.set_value, b = B(y)->set.set_value;
+        return mcHLen(a) == mcHLen(b) && mcHash(x, 0) == mcHash(y, 0) && mcSubset(a, b) &&
+               mcSubset(b, a);
+      }
+      case HTree:
+        return mcHLen(x) == mcHLen(y) && mcSubset(x, y) && mcSubset(y, x);
+      case Tuple: {
+        IPtr a = B(x)->tuple.tuple_value, b = B(y)->tuple.tuple_value;
+        int32_t la = a == NilT ? 0 : mcTLen(a), lb = b == NilT ? 0 : mcTLen(b);
+        if (la != lb || B(x)->tuple.tuple_origin != B(y)->tuple.tuple_origin) return 0;
+        if (mcHash(x, 0) != mcHash(y, 0)) return 0;
+        return 2;
+      }
+      case List: case Tree: return 2;
+      default:
+        snprintf(io_temp, IO_Temp_Size, "x=%x y=%x", x, y);
+        mcEputs();
+        snprintf(io_temp, IO_Temp_Size, "Kind(x)=%d\n", kx);
+        mcEputs();
+        tv_assert(!"comparable kind");
+        return 0;
+    }
+  }
+  if (kx > ky) {
+    std::swap(x, y);
+    std::swap(kx, ky);
+  }
+  // Now kx < ky.
+  if (kx == Integer && ky == Bignum) return Int_Big_Eq(x, y);
+  if (kx == Integer && ky == Real) return static_cast<double>(Int_Val(x)) == B(y)->real.real_value;
+  if (kx == Bignum && ky == Real) return Big_Real_Eq(x, B(y)->real.real_value);
+  if (kx == Real && ky == Rational) return B(x)->real.real_value == Num_Double(y);
+  return 0;
+}
+
+int mcEq(IPtr x, IPtr y) {
+  int r = Eq_Shallow(x, y);
+  if (r != 2) return r;
+  std::vector<std::pair<IPtr, IPtr>> work{{x, y}};
+  while (!work.empty()) {
+    auto [a, b] = work.back();
+    work.pop_back();
+    Elem_Walk wa(Walk_Root(a)), wb(Walk_Root(b));
+    IPtr ea, eb;
+    for (;;) {
+      bool ha = wa.Next(&ea), hb = wb.Next(&eb);
+      if (ha != hb) return 0;
+      if (!ha) break;
+      int s = Eq_Shallow(ea, eb);
+      if (s == 0) return 0;
+      if (s == 2) work.push_back({ea, eb});
+    }
+  }
+  return 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Order of numbers and strings
+
+// Numerator and denominator of an integer or rational, as bignums.
+static void Rat_Parts(IPtr x, IPtr* num, IPtr* den) {
+  if (Kind(x) == Rational) {
+    *num = B(x)->rat.numV;
+    *den = B(x)->rat.denV;
+  } else {
+    *num = mpForce(x);
+    *den = BigOne;
+  }
+}
+
+static int Rat_Less(IPtr a, IPtr b) {
+  IPtr* old_top = Top;
+  IPtr* na = Push_Slot();
+  IPtr* da = Push_Slot();
+  IPtr* nb = Push_Slot();
+  IPtr* db = Push_Slot();
+  Rat_Parts(a, na, da);
+  Rat_Parts(b, nb, db);
+  IPtr* left = Push_Slot();
+  IPtr* right = Push_Slot();
+  *left = mpTimes(*na, *db);
+  *right = mpTimes(*nb, *da);
+  int r = mcLt(*left, *right);
+  Top = old_top;
+  return r;
+}
+
+int mcLt(IPtr a, IPtr b) {
+  int ka = Kind(a), kb = Kind(b);
+  if (ka == kb) {
+    switch (ka) {
+      case Integer: return Int_Val(a) < Int_Val(b);
+      case Bignum: return mpCmp(a, b) < 0;
+      case Real: return B(a)->real.real_value < B(b)->real.real_value;
+      case Rational: return Rat_Less(a, b);
+      case String: return strcmp(Str_Val(a), Str_Val(b)) < 0;
+      default: BAD_ARGS("<relation>", a, b);
+    }
+  }
+  if (!Is_Num(ka) || !Is_Num(kb)) BAD_ARGS("<relation>", a, b);
+  if ((ka == Integer && kb == Real) || (ka == Real && kb == Integer) || ka == Real ||
+      kb == Real)
+    return Num_Double(a) < Num_Double(b);
+  if (ka == Rational || kb == Rational) return Rat_Less(a, b);
+  // An integer against a bignum.
+  IPtr* old_top = Top;
+  IPtr* big = Push_Slot();
+  *big = mpForce(ka == Integer ? a : b);
+  int r = ka == Integer ? mpCmp(*big, b) < 0 : mpCmp(a, *big) < 0;
+  Top = old_top;
+  return r;
+}
+
+// ---------------------------------------------------------------------------------------
+// Length, strings, lists
+
+int32_t mcLen(IPtr x) {
+  switch (Kind(x)) {
+    case String: return static_cast<int32_t>(strlen(Str_Val(x)));
+    case Tuple: {
+      IPtr t = B(x)->tuple.tuple_value;
+      return t == NilT ? 0 : mcTLen(t);
+    }
+    case Set: {
+      IPtr t = B(x)->set.set_value;
+      return t == NilHT ? 0 : mcHLen(t);
+    }
+    case List: {
+      int32_t n = 0;
+      for (IPtr l = x; l != Nil; l = B(l)->list.next) n++;
+      return n;
+    }
+    case Tree: return x == NilT ? 0 : static_cast<int32_t>(B(x)->tree.len);
+    case HTree: return B(x)->htree.hlen;
+    default: BAD_ARGS("#", 0, x);
+  }
+}
+
+IPtr mcStr_Concat(IPtr a, IPtr b) {
+  tv_assert(Kind(a) == String && Kind(b) == String);
+  size_t la = strlen(Str_Val(a)), lb = strlen(Str_Val(b));
+  IPtr* old_top = Top;
+  *++Top = a;
+  *++Top = b;
+  IPtr s = New_Block(String, static_cast<int32_t>(la + lb + 1));
+  memcpy(Str_Val(s), Str_Val(a), la);
+  memcpy(Str_Val(s) + la, Str_Val(b), lb);
+  Str_Val(s)[la + lb] = 0;
+  Top = old_top;
+  return s;
+}
+
+// One block of the final length instead of n growing copies; the text is the same.
+IPtr mcStr_Rep(int16_t n, IPtr s) {
+  tv_assert(Kind(s) == String);
+  size_t len = strlen(Str_Val(s));
+  int64_t total = n > 0 ? static_cast<int64_t>(len) * n : 0;
+  if (total > 0x3FFFFFFF) Report("Error", "Internal object too large.");
+  IPtr* old_top = Top;
+  *++Top = s;
+  IPtr r = New_Block(String, static_cast<int32_t>(total));
+  for (int16_t i = 0; i < n; i++) memcpy(Str_Val(r) + i * len, Str_Val(s), len);
+  Str_Val(r)[total] = 0;
+  Top = old_top;
+  return r;
+}
+
+IPtr mcRep(int16_t n, IPtr t) {
+  IPtr* old_top = Top;
+  IPtr* acc = Push_Slot();
+  *acc = NilT;
+  for (int16_t i = 0; i < n; i++) *acc = mcCat(t, *acc);
+  IPtr r = *acc;
+  Top = old_top;
+  return r;
+}
+
+int mcSubstr(const char* s, const char* t) { return strstr(t, s) != nullptr; }
+
+IPtr mcCons(IPtr x, IPtr l) {
+  tv_assert(x && Kind(l) == List);
+  return New_List(x, l);
+}
+
+int mcIn_List(IPtr x, IPtr l) {
+  tv_assert(x && Kind(l) == List);
+  for (; l != Nil; l = B(l)->list.next)
+    if (mcEq(x, B(l)->list.info)) return 1;
+  return 0;
+}
+
+IPtr mcRev(IPtr l) {
+  tv_assert(Kind(l) == List);
+  IPtr* old_top = Top;
+  IPtr* ans = Push_Slot();
+  *ans = Nil;
+  for (; l != Nil; l = B(l)->list.next) *ans = New_List(B(l)->list.info, *ans);
+  IPtr r = *ans;
+  Top = old_top;
+  return r;
+}
+
+IPtr mcCnt(int16_t a, int16_t b, int16_t step) {
+  if (step == 0) return Nil;
+  IPtr* old_top = Top;
+  IPtr* acc = Push_Slot();
+  IPtr* x = Push_Slot();
+  *acc = Nil;
+  for (int32_t v = a; step < 0 ? v >= b : b >= v; v += step) {
+    *x = New_Integer(v);
+    *acc = New_List(*x, *acc);
+  }
+  IPtr r = mcRev(*acc);
+  Top = old_top;
+  return r;
+}
+
+// ---------------------------------------------------------------------------------------
+// Assignment
+
+static void Assign_Tuple(IPtr lhs, IPtr rhs) {
+  if (Kind(rhs) != Tuple && Kind(rhs) != List && Kind(rhs) != Undef) BAD_ARGS(":=", lhs, rhs);
+  IPtr targets = B(lhs)->tuple.tuple_value;
+  int32_t n = targets == NilT ? 0 : mcTLen(targets);
+  IPtr rtree = Kind(rhs) == Tuple ? static_cast<IPtr>(B(rhs)->tuple.tuple_value) : NilT;
+  IPtr rest = Kind(rhs) == List ? rhs : Nil;
+  for (int32_t i = 0; i < n; i++) {
+    IPtr v = OM;
+    if (rtree != NilT) {
+      v = mcAccess(rtree, i);
+    } else if (rest != Nil) {
+      v = B(rest)->list.info;
+      rest = B(rest)->list.next;
+    }
+    mcAssign(mcAccess(targets, i), v);
+  }
+}
+
+void mcAssign(IPtr lhs, IPtr rhs) {
+  switch (Kind(lhs)) {
+    case Ref: {
+      IPtr a = B(lhs)->ref.var_assoc;
+      if (Watched(B(a)->assoc.var_index)) {
+        show("! ", stdout);
+        mcPrint(lhs, stdout, verbose);
+        show(" := ", stdout);
+        mcPrint(rhs, stdout, verbose);
+        mcFlush(stdout);
+      }
+      IPtr v = mcModify(B(a)->assoc.var_value, B(lhs)->ref.sel_list, rhs);
+      B(a)->assoc.var_value = v;
+      return;
+    }
+    case Tuple: Assign_Tuple(lhs, rhs); return;
+    case Undef: return;
+    default: BAD_ARGS(":=", lhs, rhs);
+  }
+}

@@ -1,0 +1,137 @@
+// Maps and set-level updates: images of a domain value, removal of a value's pairs, the
+// language's with and less, list removal and the statement x from s. A pair's element
+// hash is that of its first component, so all pairs of one domain value share a bin.
+#include "../front/errors.h"
+#include "manager.h"
+#include "micro.h"
+
+// The second component of e if e is a pair whose first component equals i, else 0.
+static IPtr Image_Of(IPtr e, IPtr i) {
+  if (Kind(e) != Tuple) return 0;
+  IPtr t = B(e)->tuple.tuple_value;
+  if (t == NilT || mcTLen(t) != 2) return 0;
+  if (!mcEq(mcAccess(t, 0), i)) return 0;
+  return mcAccess(t, 1);
+}
+
+static int16_t Max_Hash(IPtr t) {
+  if (Kind(t) == HTree) return B(t)->htree.hmax;
+  return mcHash(t, 1);
+}
+
+// The leaf or bin of f where elements of hash h live, or 0.
+static IPtr Find_Bin(IPtr f, int16_t h) {
+  if (f == NilHT || f == Nil) return 0;
+  while (Kind(f) == HTree) {
+    IPtr left = B(f)->htree.htleft;
+    f = Max_Hash(left) < h ? static_cast<IPtr>(B(f)->htree.htright) : left;
+  }
+  return mcHash(f, 1) == h ? f : 0;
+}
+
+IPtr mcImages(IPtr f, IPtr i) {
+  IPtr bin = Find_Bin(f, mcHash(i, 0));
+  if (!bin) return NilHT;
+  IPtr* old_top = Top;
+  IPtr* ans = Push_Slot();
+  *ans = NilHT;
+  Elem_Walk w(bin);
+  IPtr e;
+  while (w.Next(&e)) {
+    IPtr y = Image_Of(e, i);
+    if (y) *ans = mcHWith(y, *ans);
+  }
+  IPtr r = *ans;
+  Top = old_top;
+  return r;
+}
+
+IPtr LDel_Image(IPtr f, IPtr i) {
+  IPtr* old_top = Top;
+  IPtr* ans = Push_Slot();
+  *ans = NilHT;
+  Elem_Walk w(f);
+  IPtr e;
+  while (w.Next(&e))
+    if (!Image_Of(e, i)) *ans = mcHWith(e, *ans);
+  IPtr r = *ans;
+  Top = old_top;
+  return r;
+}
+
+IPtr HDel_Image(IPtr f, IPtr i, int16_t h) {
+  if (f == NilHT || f == Nil) return NilHT;
+  if (Kind(f) != HTree) return mcHash(f, 1) == h ? LDel_Image(f, i) : f;
+  IPtr left = B(f)->htree.htleft, right = B(f)->htree.htright;
+  int16_t m = Max_Hash(left);
+  IPtr* old_top = Top;
+  IPtr* part = Push_Slot();
+  IPtr r;
+  if (m < h) {
+    *part = HDel_Image(right, i, h);
+    r = mcHCat(left, *part);
+  } else {
+    *part = HDel_Image(left, i, h);
+    r = mcHCat(*part, right);
+  }
+  Top = old_top;
+  return r;
+}
+
+IPtr mcDel_Image(IPtr f, IPtr i) { return HDel_Image(f, i, mcHash(i, 0)); }
+
+static IPtr Wrap_Set(IPtr tree) {
+  IPtr* old_top = Top;
+  *++Top = tree;
+  IPtr s = New_Block(Set, 0);
+  B(s)->set.set_value = tree;
+  Top = old_top;
+  return s;
+}
+
+IPtr mcWith(IPtr i, IPtr s) {
+  if (Kind(i) == Undef) return OM;
+  if (mcIn_HTree(i, B(s)->set.set_value)) return s;
+  return Wrap_Set(mcHWith(i, B(s)->set.set_value));
+}
+
+IPtr mcLess(IPtr i, IPtr s) {
+  if (Kind(i) == Undef) return OM;
+  if (!mcIn_HTree(i, B(s)->set.set_value)) return s;
+  return Wrap_Set(mcHLess(i, B(s)->set.set_value));
+}
+
+IPtr mcLLess(IPtr i, IPtr l) {
+  if (!mcIn_List(i, l)) return l;
+  IPtr* old_top = Top;
+  IPtr* ans = Push_Slot();
+  *ans = Nil;
+  for (IPtr p = l; p != Nil; p = B(p)->list.next)
+    if (!mcEq(B(p)->list.info, i)) *ans = New_List(B(p)->list.info, *ans);
+  IPtr r = *ans;
+  Top = old_top;
+  return r;
+}
+
+void mcFrom(IPtr lhs, IPtr rhs) {
+  IPtr* old_top = Top;
+  IPtr* v = Push_Slot();
+  IPtr* x = Push_Slot();
+  *v = mcVal(rhs);
+  if (Kind(*v) == Set) {
+    IPtr tree = B(*v)->set.set_value;
+    if (tree == NilHT) {
+      mcAssign(lhs, OM);
+    } else {
+      *x = mcHAny(tree);
+      mcAssign(lhs, *x);
+      *x = mcLess(*x, *v);
+      mcAssign(rhs, *x);
+    }
+  } else if (Kind(*v) == Tuple) {
+    mcFromb(lhs, rhs);
+  } else {
+    BAD_ARGS("from", 0, *v);
+  }
+  Top = old_top;
+}

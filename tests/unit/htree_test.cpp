@@ -1,0 +1,286 @@
+// Hash trees and sets: the hash table, tree invariants after random operations against a
+// sorted model, the set algebra, and a set of 100000 integers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "data/micro.h"
+#include "data/mp.h"
+#include "support.h"
+
+namespace {
+
+class Hash_Trees : public ::testing::Test {
+ protected:
+  void SetUp() override { Fresh_Interpreter(); }
+};
+
+int64_t Value(IPtr x) {
+  if (Kind(x) == Integer) return Int_Val(x);
+  int64_t v = 0;
+  for (int i = B(x)->bn.length - 1; i >= 0; i--) v = v * 16384 + BN_Digits(x)[i];
+  return v * B(x)->bn.sign;
+}
+
+struct Shape {
+  int height;
+  int16_t lo, hi;  // smallest and largest element hash
+};
+
+// Every invariant of a non-empty hash tree: search order, bins, balance, cached fields.
+Shape Check_HTree(IPtr t) {
+  if (Kind(t) == List) {
+    int16_t h = mcHash(B(t)->list.info, 1);
+    for (IPtr l = t; l != Nil; l = B(l)->list.next) {
+      EXPECT_EQ(mcHash(B(l)->list.info, 1), h);
+      EXPECT_NE(static_cast<IPtr>(B(l)->list.info), OM);
+      for (IPtr m = B(l)->list.next; m != Nil; m = B(m)->list.next)
+        EXPECT_FALSE(mcEq(B(l)->list.info, B(m)->list.info)) << "duplicate in a bin";
+    }
+    return {1, h, h};
+  }
+  if (Kind(t) != HTree) {
+    EXPECT_NE(t, OM);
+    int16_t h = mcHash(t, 1);
+    return {1, h, h};
+  }
+  IPtr l = B(t)->htree.htleft, r = B(t)->htree.htright;
+  EXPECT_NE(l, NilHT);
+  EXPECT_NE(r, NilHT);
+  Shape a = Check_HTree(l), b = Check_HTree(r);
+  EXPECT_LT(a.hi, b.lo) << "search order";
+  EXPECT_LE(std::abs(a.height - b.height), 1);
+  EXPECT_EQ(static_cast<int>(B(t)->htree.hhgt), std::max(a.height, b.height) + 1);
+  EXPECT_EQ(static_cast<int32_t>(B(t)->htree.hlen), mcHLen(l) + mcHLen(r));
+  EXPECT_EQ(static_cast<int16_t>(B(t)->htree.hmax), b.hi);
+  return {std::max(a.height, b.height) + 1, a.lo, b.hi};
+}
+
+std::set<int64_t> Contents(IPtr t) {
+  std::set<int64_t> s;
+  if (t == NilHT) return s;
+  Check_HTree(t);
+  Elem_Walk w(t);
+  IPtr e;
+  size_t n = 0;
+  while (w.Next(&e)) {
+    s.insert(Value(e));
+    n++;
+  }
+  EXPECT_EQ(n, s.size()) << "an element occurs twice";
+  EXPECT_EQ(static_cast<int32_t>(n), mcHLen(t));
+  return s;
+}
+
+// Values whose hashes collide: k * 65536 + s hashes like s.
+int64_t Pick(std::mt19937& rng) {
+  int64_t s = static_cast<int64_t>(rng() % 40);
+  return rng() % 3 == 0 ? s + 65536 * static_cast<int64_t>(rng() % 5 + 1) : s;
+}
+
+IPtr Set_Of(const std::set<int64_t>& m) {
+  IPtr* old_top = Top;
+  IPtr* l = Push_Slot();
+  IPtr* x = Push_Slot();
+  *l = Nil;
+  for (int64_t v : m) {
+    *x = New_Integer(static_cast<int32_t>(v));
+    *l = New_List(*x, *l);
+  }
+  IPtr s = New_Set(*l);
+  Top = old_top;
+  return s;
+}
+
+TEST_F(Hash_Trees, RandomInsertAndDeleteMatchASortedModel) {
+  gc_stress = 11;
+  std::mt19937 rng(3);
+  std::set<int64_t> model;
+  IPtr* t = Push_Slot();
+  IPtr* x = Push_Slot();
+  IPtr* built = Push_Slot();
+  *t = NilHT;
+  for (int step = 0; step < 1500; step++) {
+    int64_t v = Pick(rng);
+    *x = New_Integer(static_cast<int32_t>(v));
+    if (rng() % 3) {
+      *t = mcHWith(*x, *t);
+      model.insert(v);
+    } else {
+      *t = mcHLess(*x, *t);
+      model.erase(v);
+    }
+    ASSERT_EQ(Contents(*t), model) << "step " << step;
+    EXPECT_EQ(mcIn_HTree(*x, *t), model.count(v) ? 1 : 0);
+    if (step % 100 == 0) {  // the same contents built in place from a list
+      *built = Set_Of(model);
+      EXPECT_EQ(Contents(B(*built)->set.set_value), model);
+    }
+  }
+  const char* why = nullptr;
+  EXPECT_TRUE(Verify_Store(&why)) << why;
+}
+
+TEST_F(Hash_Trees, SetAlgebraMatchesTheModel) {
+  gc_stress = 17;
+  std::mt19937 rng(5);
+  IPtr* a = Push_Slot();
+  IPtr* b = Push_Slot();
+  for (int round = 0; round < 60; round++) {
+    std::set<int64_t> ma, mb;
+    for (int i = rng() % 30; i > 0; i--) ma.insert(Pick(rng));
+    for (int i = rng() % 30; i > 0; i--) mb.insert(Pick(rng));
+    *a = Set_Of(ma);
+    *b = Set_Of(mb);
+    IPtr ta = B(*a)->set.set_value, tb = B(*b)->set.set_value;
+    std::set<int64_t> u, n, d;
+    std::set_union(ma.begin(), ma.end(), mb.begin(), mb.end(), std::inserter(u, u.end()));
+    std::set_intersection(ma.begin(), ma.end(), mb.begin(), mb.end(), std::inserter(n, n.end()));
+    std::set_difference(ma.begin(), ma.end(), mb.begin(), mb.end(), std::inserter(d, d.end()));
+    EXPECT_EQ(Contents(mcUnion(ta, tb)), u);
+    EXPECT_EQ(Contents(mcUnion(tb, ta)), u);
+    EXPECT_EQ(Contents(mcInter(ta, tb)), n);
+    EXPECT_EQ(Contents(mcInter(tb, ta)), n);
+    EXPECT_EQ(Contents(mcDiff(ta, tb)), d);
+    EXPECT_EQ(mcSubset(ta, tb), std::includes(mb.begin(), mb.end(), ma.begin(), ma.end()));
+    EXPECT_EQ(mcSubset(ta, mcUnion(ta, tb)), 1);
+    IPtr any = mcHAny(ta);
+    if (ma.empty()) EXPECT_EQ(any, OM);
+    else EXPECT_TRUE(ma.count(Value(any)));
+  }
+}
+
+IPtr Real(double v) { return New_Real(v); }
+
+IPtr Big(int32_t v) { return New_Integer(v); }
+
+IPtr Pair(IPtr* hold, int a, int b) {
+  *hold = New_Integer(a);
+  *hold = mcCat(*hold, New_Integer(b));
+  return New_Tuple(*hold, 1);
+}
+
+TEST_F(Hash_Trees, HashTable) {
+  IPtr* hold = Push_Slot();
+  IPtr* v = Push_Slot();
+  struct Row {
+    const char* what;
+    std::function<IPtr()> make;
+    int is_element;
+    int16_t hash;
+  } rows[] = {
+      {"3", [] { return New_Integer(3); }, 1, 3},
+      {"-3", [] { return New_Integer(-3); }, 1, -3},
+      {"3.0", [] { return Real(3.0); }, 1, 3},
+      {"-3.0 hashes like -3", [] { return Real(-3.0); }, 1, -3},
+      {"2.5", [] { return Real(2.5); }, 1, 5002},
+      {"-2.5", [] { return Real(-2.5); }, 1, -5002},
+      {"16384", [] { return Big(16384); }, 1, 16384},
+      {"16384.5", [] { return Real(16384.5); }, 1, 16384},
+      {"-16384", [] { return Big(-16384); }, 1, -16384},
+      {"65541 wraps", [] { return Big(65541); }, 1, 5},
+      {"2**28 has three digits", [] { return Big(1 << 28); }, 1, 1},
+      {"2**28 as a real", [] { return Real(268435456.0); }, 1, 1},
+      {"true", [] { return ITRUE; }, 1, 18},
+      {"false", [] { return IFALSE; }, 1, 21},
+      {"OM", [] { return OM; }, 1, 17},
+      {"empty string", [] { return New_String(""); }, 1, 0},
+      {"ab", [] { return New_String("ab"); }, 1, 195},
+      {"empty list", [] { return Nil; }, 0, 1},
+      {"empty tuple", [] { return New_Tuple(NilT, 1); }, 1, 17},
+      {"pair as element", [hold] { return Pair(hold, 1, 2); }, 1, 1},
+      {"pair as value", [hold] { return Pair(hold, 1, 2); }, 0, 5835},
+      {"{1}", [hold] {
+         *hold = New_List(New_Integer(1), Nil);
+         return New_Set(*hold);
+       }, 0, 252},
+      {"empty set", [] { return New_Set(Nil); }, 0, 0},
+      {"1/2", [hold] {
+         IPtr r = New_Block(Rational, 0);
+         *hold = r;
+         B(r)->rat.numV = New_Big(1);
+         B(r)->rat.denV = New_Big(2);
+         return r;
+       }, 0, 5000},
+  };
+  for (const Row& r : rows) {
+    *v = r.make();
+    EXPECT_EQ(mcHash(*v, r.is_element), r.hash) << r.what;
+    EXPECT_EQ(mcHash(*v, r.is_element), r.hash) << r.what << " (cached)";
+  }
+}
+
+TEST_F(Hash_Trees, EqualNumbersShareOneElement) {
+  IPtr* l = Push_Slot();
+  IPtr* s = Push_Slot();
+  IPtr* x = Push_Slot();
+  *x = New_Integer(3);
+  *l = New_List(*x, Nil);
+  *x = Real(3.0);
+  *l = New_List(*x, *l);
+  *s = New_Set(*l);
+  EXPECT_EQ(mcLen(*s), 1);
+  *x = New_Integer(-3);
+  *l = New_List(*x, Nil);
+  *s = New_Set(*l);
+  *x = Real(-3.0);
+  EXPECT_EQ(mcIn_HTree(*x, B(*s)->set.set_value), 1);
+  *l = New_List(OM, *l);
+  EXPECT_EQ(New_Set(*l), OM);
+  EXPECT_EQ(mcHWith(OM, NilHT), OM);
+  *x = New_Integer(7);
+  EXPECT_EQ(mcHLess(*x, *x), NilHT);
+}
+
+TEST_F(Hash_Trees, HundredThousandIntegers) {
+  max_mem = 200000000;
+  constexpr int N = 100000;
+  IPtr* l = Push_Slot();
+  IPtr* s = Push_Slot();
+  IPtr* x = Push_Slot();
+  IPtr* work = Push_Slot();
+  *l = Nil;
+  for (int i = N; i >= 1; i--) {
+    *x = New_Integer(i);
+    *l = New_List(*x, *l);
+  }
+  *s = New_Set(*l);
+  *l = Nil;
+  IPtr t = B(*s)->set.set_value;
+  EXPECT_EQ(mcLen(*s), N);
+  Shape shape = Check_HTree(t);
+  EXPECT_LE(shape.height, 24);
+  for (int i = -5; i <= N + 5; i++) {
+    *x = New_Integer(i);
+    ASSERT_EQ(mcIn_HTree(*x, t), i >= 1 && i <= N ? 1 : 0) << i;
+  }
+  // The ordered walk: ascending hashes, every element once.
+  *work = mcStart(t);
+  int count = 0;
+  int16_t last = -32768;
+  std::vector<bool> seen(N + 1);
+  while (mcNext(x, work, 1)) {
+    int16_t h = mcHash(*x, 1);
+    ASSERT_LE(last, h);
+    last = h;
+    int64_t v = Value(*x);
+    ASSERT_FALSE(seen[static_cast<size_t>(v)]);
+    seen[static_cast<size_t>(v)] = true;
+    count++;
+  }
+  EXPECT_EQ(count, N);
+  *x = New_Integer(N + 1);
+  *l = mcHWith(*x, t);
+  EXPECT_EQ(mcHLen(*l), N + 1);
+  *x = New_Integer(N / 2);
+  *l = mcHLess(*x, *l);
+  EXPECT_EQ(mcHLen(*l), N);
+  EXPECT_EQ(mcIn_HTree(*x, *l), 0);
+  Check_HTree(*l);
+}
+
+}  // namespace
