@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -145,6 +146,112 @@ IPtr mpAddSub(IPtr a, IPtr b, int do_add) {
   return mpNorm(r);
 }
 
+// ---------------------------------------------------------------------------------------
+// Karatsuba multiplication on plain digit arrays outside the store, for long operands.
+// The digits are those of the schoolbook product: only the way of computing them differs.
+
+using Digs = std::vector<int32_t>;
+
+// Below this many digits in the shorter operand the schoolbook product is faster.
+constexpr int32_t Karatsuba_Min = 32;
+
+// out[0 .. na + nb) = a * b, schoolbook.
+static void School(const int32_t* a, int32_t na, const int32_t* b, int32_t nb, int32_t* out) {
+  std::fill(out, out + na + nb, 0);
+  for (int32_t i = 0; i < nb; i++) {
+    int32_t m = b[i], carry = 0, k = i;
+    if (m == 0) continue;
+    for (int32_t j = 0; j < na; j++, k++) {
+      int32_t t = m * a[j] + carry + out[k];
+      out[k] = t & mp_mask;
+      carry = t >> mp_shift;
+    }
+    for (; carry != 0; k++) {
+      int32_t t = carry + out[k];
+      out[k] = t & mp_mask;
+      carry = t >> mp_shift;
+    }
+  }
+}
+
+// dst[0 .. dn) += src[0 .. sn); the sum fits in dn digits.
+static void Add_Into(int32_t* dst, int32_t dn, const int32_t* src, int32_t sn) {
+  while (sn > 0 && src[sn - 1] == 0) sn--;
+  int32_t carry = 0, i = 0;
+  for (; i < sn; i++) {
+    int32_t t = dst[i] + src[i] + carry;
+    dst[i] = t & mp_mask;
+    carry = t >> mp_shift;
+  }
+  for (; carry != 0; i++) {
+    tv_assert(i < dn);
+    int32_t t = dst[i] + carry;
+    dst[i] = t & mp_mask;
+    carry = t >> mp_shift;
+  }
+}
+
+// dst[0 .. dn) -= src[0 .. sn); the difference is not negative.
+static void Sub_Into(int32_t* dst, int32_t dn, const int32_t* src, int32_t sn) {
+  while (sn > 0 && src[sn - 1] == 0) sn--;
+  int32_t borrow = 0, i = 0;
+  for (; i < sn; i++) {
+    int32_t t = dst[i] - src[i] + borrow;
+    dst[i] = t & mp_mask;
+    borrow = t >> mp_shift;
+  }
+  for (; borrow != 0; i++) {
+    tv_assert(i < dn);
+    int32_t t = dst[i] + borrow;
+    dst[i] = t & mp_mask;
+    borrow = t >> mp_shift;
+  }
+}
+
+// out[0 .. na + nb) = a * b. The recursion halves the operands: its depth is bounded by the
+// logarithm of the longest bignum.
+static void Kara(const int32_t* a, int32_t na, const int32_t* b, int32_t nb, int32_t* out) {
+  if (na < nb) {
+    std::swap(a, b);
+    std::swap(na, nb);
+  }
+  if (nb < Karatsuba_Min) return School(a, na, b, nb, out);
+  int32_t m = (na + 1) / 2;
+  if (nb <= m) {
+    // Unbalanced: a in pieces as long as b.
+    std::fill(out, out + na + nb, 0);
+    Digs part(static_cast<size_t>(2 * nb));
+    for (int32_t off = 0; off < na; off += nb) {
+      int32_t len = std::min(nb, na - off);
+      Kara(a + off, len, b, nb, part.data());
+      Add_Into(out + off, na + nb - off, part.data(), len + nb);
+    }
+    return;
+  }
+  // a = a1 B^m + a0, b = b1 B^m + b0; a b = z2 B^2m + (z1 - z2 - z0) B^m + z0.
+  int32_t ha = na - m, hb = nb - m;
+  Digs sa(static_cast<size_t>(m + 1)), sb(static_cast<size_t>(m + 1));
+  std::copy(a, a + m, sa.begin());
+  std::copy(b, b + m, sb.begin());
+  Add_Into(sa.data(), m + 1, a + m, ha);
+  Add_Into(sb.data(), m + 1, b + m, hb);
+  Digs z1(static_cast<size_t>(2 * m + 2));
+  Kara(sa.data(), m + 1, sb.data(), m + 1, z1.data());
+  Kara(a, m, b, m, out);                  // z0 in out[0 .. 2m)
+  Kara(a + m, ha, b + m, hb, out + 2 * m);  // z2 in out[2m .. na + nb)
+  Sub_Into(z1.data(), 2 * m + 2, out, 2 * m);
+  Sub_Into(z1.data(), 2 * m + 2, out + 2 * m, ha + hb);
+  Add_Into(out + m, na + nb - m, z1.data(), 2 * m + 2);
+}
+
+// |a| * |b| into the digits of r (la + lb + 1 of them, all zero).
+static void Kara_Times(IPtr a, IPtr b, IPtr r) {
+  int32_t la = Used(a), lb = Used(b);
+  Digs da(Dig(a), Dig(a) + la), db(Dig(b), Dig(b) + lb), out(static_cast<size_t>(la + lb));
+  Kara(da.data(), la, db.data(), lb, out.data());
+  for (int32_t i = 0; i < la + lb; i++) Dig(r)[i] = static_cast<C_Int>(out[i]);
+}
+
 IPtr mpUTimes(IPtr a, IPtr b) {
   tv_assert(Kind(a) == Bignum && Kind(b) == Bignum);
   IPtr* old_top = Top;
@@ -153,6 +260,10 @@ IPtr mpUTimes(IPtr a, IPtr b) {
   int32_t la = Len(a), lb = Len(b);
   IPtr r = New_MP32(la + lb + 1);
   Top = old_top;
+  if (std::min(Used(a), Used(b)) >= Karatsuba_Min) {
+    Kara_Times(a, b, r);
+    return r;
+  }
   C_Int *ra = Dig(r), *da = Dig(a), *db = Dig(b);
   for (int32_t i = 0; i < lb; i++) {
     int32_t m = db[i];
@@ -376,23 +487,33 @@ IPtr mpCnt(IPtr i, IPtr j, IPtr step) {
   return r;
 }
 
-void mpPrint(IPtr x, FILE* f, int free, int width, int prec) {
-  tv_assert(Kind(x) == Bignum);
-  std::vector<int32_t> mag(Dig(x), Dig(x) + Len(x));
-  while (!mag.empty() && mag.back() == 0) mag.pop_back();
-  std::string text;  // reversed
-  text.reserve(static_cast<size_t>(Len(x) * 4.228 + 2.0));
-  if (mag.empty()) text = "0";
+// The decimal digits of a magnitude, least significant first, with leading zeros. Pairs of
+// digits (base 2^28) divided by 10^9 per pass: the same text as four digits at a time,
+// in a ninth of the passes.
+static std::string Decimal_Reversed(IPtr x) {
+  int32_t n = Used(x);
+  std::vector<uint64_t> mag(static_cast<size_t>((n + 1) / 2));
+  for (int32_t i = 0; i < n; i++)
+    mag[static_cast<size_t>(i / 2)] |= static_cast<uint64_t>(Dig(x)[i]) << (i % 2 * mp_shift);
+  std::string text;
+  text.reserve(static_cast<size_t>(n * 4.228 + 10.0));
   while (!mag.empty()) {
-    int32_t rem = 0;
+    uint64_t rem = 0;
     for (size_t i = mag.size(); i-- > 0;) {
-      int32_t t = rem * mp_base + mag[i];
-      mag[i] = t / 10000;
-      rem = t % 10000;
+      uint64_t t = rem << (2 * mp_shift) | mag[i];
+      mag[i] = t / 1000000000;
+      rem = t % 1000000000;
     }
     while (!mag.empty() && mag.back() == 0) mag.pop_back();
-    for (int k = 0; k < 4; k++, rem /= 10) text += static_cast<char>('0' + rem % 10);
+    for (int k = 0; k < 9; k++, rem /= 10) text += static_cast<char>('0' + rem % 10);
   }
+  if (text.empty()) text += '0';
+  return text;
+}
+
+void mpPrint(IPtr x, FILE* f, int free, int width, int prec) {
+  tv_assert(Kind(x) == Bignum);
+  std::string text = Decimal_Reversed(x);
   while (text.size() > 1 && text.back() == '0') text.pop_back();
   if (Sgn(x) < 0) text += '-';
   int len = static_cast<int>(text.size());

@@ -28,6 +28,9 @@ struct Id_Entry {
 
 std::vector<Id_Entry> ids(1);  // slot 0 unused
 std::unordered_map<std::string, int16_t> by_name;
+// Outermost bindings of anonymous indices made while Environment is empty (nothing bound
+// at all), where no cell exists to append them to.
+std::unordered_map<int16_t, IPtr> anon_globals;
 
 bool Named(int16_t i) { return i >= 1 && i <= known; }
 
@@ -36,6 +39,7 @@ bool Named(int16_t i) { return i >= 1 && i <= known; }
 void Init_Symbols() {
   ids.assign(1, Id_Entry{});
   by_name.clear();
+  anon_globals.clear();
   known = anon = Anons = 0;
 }
 
@@ -69,9 +73,22 @@ void UnLock(const char* s) { ids[find_id(s)].locked = 0; }
 int16_t Watched(int16_t i) { return Named(i) ? ids[i].trace : 0; }
 int16_t Locked(int16_t i) { return Named(i) ? ids[i].locked : 0; }
 
+// The outermost binding of an anonymous index made when Environment had no cell to extend.
+static IPtr Anon_Global(int16_t i, bool make) {
+  auto it = anon_globals.find(i);
+  if (it != anon_globals.end()) return it->second;
+  if (!make) return Nil;
+  IPtr a = New_Block(Assoc, 0);
+  B(a)->assoc.var_index = i;
+  B(a)->assoc.var_value = OM;
+  anon_globals.emplace(i, a);
+  return a;
+}
+
 IPtr Global_Val(int16_t i) {
   if (Named(i)) return ids[i].global_val;
-  tv_assert(Environment != Nil);
+  IPtr a0 = Anon_Global(i, Environment == Nil);
+  if (a0 != Nil) return a0;
   IPtr* old_top = Top;
   IPtr* a = Push_Slot();
   *a = New_Block(Assoc, 0);
@@ -139,4 +156,5 @@ void Id_Dump(int defined, int locked) {
 
 void Mark_Globals() {
   for (int16_t i = 1; i <= known; i++) Mark_All(ids[i].global_val);
+  for (const auto& e : anon_globals) Mark_All(e.second);
 }

@@ -449,8 +449,7 @@ namespace {
 
 void Locked_Target(int16_t id) {
   Warn("Syntax", "Cannot assign to locked id.");
-  snprintf(io_temp, IO_Temp_Size, "ID = %.190s\n", Id_String(id));
-  mcEputs();
+  mcEprintf("ID = %s\n", Id_String(id));
   Jump_Err_Ret();
 }
 

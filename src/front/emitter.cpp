@@ -150,8 +150,7 @@ void Out_Const(IPtr v) {
 
 void Out_Integer(const char* text) {
   if (instruction_printing) {
-    snprintf(io_temp, IO_Temp_Size, "int = %.180s\n", text);
-    mcEputs();
+    mcEprintf("int = %s\n", text);
   }
   Out_Const(mpStrToInt(text));
 }
@@ -166,8 +165,7 @@ void Out_Real(double x) {
 
 void Out_String(const char* s) {
   if (instruction_printing) {
-    snprintf(io_temp, IO_Temp_Size, "string = \"%.180s\"\n", s);
-    mcEputs();
+    mcEprintf("string = \"%s\"\n", s);
   }
   Out_Const(New_String(s));
 }

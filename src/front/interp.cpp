@@ -47,9 +47,12 @@ static long Clock_Ms() {
 
 void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last) {
   AST_Reset();
-  Last_Line = Nil;
-  // The running code stays reachable while new code is made; the result goes under it.
+  // The running code stays reachable while new code is made; the result goes in its slot.
+  IPtr* base = Top;
   *++Top = PC.ep_ptr;
+  // The line of a suspended statement (read, the debugger) is its own again afterwards.
+  *++Top = Last_Line;
+  Last_Line = Nil;
   Exec_Point saved_pc = PC;
   if (f) fpush(f, *last);
   inside = 0;
@@ -87,10 +90,14 @@ void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last) 
   PC.ep_ptr = New_Code;
   PC.ep_offset = 0;
   Execute();
-  if (is_expr) opSwap();
   PC = saved_pc;
-  Top--;
-  if (Top == AStack) *++Top = Nil;
+  tv_assert(Top == base + (is_expr ? 3 : 2));
+  // Exactly one value is left: the expression's, or Nil for a statement or a program.
+  // A nested run must not hand back a slot of the suspended code instead.
+  IPtr result = is_expr ? *Top : Nil;
+  Last_Line = base[2];
+  Top = base + 1;
+  *Top = result;
 }
 
 static void Done_Running() {

@@ -29,9 +29,7 @@ void Clear_Func_State() {
 
 // The current line as a string value; an end-of-input mark in the buffer is not text.
 static IPtr Line_Text() {
-  std::string line;
-  for (const char* s = catch_line; *s; s++)
-    if (static_cast<unsigned char>(*s) != 255) line += *s;
+  const std::string& line = Current_Line_Text();
   return New_String_N(line.data(), static_cast<int32_t>(line.size()));
 }
 
@@ -115,11 +113,14 @@ void fix_error() {
   mcPutString("\n!Syntax error - clearing input from:");
   Show_Error();
   mcPutString("\n!clear\n");
-  bool queue = !Lookahead_Is_Clear();
-  if (queue) strcpy(StringToBeExecuted, "!clear\n");
   reading = 0;
+  // Discarding the rest of the line may take more text from the shell, so the "!clear"
+  // is queued only afterwards.
   yyclear();
-  if (queue) new_data = 1;
+  if (!Lookahead_Is_Clear()) {
+    strcpy(StringToBeExecuted, "!clear\n");
+    new_data = 1;
+  }
 }
 
 void Parser_Overflow() {

@@ -196,7 +196,10 @@ void Clear() {
 
 char catch_line[Line_Size + 1];
 int16_t c_next = 0, c_len = 0;
-char last_caught = '\n';
+int16_t last_caught = '\n';
+// Where the end-of-input mark stands in catch_line, or -1: a byte 255 of the text is an
+// ordinary character, not the end of the input.
+static int16_t end_mark = -1;
 char errbuff[Err_Ring];
 int16_t in_err = 0;
 flag errfull = 0;
@@ -204,12 +207,20 @@ FILE* record = nullptr;
 // The last line taken from the shell's text stopped at the buffer size: the rest of the
 // text belongs to the same line and is read without waiting.
 static bool line_split = false;
+// The whole current input line across buffer fills (its tail when very long), so that a
+// statement or function on a long line keeps all of its source text.
+constexpr size_t Max_Line_Text = 4000;
+static std::string line_text;
+static bool line_open = false;  // the last fill did not end the line
 
 void Reset_Source() {
   c_next = c_len = 0;
   catch_line[0] = 0;
+  end_mark = -1;
   last_caught = '\n';
   line_split = false;
+  line_text.clear();
+  line_open = false;
   in_err = 0;
   errfull = 0;
 }
@@ -260,11 +271,31 @@ static void Before_New_Line() {
   }
 }
 
+static void Keep_Line_Text(int n) {
+  if (!line_open) line_text.clear();
+  for (int i = 0; i < n; i++)
+    if (i != end_mark) line_text += catch_line[i];
+  if (line_text.size() > Max_Line_Text) line_text.erase(0, line_text.size() - Max_Line_Text);
+  line_open = n == 0 || (catch_line[n - 1] != '\n' && end_mark < 0);
+}
+
+const std::string& Current_Line_Text() { return line_text; }
+
+void Set_Line_Text(const char* text) {
+  line_text = text;
+  line_open = false;
+}
+
 static void Fill_Line() {
   bool from_shell = !Including && pushes == 0;
   int n = 0, c = 0;
+  end_mark = -1;
   while (n < Line_Size) {
     c = immediate_char();
+    // A text that ends without a newline is a piece of a longer line: the rest comes with
+    // the next text. Only an empty text is the end of the input.
+    if (c == -1 && from_shell && pos > 0) break;
+    if (c == -1) end_mark = static_cast<int16_t>(n);
     catch_line[n++] = static_cast<char>(c);
     if (c == -1 || c == '\n') break;
   }
@@ -272,10 +303,11 @@ static void Fill_Line() {
   c_len = static_cast<int16_t>(n);
   c_next = 0;
   line_split = from_shell && n == Line_Size && c != '\n' && c != -1;
+  Keep_Line_Text(n);
   if (echo_mode) {
     std::string shown;
     for (int i = 0; i < n; i++)
-      if (static_cast<unsigned char>(catch_line[i]) != 255) shown += catch_line[i];
+      if (i != end_mark) shown += catch_line[i];
     mcPutString(shown.c_str());
   }
   last_nl = n > 0 && catch_line[n - 1] == '\n';
@@ -295,21 +327,22 @@ int catch_char() {
   if (reading && pushes > 0) {
     // A read from a data file: no line buffering.
     int c = immediate_char();
-    last_caught = static_cast<char>(c);
+    last_caught = static_cast<int16_t>(c);
     return c;
   }
   while (c_next >= c_len) {
     Before_New_Line();
     Fill_Line();
   }
-  int c = static_cast<signed char>(catch_line[c_next++]);
+  int i = c_next++;
+  int c = i == end_mark ? -1 : static_cast<unsigned char>(catch_line[i]);
   if (c != -1) Keep(c);
   if (c == '\n') Source_Flush();
-  last_caught = static_cast<char>(c);
+  last_caught = static_cast<int16_t>(c);
   return c;
 }
 
 void reset_line() {
-  for (int c = static_cast<signed char>(last_caught); c != '\n' && c != -1; c = catch_char()) {
+  for (int c = last_caught; c != '\n' && c != -1; c = catch_char()) {
   }
 }

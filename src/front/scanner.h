@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "../common/globals.h"
 
@@ -73,7 +74,7 @@ constexpr int Err_Ring = 200;
 constexpr int Line_Size = 200;
 extern char catch_line[Line_Size + 1];
 extern int16_t c_next, c_len;
-extern char last_caught;
+extern int16_t last_caught;  // the character most recently delivered, -1 at the end
 extern char errbuff[Err_Ring];
 extern int16_t in_err;
 extern flag errfull;
@@ -85,6 +86,11 @@ int immediate_char();
 void reset_line();
 // Forgets the line buffer and any shell text not yet read.
 void Reset_Source();
+// The current input line as read so far, from its start (the line buffer holds only the
+// last 200 characters of a longer line).
+const std::string& Current_Line_Text();
+// Makes text the current line (for tests that feed lines without the character source).
+void Set_Line_Text(const char* text);
 
 // Parser hooks the character source calls.
 void Source_Flush();

@@ -1,4 +1,5 @@
-// The terminal host: runs the files named on the command line, then reads standard input.
+// The terminal host: runs the start-up file and the files named on the command line, then
+// reads standard input.
 // Prompts are written only when standard input is a terminal.
 #include <unistd.h>
 
@@ -90,6 +91,9 @@ void Usage(FILE* f) {
       "  -h, --help     show this help and exit\n"
       "  -v, --version  show the version and exit\n"
       "\n"
+      "Start-up file: .tavrorc or tavro.ini in the current directory, else in the\n"
+      "directory of the program; it runs before FILE...\n"
+      "\n"
       "Environment:\n"
       "  TAVRO_GC_STRESS=N  collect garbage every N allocations (for testing)\n",
       f);
@@ -132,6 +136,9 @@ int main(int argc, char** argv) {
   gargv = argv + first;
   stdin1 = stdin;
   Init_TAVRO();
-  input = next_file();
+  // A start-up file runs before the files named on the command line.
+  input = open_init("tavro");
+  if (input) loading = silent = 1;
+  else input = next_file();
   for (;;) Execute_TAVRO_Line();
 }

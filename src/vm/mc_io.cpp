@@ -324,7 +324,9 @@ void mcPrint(IPtr v, FILE* f, int verbose) {
   try {
     Print_Kind(v, f, verbose);
   } catch (...) {
+    // The statement is abandoned: its half-built line must not lead the next output.
     print_nesting = 0;
+    out_col = depth = 0;
     throw;
   }
   Top = old_top;

@@ -285,14 +285,23 @@ static IPtr Mag_Times(IPtr x, IPtr y) {
   return t;
 }
 
+static int Bit(IPtr x, int32_t i) { return (BN_Digits(x)[i / mp_shift] >> (i % mp_shift)) & 1; }
+
+// The index of the highest set bit of a non-zero bignum.
+static int32_t Top_Bit(IPtr x) {
+  int32_t n = B(x)->bn.length;
+  while (BN_Digits(x)[n - 1] == 0) n--;
+  int32_t i = n * mp_shift - 1;
+  while (!Bit(x, i)) i--;
+  return i;
+}
+
 // Integer base, integer exponent: binary powering on the exponent's bits.
 static IPtr Int_Power(IPtr a, IPtr b) {
   IPtr* old_top = Top;
   IPtr* base = Push_Slot();
   IPtr* e = Push_Slot();
   IPtr* r = Push_Slot();
-  IPtr* q = Push_Slot();
-  IPtr* rem = Push_Slot();
   *base = a;
   *e = b;
   *base = mpForce(*base);
@@ -306,14 +315,13 @@ static IPtr Int_Power(IPtr a, IPtr b) {
     result = New_Integer(1);
   } else {
     *r = BigOne;
-    C_Int sign = 1;
-    for (bool first = true;; first = false) {
-      mpUDivMod(*e, BigTwo, q, rem);
-      bool odd = !Big_Zero(*rem);
-      if (first) sign = odd ? Big_Sign(*base) : 1;
-      if (odd) *r = Mag_Times(*r, *base);
-      *e = *q;
-      if (Big_Zero(*e)) break;
+    // The exponent's bits from the lowest, as repeated halving would give them; reading
+    // them in place keeps a long exponent (of the base 1 or -1) linear.
+    int32_t top = Top_Bit(*e);
+    C_Int sign = Bit(*e, 0) ? Big_Sign(*base) : 1;
+    for (int32_t i = 0;; i++) {
+      if (Bit(*e, i)) *r = Mag_Times(*r, *base);
+      if (i == top) break;
       *base = Mag_Times(*base, *base);
     }
     B(*r)->bn.sign = sign;

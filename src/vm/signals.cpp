@@ -1,6 +1,6 @@
 // Interrupts and arithmetic faults. The armed interrupt handler asks for the interrupt
 // (BreakOutOfProcessing), which the allocator's poll turns into on_int(10); during a
-// collection the signal is only recorded and delivered afterwards as on_int(0).
+// collection the signal is only recorded, and asked for once the collection is over.
 #include "signals.h"
 
 #include <csignal>
@@ -27,7 +27,13 @@ void Init_Signals() {
   // Floating-point faults are not trapped: the platform computes infinities, and the
   // arithmetic reports them itself through on_fpe and matherr.
   signal(SIGINT, on_sigint);
-  if (occurred) on_int(0);
+  if (occurred) {
+    // A signal held during a collection is the same interrupt as one that was not: the
+    // next allocation ends the run with the interrupt's message. Jumping from here would
+    // leave the allocation that collected half done and say nothing.
+    occurred = 0;
+    BreakOutOfProcessing = 1;
+  }
 }
 
 void Hold_Signals() { signal(SIGINT, sig_ign); }

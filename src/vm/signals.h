@@ -18,7 +18,7 @@ struct Math_Exception {
 // "Arithmetic error".
 [[noreturn]] void matherr(const Math_Exception* e);
 
-// Arms the handlers; a signal held during a collection is delivered now (on_int(0)).
+// Arms the handlers; a signal held during a collection becomes the interrupt request.
 void Init_Signals();
 // Holds the signals during a collection.
 void Hold_Signals();

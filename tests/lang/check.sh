@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs one language test: NAME.tvr in a fresh interpreter, its console text compared
-# exactly with NAME.out. Standard input is NAME.in when present, else empty.
+# exactly with NAME.out. Standard input is NAME.in when present, else empty. When NAME.sed
+# is present the console text is first passed through it (to mask block addresses).
 set -u
 tavro=$1
 script=$2
-dir=$(dirname "$script")
+dir=$(cd "$(dirname "$script")" && pwd)
 base=$(basename "$script" .tvr)
 expected="$dir/$base.out"
 input=/dev/null
@@ -17,6 +18,9 @@ actual=$(mktemp)
 trap 'rm -f "$actual"' EXIT
 (cd "$dir" && timeout 60 "$tavro" "$base.tvr" <"$input" >"$actual" 2>&1)
 status=$?
+if [ -f "$dir/$base.sed" ]; then
+  sed -E -f "$dir/$base.sed" "$actual" >"$actual.masked" && mv "$actual.masked" "$actual"
+fi
 if ! diff -u --label expected --label actual "$expected" "$actual"; then
   echo "exit status $status"
   exit 1

@@ -7,6 +7,7 @@
 
 #include "data/micro.h"
 #include "data/mp.h"
+#include "number_text.h"
 #include "support.h"
 #include "vm/arith.h"
 #include "vm/mc_io.h"
@@ -25,29 +26,7 @@ class Arith : public ::testing::Test {
 IPtr Make(const std::string& s) {
   if (s.rfind("s:", 0) == 0) return New_String(s.c_str() + 2);
   if (s.find('.') != std::string::npos) return New_Real(std::stod(s));
-  size_t slash = s.find('/');
-  if (slash != std::string::npos) {
-    IPtr* old_top = Top;
-    IPtr* p = Push_Slot();
-    IPtr* q = Push_Slot();
-    *p = Make(s.substr(0, slash));
-    *q = Make(s.substr(slash + 1));
-    int16_t mode = do_rational;
-    do_rational = 1;
-    IPtr r = Arith_Slash(*p, *q);
-    do_rational = mode;
-    Top = old_top;
-    return r;
-  }
-  if (s[0] == '-') {
-    IPtr* old_top = Top;
-    IPtr* v = Push_Slot();
-    *v = mpStrToInt(s.c_str() + 1);
-    IPtr r = Arith_Negate(*v);
-    Top = old_top;
-    return r;
-  }
-  return mpStrToInt(s.c_str());
+  return Number_From_Text(s);
 }
 
 // The printed form without the trailing ";\n".

@@ -8,6 +8,7 @@
 
 #include "data/mp.h"
 #include "front/errors.h"
+#include "number_text.h"
 #include "support.h"
 #include "vm/arith.h"
 #include "vm/mc_io.h"
@@ -28,32 +29,7 @@ class MP : public ::testing::Test {
   }
 };
 
-// A signed decimal literal, or p/q made exact by rational division.
-IPtr Num(const std::string& s) {
-  size_t slash = s.find('/');
-  if (slash != std::string::npos) {
-    IPtr* old_top = Top;
-    IPtr* p = Push_Slot();
-    IPtr* q = Push_Slot();
-    *p = Num(s.substr(0, slash));
-    *q = Num(s.substr(slash + 1));
-    int16_t mode = do_rational;
-    do_rational = 1;
-    IPtr r = Arith_Slash(*p, *q);
-    do_rational = mode;
-    Top = old_top;
-    return r;
-  }
-  if (s[0] == '-') {
-    IPtr* old_top = Top;
-    IPtr* v = Push_Slot();
-    *v = mpStrToInt(s.c_str() + 1);
-    IPtr r = Arith_Negate(*v);
-    Top = old_top;
-    return r;
-  }
-  return mpStrToInt(s.c_str());
-}
+IPtr Num(const std::string& s) { return Number_From_Text(s); }
 
 // The exact decimal text of an integer or rational, without line breaks.
 std::string Text(IPtr v) {

@@ -114,6 +114,7 @@ struct Overrun {};
 void Set_Line(int n) {
   std::string l = n < static_cast<int>(feed.lines.size()) ? feed.lines[n] : "";
   snprintf(catch_line, sizeof catch_line, "%s", l.c_str());
+  Set_Line_Text(l.c_str());
 }
 
 void Echo(size_t upto) {

@@ -1,0 +1,10 @@
+# Decimal output of long integers: the same values as bigprint.tvr.
+import sys
+
+if hasattr(sys, "set_int_max_str_digits"):
+    sys.set_int_max_str_digits(0)
+print(2 ** 400000)
+r = 1
+for i in range(2, 3001):
+    r *= i
+print(r)
