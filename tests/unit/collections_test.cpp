@@ -118,3 +118,14 @@ TEST_F(Collections, IterNextWithoutIteratorIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Collections, WatchedFunctionCallsShowTheArgumentsAndOverrides) {
+  Run({"inc := func(x); return x + 1; end;", "inc(4) := 0;"}, 2);
+  Watch("inc");
+  EXPECT_EQ(Run({"inc(1);"}, 1), "! Evaluate: inc(1);\n! inc returns: 2;\n2;\n");
+  EXPECT_EQ(Run({"inc(4);"}, 1), "! Evaluate: inc(4);\n! Yields: 0;\n0;\n");
+}
+
+}  // namespace
