@@ -12,8 +12,8 @@
 #include "../front/exec.h"
 #include "arith.h"
 #include "instr.h"
-#include "mc_io.h"
 #include "iter.h"
+#include "mc_io.h"
 #include "op_aux.h"
 
 namespace {

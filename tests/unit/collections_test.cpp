@@ -79,7 +79,8 @@ TEST_F(Collections, IteratorAssignmentsAreWatchedAndTraced) {
   EXPECT_EQ(Run({"for x in [1..2] do n := 0; end;"}, 1), "! x := 1;\n! x := 2;\n");
   UnWatch("x");
   Watch("c");
-  EXPECT_EQ(Run({"s := \"ab\"; for c = s(i) do n := 0; end;"}, 2), "! c := \"a\";\n! c := \"b\";\n");
+  EXPECT_EQ(Run({"s := \"ab\"; for c = s(i) do n := 0; end;"}, 2),
+            "! c := \"a\";\n! c := \"b\";\n");
   trace_debug = 1;
   std::string trace = Run({"for x in [\"z\"] do n := 0; end;"}, 1);
   trace_debug = 0;
