@@ -246,7 +246,8 @@ bool Char_Next(IPtr range, IPtr* value) {
   if (cc == bc) {
     B(step)->list.info = OM;
   } else {
-    char ch = static_cast<char>(cc + 1);
+    // No string holds the character of code 0: the range steps over it.
+    char ch = static_cast<char>(cc + 1 == 0 ? 1 : cc + 1);
     B(range)->list.info = New_String_N(&ch, 1);
   }
   return true;
