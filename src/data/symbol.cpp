@@ -125,6 +125,15 @@ int16_t Mk_Var() {
 
 void Free_Var() { anon++; }
 
+void Release_Anonymous() {
+  anon = 0;
+  for (const auto& e : anon_globals) B(e.second)->assoc.var_value = OM;
+  for (IPtr e = Base_Env; e != Nil; e = B(e)->list.next) {
+    IPtr a = B(e)->list.info;
+    if (B(a)->assoc.var_index < 0) B(a)->assoc.var_value = OM;
+  }
+}
+
 void Print_Id(int16_t i) {
   // A long name is written whole, past the message buffer.
   std::string text = i < 0 ? "Anon(" + std::to_string(-i) + ")"

@@ -30,6 +30,9 @@ IPtr Get_Assoc(int16_t i);
 
 int16_t Mk_Var();
 void Free_Var();
+// After an abandoned statement: the hidden variables of its formers and insertions let go
+// of their values, and numbering starts again.
+void Release_Anonymous();
 
 // "Var(%d) '%s'" or "Anon(%d)" on the console.
 void Print_Id(int16_t i);

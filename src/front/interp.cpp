@@ -137,6 +137,7 @@ static void Cycle() {
     tv_assert(Environment == Base_Env);
   } catch (const Recovery&) {
     Pop_Data_Files();  // a failed read from a file leaves input to the console again
+    Release_Anonymous();
     Done_Running();
     if (stack_dump) {
       for (IPtr* s = Top; s > AStack; s--) {
