@@ -232,7 +232,7 @@ void Init_Variant(IPtr p, int tag, int32_t len) {
       break;
     case File: b->file.file_value = 0; b->file.file_eof = 0; b->file.file_last = 0; break;
     case Set_Array: case Tuple_Array:
-      b->array.len = static_cast<C_Int>(len);
+      b->array.len = len > 32767 ? static_cast<C_Int>(-1) : static_cast<C_Int>(len);
       for (int32_t i = 0; i < len; i++) b->array.data[i] = OM;
       break;
     default: tv_assert(!"allocatable kind");
@@ -273,7 +273,7 @@ void Mark_Children(IPtr p) {
       if (b->ast.AST_Kind == 263) push(b->ast.AST_1);
       break;
     case Set_Array: case Tuple_Array:
-      for (int i = 0; i < b->array.len; i++) push(b->array.data[i]);
+      for (int32_t i = 0, n = Array_Len(p); i < n; i++) push(b->array.data[i]);
       break;
     default: tv_assert(!"markable kind");
   }
@@ -342,6 +342,11 @@ int Segment_Count() {
 
 int Large_Count() { return static_cast<int>(large.size()); }
 
+int32_t Array_Len(IPtr p) {
+  C_Int n = B(p)->array.len;
+  return n >= 0 ? n : (Block_Bytes(p) - 10) / 4;
+}
+
 int32_t Block_Bytes(IPtr p) {
   int16_t s = B(p)->header.size;
   if (s != Large_Size) return s;
@@ -381,7 +386,8 @@ int32_t Variant_Size(int tag, int32_t n) {
 // What the data model's 16-bit counts cannot describe.
 static bool Too_Large(int tag, int32_t n) {
   switch (tag) {
-    case Bignum: case Set_Array: case Tuple_Array: return n > 32767 || n < 0;
+    case Bignum: return n > 32767 || n < 0;
+    case Set_Array: case Tuple_Array: return n > 0x0FFFFFFF || n < 0;
     case String: case Code: return n > 0x3FFFFFFF || n < 0;
     default: return false;
   }

@@ -22,6 +22,10 @@ IPtr New_Block(int tag, int32_t len);
 void GC(int32_t needed);
 void Mark_All(IPtr p);
 
+// Entries of a Set_Array or Tuple_Array. An array too long for its 16-bit count lives in a
+// large block of its own and holds -1 there; its length then follows from its size.
+int32_t Array_Len(IPtr p);
+
 // Bytes a block occupies (its header size, or the size of its own segment when large).
 int32_t Block_Bytes(IPtr p);
 // The variant size charged for a request, and whether the request can be described at all.

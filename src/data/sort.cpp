@@ -31,7 +31,7 @@ int lt(IPtr a, IPtr b) {
     case Func: return B(a)->close.cl_cnt < B(b)->close.cl_cnt;
     case Predef: return strcmp(Pd_Name(B(a)->pd.pd_name), Pd_Name(B(b)->pd.pd_name)) < 0;
     case Set_Array: {
-      C_Int la = B(a)->array.len, lb = B(b)->array.len;
+      int32_t la = Array_Len(a), lb = Array_Len(b);
       if (la != lb) return la < lb;
       return lex(a, b);
     }
@@ -43,8 +43,8 @@ int lt(IPtr a, IPtr b) {
 
 int lex(IPtr a, IPtr b) {
   Depth_Guard guard;
-  C_Int la = B(a)->array.len, lb = B(b)->array.len;
-  for (C_Int i = 0; i < la && i < lb; i++) {
+  int32_t la = Array_Len(a), lb = Array_Len(b);
+  for (int32_t i = 0; i < la && i < lb; i++) {
     IPtr x = B(a)->array.data[i], y = B(b)->array.data[i];
     if (lt(x, y)) return 1;
     if (lt(y, x)) return 0;
@@ -75,7 +75,7 @@ void sort(IPtr* base, int32_t count) {
 
 // The entries are sorted in an aligned copy; the block keeps them all reachable meanwhile.
 void Sort_Array(IPtr arr) {
-  int32_t n = B(arr)->array.len;
+  int32_t n = Array_Len(arr);
   std::vector<IPtr> v(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; i++) v[i] = B(arr)->array.data[i];
   sort(v.data(), n);
@@ -108,7 +108,7 @@ IPtr PrintCopy(IPtr x) {
   for (;;) {
     IPtr a = B(*frames)->list.info;
     int32_t i = next.back();
-    if (i < B(a)->array.len) {
+    if (i < Array_Len(a)) {
       IPtr e = B(a)->array.data[i];
       if (Copied(e)) {
         IPtr* c = Push_Slot();

@@ -236,8 +236,8 @@ static void Print_Ref(IPtr v, FILE* f, int verbose) {
 static void Print_Array(IPtr v, FILE* f, int verbose) {
   bool set = Kind(v) == Set_Array;
   show(set ? "{" : "[", f);
-  int n = B(v)->array.len;
-  for (int i = 0; i < n; i++) {
+  int32_t n = Array_Len(v);
+  for (int32_t i = 0; i < n; i++) {
     if (i) show(", ", f);
     mcPrint(B(v)->array.data[i], f, verbose);
   }
