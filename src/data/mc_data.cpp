@@ -13,9 +13,7 @@
 #include "manager.h"
 #include "micro.h"
 #include "mp.h"
-
-int16_t Watched(int16_t i);
-double Num_Double(IPtr x);
+#include "symbol.h"
 
 static int data_depth = 0;
 

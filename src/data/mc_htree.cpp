@@ -9,10 +9,10 @@
 #include "../common/check.h"
 #include "manager.h"
 #include "micro.h"
+#include "../predef/predef.h"
 
 static constexpr int max_delta = 1;
 
-double rrand();
 
 // ---------------------------------------------------------------------------------------
 // Hashing. All arithmetic is 16-bit and wraps; uint16_t makes the wrap-around explicit.

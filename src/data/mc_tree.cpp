@@ -5,6 +5,7 @@
 #include "../common/check.h"
 #include "manager.h"
 #include "micro.h"
+#include "../predef/predef.h"
 
 static constexpr int max_delta = 1;
 
@@ -262,7 +263,6 @@ bool Elem_Walk::Next(IPtr* x) {
   return false;
 }
 
-double rrand();
 
 IPtr mcStart(IPtr x) {
   if (Kind(x) == List) return x;

@@ -98,3 +98,6 @@ struct Elem_Walk {
   explicit Elem_Walk(IPtr t);
   bool Next(IPtr* x);
 };
+
+// The value of a number as a double, computed as the conversion to reals does.
+double Num_Double(IPtr x);

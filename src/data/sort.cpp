@@ -10,8 +10,8 @@
 #include "../common/check.h"
 #include "manager.h"
 #include "micro.h"
+#include "../predef/predef.h"
 
-const char* Pd_Name(int32_t pd_name);
 
 static bool Is_Num(IPtr x) {
   int k = Kind(x);

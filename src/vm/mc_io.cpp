@@ -15,15 +15,10 @@
 #include "../data/manager.h"
 #include "../data/micro.h"
 #include "../data/mp.h"
+#include "../data/sort.h"
 #include "../data/symbol.h"
 #include "../front/errors.h"
-
-// The sorted copy of a set for printing (collections module).
-IPtr PrintCopy(IPtr x);
-// The name of identifier i (identifier table).
-const char* Id_String(int16_t i);
-// The name of a predefined function's table entry (predefined-function table).
-const char* Pd_Name(int32_t pd_name);
+#include "../predef/predef.h"
 
 int16_t out_col = 0, depth = 0, Max_Out_Line = 75, r_prec = 3, setrandom = 1;
 

@@ -12,14 +12,6 @@
 #include "../data/mp.h"
 #include "../front/errors.h"
 
-// Set algebra on hash trees and string/tuple operations of the collections module.
-IPtr mcUnion(IPtr a, IPtr b);
-IPtr mcInter(IPtr a, IPtr b);
-IPtr mcDiff(IPtr a, IPtr b);
-IPtr mcStr_Concat(IPtr a, IPtr b);
-IPtr mcStr_Rep(int16_t n, IPtr s);
-IPtr mcRep(int16_t n, IPtr t);
-
 int16_t do_rational = 0;
 
 int is_num(IPtr x) {
