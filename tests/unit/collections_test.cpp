@@ -2,7 +2,6 @@
 // assignments, the iterator chain's bindings, and reports that scripts cannot reach.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -14,21 +13,10 @@
 
 namespace {
 
-std::deque<std::string> lines;
-
-bool Feed() {
-  if (lines.empty()) return false;
-  snprintf(StringToBeExecuted, Input_Size, "%s", lines.front().c_str());
-  lines.pop_front();
-  new_data = 1;
-  return true;
-}
-
 struct Collections : ::testing::Test {
   void SetUp() override {
     Fresh_Interpreter();
-    host.wait_input = Feed;
-    lines.clear();
+    Feed_Lines({});
     setrandom = 0;
   }
   void TearDown() override {
@@ -37,7 +25,7 @@ struct Collections : ::testing::Test {
   }
   // Runs each line as one input cycle and returns what the console received.
   std::string Run(const std::vector<std::string>& input, int cycles) {
-    for (const auto& l : input) lines.push_back(l + "\n");
+    for (const auto& l : input) Pending_Lines().push_back(l + "\n");
     for (int i = 0; i < cycles; i++) Execute_TAVRO_Line();
     std::string out = Captured();
     Captured().clear();

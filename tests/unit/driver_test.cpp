@@ -2,34 +2,22 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <deque>
 #include <string>
 
 #include "support.h"
 
 namespace {
 
-std::deque<std::string> lines;
-
-bool Feed() {
-  if (lines.empty()) return false;
-  snprintf(StringToBeExecuted, Input_Size, "%s", lines.front().c_str());
-  lines.pop_front();
-  new_data = 1;
-  return true;
-}
-
 class Driver : public ::testing::Test {
  protected:
   void SetUp() override {
     Fresh_Interpreter();
-    host.wait_input = Feed;
-    lines.clear();
+    Feed_Lines({});
   }
 };
 
 TEST_F(Driver, EachStatementIsItsOwnCycle) {
-  lines = {"1; 2;\n", "3;\n"};
+  Feed_Lines({"1; 2;\n", "3;\n"});
   for (int i = 0; i < 3; i++) Execute_TAVRO_Line();
   EXPECT_EQ(Captured(), "1;\n2;\n3;\n");
   EXPECT_TRUE(mcIsEmpty());
