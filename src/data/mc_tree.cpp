@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "../common/check.h"
+#include "../front/errors.h"
 #include "manager.h"
 #include "micro.h"
 #include "../predef/predef.h"
@@ -24,13 +25,17 @@ IPtr New_Tree(IPtr left, IPtr right) {
   tv_assert(right != NilT);
   int delta = mcTHgt(left) - mcTHgt(right);
   tv_assert(-max_delta <= delta && delta <= max_delta);
+  // Shared subtrees let a few blocks stand for more components than a 32-bit length
+  // counts (a tuple repeated, concatenated with itself...).
+  int64_t len = static_cast<int64_t>(mcTLen(left)) + mcTLen(right);
+  if (len > INT32_MAX) Report("Error", "Internal object too large.");
   IPtr* old_top = Top;
   *++Top = left;
   *++Top = right;
   IPtr t = New_Block(Tree, 0);
   B(t)->tree.tleft = left;
   B(t)->tree.tright = right;
-  B(t)->tree.len = mcTLen(left) + mcTLen(right);
+  B(t)->tree.len = static_cast<C_Pos>(len);
   B(t)->tree.hgt = static_cast<C_Int>(std::max(mcTHgt(left), mcTHgt(right)) + 1);
   Top = old_top;
   return t;
