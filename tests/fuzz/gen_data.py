@@ -268,7 +268,7 @@ class Gen:
         return v + "".join(sels)
 
     def stmt(self, d):
-        k = self.r.randint(0, 19)
+        k = self.r.randint(0, 21)
         if k <= 3:
             return "%s := %s;" % (self.lhs(), self.expr(d))
         if k <= 6:
@@ -308,7 +308,86 @@ class Gen:
             return "write %s, %s; writeln %s;" % (self.expr(d), self.expr(d), self.expr(d))
         if k == 18:
             return "%s := [%s];" % (self.pick(VARS), ", ".join(self.expr(d) for _ in range(3)))
+        if k in (19, 20):
+            return self.invariant(d)
         return "%s := %s;" % (self.lhs(), self.expr(d))
+
+    def set_expr(self, d):
+        k = self.r.randint(0, 4)
+        if k == 0:
+            return "{%s}" % ", ".join(self.expr(d - 1) for _ in range(self.r.randint(0, 6)))
+        if k == 1:
+            lo = self.r.randint(-20, 20)
+            return "{%s : i in [%d .. %d]}" % (self.pick(["i", "i * i", "[i mod 5, i]", "i / 4",
+                                                         "{i mod 3}", '"ab" * (i mod 4)', "-i",
+                                                         "i + 16380", "i * 1.5"]),
+                                               lo, lo + self.r.randint(0, 120))
+        if k == 2:
+            return self.pick(VARS)
+        return self.collection(d)
+
+    def invariant(self, d):
+        """One statement that prints INVARIANT-FAIL when a law of the values is broken; an
+        error anywhere in it abandons the whole check."""
+        return "if true then %s end;" % self.law(d)
+
+    def law(self, d):
+        fail = 'print "INVARIANT-FAIL %s";'
+        a, b = self.fresh("A"), self.fresh("B")
+        k = self.r.randint(0, 8)
+        if k == 0:
+            x, y = self.expr(d), self.expr(d)
+            law = "#{%s, %s} = (if %s = %s then 1 else 2 end)" % (a, b, a, b)
+            return "if not (%s where %s := %s; %s := %s; end) then %s end;" % (
+                law, a, x, b, y, fail % "hash-eq")
+        if k in (1, 2):
+            law = self.pick(["#(%(a)s + %(b)s) = #%(a)s + #%(b)s - #(%(a)s * %(b)s)",
+                             "(%(a)s - %(b)s) * %(b)s = {}", "%(a)s subset (%(a)s + %(b)s)",
+                             "(%(a)s * %(b)s) subset %(b)s", "%(a)s + %(b)s = %(b)s + %(a)s",
+                             "(%(a)s - %(b)s) + (%(a)s * %(b)s) = %(a)s",
+                             "forall x in %(a)s | x in (%(a)s + %(b)s)",
+                             "#{x : x in %(a)s} = #%(a)s", "{x : x in %(a)s} = %(a)s"])
+            law = law % {"a": a, "b": b}
+            # s * s: only sets get past it.
+            sa, sb = self.set_expr(d), self.set_expr(d)
+            return "%s := %s; %s := %s; %s := %s * %s; %s := %s * %s; if not (%s) then %s end;" % (
+                a, sa, b, sb, a, a, a, b, b, b, law, fail % "sets")
+        # Values are bound once: a function literal or newat evaluated twice differs.
+        x, key = self.fresh("X"), self.fresh("K")
+        if k == 3:
+            w, i = self.fresh("w"), self.pick(["1", "2", "3", "7", "20000", "16384", "(2 ** 20)"])
+            items = ", ".join(self.expr(d - 1) for _ in range(self.r.randint(0, 4)))
+            return "%s := %s; %s := [%s]; %s(%s) := %s; if %s(%s) /= %s then %s end;" % (
+                x, self.expr(d), w, items, w, i, x, w, i, x, fail % "tuple-assign")
+        if k == 4:
+            w = self.fresh("w")
+            pairs = ", ".join("[%s, %s]" % (self.expr(d - 1), self.expr(d - 1))
+                              for _ in range(self.r.randint(0, 5)))
+            return ("%s := %s; %s := %s; %s := {%s}; %s(%s) := %s; if %s /= om and "
+                    "(%s(%s) /= %s or %s{%s} /= {%s}) then %s end;" % (
+                        x, self.expr(d - 1), key, self.expr(d - 1), w, pairs, w, key, x, x,
+                        w, key, x, w, key, x, fail % "map-assign"))
+        if k == 5:
+            w = self.fresh("w")
+            return ("%s := %s; %s := %s; %s := %s; %s{%s} := %s; if %s /= om and %s{%s} /= %s "
+                    "then %s end;" % (x, self.set_expr(d), key, self.expr(d - 1), w,
+                                      self.set_expr(d), w, key, x, x, w, key, x,
+                                      fail % "mmap-assign"))
+        if k == 6:
+            e = self.fresh("e")
+            # a * a: only a set gets past it, a tuple's from takes a component.
+            return ("%s := %s; %s := %s * %s; if %s /= {} then take %s from %s; if %s in %s "
+                    "or #%s + 1 /= #(%s with %s) then %s end; end;" % (
+                        a, self.set_expr(d), a, a, a, a, e, a, e, a, a, a, e, fail % "from"))
+        if k == 7:
+            t, u = self.collection(d), self.collection(d)
+            # t * 1: tuples and strings get past it, sets do not.
+            return ("%s := %s * 1; %s := %s * 1; if not (#(%s + %s) = #%s + #%s and "
+                    "[x : x in %s + %s] = [x : x in %s] + [x : x in %s]) then %s end;" % (
+                        a, t, b, u, a, b, a, b, a, b, a, b, fail % "concat"))
+        v = self.fresh("v")
+        return ("%s := %s; if not (forall x in %s | x in %s) then %s end;" % (
+            v, self.set_expr(d), v, v, fail % "member"))
 
     def body(self, d, names):
         out = []

@@ -23,6 +23,10 @@ import probes_data  # noqa: E402
 
 FAULT_MARKS = ["AddressSanitizer", "runtime error:", "Assertion failed", "LeakSanitizer",
                "UndefinedBehaviorSanitizer", "Segmentation fault", "terminate called"]
+# A broken law of the values, printed by a generated check (the source line quoted in an
+# error report holds the same text, but not at the start of a line).
+LAW_MARK = '"INVARIANT-FAIL'
+
 
 
 def classify(rc, out, timed_out, sentinel):
@@ -31,6 +35,8 @@ def classify(rc, out, timed_out, sentinel):
     for mark in FAULT_MARKS:
         if mark in out:
             return mark
+    if any(line.startswith(LAW_MARK) for line in out.splitlines()):
+        return "law broken"
     if rc < 0 or rc >= 128:
         return "signal %d" % rc
     if "Syntax error" in out:
@@ -136,7 +142,8 @@ def main():
                 with open(os.path.join(opts.keep, name + ".plain.log"), "w") as f:
                     f.write(plain[name])
             print("FAULT %s: %s" % (tag, verdict))
-            tail = [l for l in out.splitlines() if any(m in l for m in FAULT_MARKS)]
+            tail = [l for l in out.splitlines()
+                    if any(m in l for m in FAULT_MARKS) or l.startswith(LAW_MARK)]
             for line in (tail or out.splitlines()[-5:])[:5]:
                 print("    " + line[:200])
     total = len(work)
