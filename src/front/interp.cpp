@@ -120,6 +120,10 @@ static void Cycle() {
   Environment = Base_Env;
   leap = -1;
   reading = 0;
+  // A failed cycle leaves its statement's line behind; ReadExecute hands back the line it
+  // found, and a bare expression, which has no line of its own, would show that stale one
+  // when printing its value fails.
+  Last_Line = Nil;
   try {
     int16_t dummy = 0;
     long t0 = Clock_Ms();
