@@ -27,8 +27,8 @@ char* arena = nullptr;
 
 int32_t max_mem = 1000000;
 int32_t current_mem = 0;
-int32_t wanted = 0;
-int32_t got = 0;
+int64_t wanted = 0;
+int64_t got = 0;
 int16_t gc_debug = 0;
 IPtr Store = 0;
 IPtr Free_List = Nil;

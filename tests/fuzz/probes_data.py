@@ -26,7 +26,7 @@ DEEP = {
 }
 
 # (name, program); names in SLOW are too slow for a collection every few allocations.
-SLOW = {"huge-sets", "memory-out", "huge-string", "huge-string-rep", "huge-power", "huge-print",
+SLOW = {"long-run", "huge-sets", "memory-out", "huge-string", "huge-string-rep", "huge-power", "huge-print",
         "deep-20000"}
 PROBES = []
 for kind, wrap in DEEP.items():
@@ -122,6 +122,12 @@ u := {[i, i] : i in [1 .. 30000]}; u(17); #domain;
 f := func(n); return f(n + 1) + 1; end; f(1);
 g := func(n); return [n] + g(n + 1); end; g(1);
 h := func(); return {x : x in [1, 2] | h() = x}; end; h();
+""")),
+    ("long-run", probe("""
+!gc on
+f := func(n); local s; for i in [1 .. n] do s := "x" * 16000; end; return #s; end;
+f(140000);
+!gc off
 """)),
     ("memory-out", probe("""
 f := func(); t := []; for i in [1 .. 1000000] do t := t with i; end; return #t; end; f();
