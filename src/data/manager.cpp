@@ -730,7 +730,8 @@ IPtr New_Set(IPtr e) {
   if (Kind(e) == List) {
     *tree = NilHT;
     for (IPtr l = e; l != Nil; l = B(l)->list.next) {
-      if (B(l)->list.info == OM) {
+      // OM and NonPrint (a procedure's value) alike: no set holds an undefined element.
+      if (Kind(B(l)->list.info) == Undef) {
         Top = old_top;
         return OM;
       }

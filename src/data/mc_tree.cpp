@@ -211,7 +211,7 @@ IPtr mcList_Tree(IPtr list) {
 }
 
 IPtr mcTTrim(IPtr t) {
-  if (t == NilT || t == OM) return NilT;
+  if (t == NilT || Kind(t) == Undef) return NilT;  // OM, or NonPrint from a procedure
   if (Kind(t) != Tree) return t;
   IPtr right = B(t)->tree.tright;
   IPtr* old_top = Top;
@@ -230,7 +230,7 @@ IPtr mcTrim(IPtr x) { return Kind(x) == List ? mcLTrim(x) : mcTTrim(x); }
 IPtr mcLTrim(IPtr list) {
   IPtr last = Nil;
   for (IPtr l = list; l != Nil; l = B(l)->list.next)
-    if (B(l)->list.info != OM) last = l;
+    if (Kind(B(l)->list.info) != Undef) last = l;
   if (last == Nil) return Nil;
   B(last)->list.next = Nil;
   return list;

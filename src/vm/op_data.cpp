@@ -97,7 +97,7 @@ IPtr Index_Value(IPtr f, IPtr idx, bool image) {
 // The single image of the key in the slot at the top under map f.
 IPtr Map_Value(IPtr f) {
   IPtr key = Key_Of(Top);
-  if (key == OM) BAD_SMAP("", f, key);
+  if (Kind(key) == Undef) BAD_SMAP("", f, key);
   IPtr* old_top = Top;
   IPtr* h = Push_Slot();
   *h = mcImages(B(f)->set.set_value, key);
@@ -223,7 +223,7 @@ void opMMap() {
     case Tuple: {
       IPtr* l = Push_Slot();
       *l = Index_Value(f, Opnd(1), true);
-      *l = *l == OM ? Nil : New_List(*l, Nil);
+      *l = Kind(*l) == Undef ? Nil : New_List(*l, Nil);
       IPtr r = New_Set(*l);
       Top--;
       return Selected(r, watched);
