@@ -348,10 +348,10 @@ class Gen:
                              "forall x in %(a)s | x in (%(a)s + %(b)s)",
                              "#{x : x in %(a)s} = #%(a)s", "{x : x in %(a)s} = %(a)s"])
             law = law % {"a": a, "b": b}
-            # s * s: only sets get past it.
+            # s + {}: only sets get past it.
             sa, sb = self.set_expr(d), self.set_expr(d)
-            return "%s := %s; %s := %s; %s := %s * %s; %s := %s * %s; if not (%s) then %s end;" % (
-                a, sa, b, sb, a, a, a, b, b, b, law, fail % "sets")
+            return "%s := (%s) + {}; %s := (%s) + {}; if not (%s) then %s end;" % (
+                a, sa, b, sb, law, fail % "sets")
         # Values are bound once: a function literal or newat evaluated twice differs.
         x, key = self.fresh("X"), self.fresh("K")
         if k == 3:
@@ -375,10 +375,10 @@ class Gen:
                                       fail % "mmap-assign"))
         if k == 6:
             e = self.fresh("e")
-            # a * a: only a set gets past it, a tuple's from takes a component.
-            return ("%s := %s; %s := %s * %s; if %s /= {} then take %s from %s; if %s in %s "
+            # a + {}: only a set gets past it, a tuple's from takes a component.
+            return ("%s := (%s) + {}; if %s /= {} then take %s from %s; if %s in %s "
                     "or #%s + 1 /= #(%s with %s) then %s end; end;" % (
-                        a, self.set_expr(d), a, a, a, a, e, a, e, a, a, a, e, fail % "from"))
+                        a, self.set_expr(d), a, e, a, e, a, a, a, e, fail % "from"))
         if k == 7:
             t, u = self.collection(d), self.collection(d)
             # t * 1: tuples and strings get past it, sets do not.
