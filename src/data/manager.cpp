@@ -508,6 +508,7 @@ void GC(int32_t needed) { Collect(needed, true); }
 // A collection; a forced one (stress testing) skips the decision to grow.
 static void Collect(int32_t needed, bool decide) {
   Hold_Signals();
+  Forget_Lookups();
   Mark_Roots();
 
   Free_List = Nil;
