@@ -525,6 +525,52 @@ static void Mark_Roots() {
 
 void GC(int32_t needed) { Collect(needed, true); }
 
+namespace {
+
+struct Sweep_Totals {
+  int32_t marked = 0, unmarked = 0, biggest = 0, inuse = 0, reclaimed = 0;
+};
+
+// Clears the marks of live blocks and turns dead ones into free blocks, each run of them
+// coalesced into the stretch at the head of Free_List.
+void Sweep_Segment(IPtr seg, Sweep_Totals& t) {
+  IPtr start = List_Space(seg), end = start + Seg_Space;
+  IPtr head = Free_List;
+  int32_t head_size = 0;
+  IPtr head_end = 0;  // where the head stretch ends, while it lies in this segment
+  for (IPtr p = start; p < end;) {
+    Block* b = B(p);
+    int16_t size = b->header.size;
+    if (b->header.mark == 1) {
+      b->header.mark = 0;
+      t.marked++;
+      t.inuse += size;
+    } else {
+      t.unmarked++;
+      t.reclaimed += size;
+      int8_t k = b->header.kind;
+      if (k == File || k == AST) Release_Dead(p);
+      b->header.kind = Free;
+      b->header.mark = 0;
+      if (head_end == p) {
+        head_size += size;
+        B(head)->header.size = static_cast<int16_t>(head_size);
+      } else {
+        b->free.next_free = head;
+        if (head == Nil) Free_Tail = p;
+        head = p;
+        head_size = size;
+      }
+      head_end = p + static_cast<IPtr>(size);
+      t.biggest = std::max(t.biggest, head_size);
+    }
+    p += static_cast<IPtr>(size);
+  }
+  Free_List = head;
+}
+
+}  // namespace
+
 // A collection; a forced one (stress testing) skips the decision to grow.
 static void Collect(int32_t needed, bool decide) {
   Hold_Signals();
@@ -532,35 +578,10 @@ static void Collect(int32_t needed, bool decide) {
   Mark_Roots();
 
   Free_List = Nil;
-  int32_t marked = 0, unmarked = 0, biggest = 0, inuse = 0, reclaimed = 0;
-  for (IPtr seg = Store; seg; seg = Next_Seg(seg)) {
-    IPtr start = List_Space(seg), end = start + Seg_Space;
-    for (IPtr p = start; p < end;) {
-      Block* b = B(p);
-      int16_t size = b->header.size;
-      if (b->header.mark == 1) {
-        b->header.mark = 0;
-        marked++;
-        inuse += size;
-      } else {
-        unmarked++;
-        reclaimed += size;
-        if (b->header.kind != Free) Release_Dead(p);
-        b->header.kind = Free;
-        b->header.mark = 0;
-        IPtr head = Free_List;
-        if (head != Nil && head >= start && head + B(head)->header.size == p) {
-          B(head)->header.size = static_cast<int16_t>(B(head)->header.size + size);
-        } else {
-          b->free.next_free = Free_List;
-          if (Free_List == Nil) Free_Tail = p;
-          Free_List = p;
-        }
-        biggest = std::max<int32_t>(biggest, B(Free_List)->header.size);
-      }
-      p += static_cast<IPtr>(size);
-    }
-  }
+  Sweep_Totals t;
+  for (IPtr seg = Store; seg; seg = Next_Seg(seg)) Sweep_Segment(seg, t);
+  int32_t marked = t.marked, unmarked = t.unmarked, biggest = t.biggest, inuse = t.inuse,
+          reclaimed = t.reclaimed;
   // Large blocks: kept while marked, their segments released once dead.
   std::vector<Large_Seg> kept;
   for (const Large_Seg& l : large) {
