@@ -390,23 +390,24 @@ int32_t gc_stress = 0;
 static int32_t stress_count = 0;
 static void Collect(int32_t needed, bool decide);
 
+// Variant sizes of the kinds whose size does not depend on the element count; 0 for the
+// others and for tags that cannot be allocated.
+constexpr int8_t Fixed_Size[Max_Kind + 1] = {
+    0, 2, 2, 2, 0, 8, 8, 8, 0, 12, 0,   // -, Atom .. Undef
+    0, 4, 8, 8, 8, 20, 6, 12, 4, 16,    // Code .. Iter
+    8, 14, 0, 8, 14, 16, 14, 8, 0, 0};  // Ref .. Tuple_Array
+
 int32_t Variant_Size(int tag, int32_t n) {
   switch (tag) {
-    case Atom: case Boolean: case Integer: return 2;
     case Bignum: return 2 * n + 6;
-    case Real: case Rational: case Set: case Push_Label: case Push_Const: case Source:
-    case Ref: case List: case File:
-      return 8;
     case String: return (n + 6) & ~1;
-    case Tuple: case Predef: return 12;
     case Code: return (n + 11) & ~1;
-    case Join: case Label: return 4;
-    case Func: return 20;
-    case Assoc: return 6;
-    case Iter: case HTree: return 16;
-    case Sel: case Tree: case AST: return 14;
     case Set_Array: case Tuple_Array: return 4 * n + 6;
-    default: tv_assert(!"kind in the size table"); return 0;
+    default: {
+      int32_t v = static_cast<unsigned>(tag) <= Max_Kind ? Fixed_Size[tag] : 0;
+      if (v == 0) tv_assert(!"kind in the size table");
+      return v;
+    }
   }
 }
 
@@ -437,10 +438,11 @@ IPtr New_Block(int tag, int32_t len) {
     }
     on_int(10);
   }
-  if (Too_Large(tag, len)) {
-    Report("Error", "Internal object too large.");
+  int32_t v = static_cast<unsigned>(tag) <= Max_Kind ? Fixed_Size[tag] : 0;
+  if (v == 0) {
+    if (Too_Large(tag, len)) Report("Error", "Internal object too large.");
+    v = Variant_Size(tag, len);
   }
-  int32_t v = Variant_Size(tag, len);
   wanted += v;
   int32_t needed = 4 + std::max(v, 4);
 
