@@ -53,7 +53,6 @@ struct Large_Seg {
 std::vector<Large_Seg> large;  // kept sorted by block offset
 
 int16_t count = 0;
-std::vector<IPtr> mark_stack;
 
 IPtr& Next_Seg(IPtr seg) { return *reinterpret_cast<IPtr*>(arena + seg); }
 IPtr List_Space(IPtr seg) { return seg + Seg_Header; }
@@ -239,41 +238,69 @@ void Init_Variant(IPtr p, int tag, int32_t len) {
   }
 }
 
-// Pushes the references a marked block holds; chains are pushed element by element.
+// The marking stack: a block is marked when it is pushed, so each is pushed once.
+IPtr* mark_stack = nullptr;
+size_t mark_cap = 0, mark_sp = 0;
+
+void Grow_Mark_Stack() {
+  size_t cap = mark_cap ? 2 * mark_cap : 4096;
+  IPtr* s = static_cast<IPtr*>(realloc(mark_stack, cap * sizeof(IPtr)));
+  if (!s) {
+    fputs("TAVRO: out of memory while collecting\n", stderr);
+    abort();
+  }
+  mark_stack = s;
+  mark_cap = cap;
+}
+
+inline void Mark_Push(IPtr q) {
+  if (q == Nil || q == 0) return;
+  Block* c = B(q);
+  if (c->header.mark) return;
+  c->header.mark = 1;
+  if (mark_sp == mark_cap) Grow_Mark_Stack();
+  mark_stack[mark_sp++] = q;
+}
+
+// Marks and pushes the references a marked block holds.
 void Mark_Children(IPtr p) {
   Block* b = B(p);
-  auto push = [](IPtr q) {
-    if (q != Nil && q != 0 && !B(q)->header.mark) mark_stack.push_back(q);
-  };
   switch (b->header.kind) {
     case Atom: case Boolean: case Integer: case Bignum: case Real: case String:
     case Undef: case Predef: case File:
       break;
-    case Rational: push(b->rat.numV); push(b->rat.denV); break;
-    case Set: push(b->set.set_value); break;
-    case Tuple: push(b->tuple.tuple_value); break;
-    case Code: case Join: push(b->code.cnext); break;
-    case Push_Label: case Push_Const: case Source: push(b->f.cnext); push(b->f.Fcdata); break;
-    case Func:
-      push(b->close.cl_code);
-      push(b->close.cl_src);
-      push(b->close.cl_override);
-      push(b->close.cl_env);
+    case Rational: Mark_Push(b->rat.numV); Mark_Push(b->rat.denV); break;
+    case Set: Mark_Push(b->set.set_value); break;
+    case Tuple: Mark_Push(b->tuple.tuple_value); break;
+    case Code: case Join: Mark_Push(b->code.cnext); break;
+    case Push_Label: case Push_Const: case Source:
+      Mark_Push(b->f.cnext);
+      Mark_Push(b->f.Fcdata);
       break;
-    case Assoc: push(b->assoc.var_value); break;
-    case Label: push(b->lab.lab_value); break;
-    case Iter: push(b->iter.i_LHS); push(b->iter.i_Values); push(b->iter.i_Rest); break;
-    case Ref: push(b->ref.var_assoc); push(b->ref.sel_list); break;
-    case Sel: push(b->sel.at_index); push(b->sel.to_index); push(b->sel.sel_next); break;
-    case List: push(b->list.info); push(b->list.next); break;
-    case Tree: push(b->tree.tleft); push(b->tree.tright); break;
-    case HTree: push(b->htree.htleft); push(b->htree.htright); break;
+    case Func:
+      Mark_Push(b->close.cl_code);
+      Mark_Push(b->close.cl_src);
+      Mark_Push(b->close.cl_override);
+      Mark_Push(b->close.cl_env);
+      break;
+    case Assoc: Mark_Push(b->assoc.var_value); break;
+    case Label: Mark_Push(b->lab.lab_value); break;
+    case Iter: Mark_Push(b->iter.i_LHS); Mark_Push(b->iter.i_Values); Mark_Push(b->iter.i_Rest); break;
+    case Ref: Mark_Push(b->ref.var_assoc); Mark_Push(b->ref.sel_list); break;
+    case Sel:
+      Mark_Push(b->sel.at_index);
+      Mark_Push(b->sel.to_index);
+      Mark_Push(b->sel.sel_next);
+      break;
+    case List: Mark_Push(b->list.info); Mark_Push(b->list.next); break;
+    case Tree: Mark_Push(b->tree.tleft); Mark_Push(b->tree.tright); break;
+    case HTree: Mark_Push(b->htree.htleft); Mark_Push(b->htree.htright); break;
     case AST:
-      push(b->ast.AST_More);
-      if (b->ast.AST_Kind == 263) push(b->ast.AST_1);
+      Mark_Push(b->ast.AST_More);
+      if (b->ast.AST_Kind == 263) Mark_Push(b->ast.AST_1);
       break;
     case Set_Array: case Tuple_Array:
-      for (int32_t i = 0, n = Array_Len(p); i < n; i++) push(b->array.data[i]);
+      for (int32_t i = 0, n = Array_Len(p); i < n; i++) Mark_Push(b->array.data[i]);
       break;
     default: tv_assert(!"markable kind");
   }
@@ -481,15 +508,8 @@ IPtr New_Block(int tag, int32_t len) {
 // Collection
 
 void Mark_All(IPtr p) {
-  if (p == Nil || p == 0 || B(p)->header.mark) return;
-  mark_stack.push_back(p);
-  while (!mark_stack.empty()) {
-    IPtr q = mark_stack.back();
-    mark_stack.pop_back();
-    if (B(q)->header.mark) continue;
-    B(q)->header.mark = 1;
-    Mark_Children(q);
-  }
+  Mark_Push(p);
+  while (mark_sp) Mark_Children(mark_stack[--mark_sp]);
 }
 
 static void Mark_Roots() {
@@ -508,6 +528,7 @@ void GC(int32_t needed) { Collect(needed, true); }
 // A collection; a forced one (stress testing) skips the decision to grow.
 static void Collect(int32_t needed, bool decide) {
   Hold_Signals();
+  Forget_Lookups();
   Mark_Roots();
 
   Free_List = Nil;
