@@ -4,6 +4,7 @@
 // share one leaf or bin; no element twice, never OM; children's heights differ by <= 1.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "../common/check.h"
@@ -26,7 +27,8 @@ static uint16_t Digits_Hash(const C_Int* d, int len, int sign) {
   }
   uint16_t h = 0;
   for (int i = 0; i < len; i++)
-    h = static_cast<uint16_t>(h * static_cast<uint16_t>(i) + static_cast<uint16_t>(d[i]));
+    h = static_cast<uint16_t>(static_cast<uint32_t>(h) * static_cast<uint16_t>(i) +
+                              static_cast<uint16_t>(d[i]));
   return h;
 }
 
@@ -99,12 +101,15 @@ static bool Direct_Hash(IPtr x, uint16_t* h) {
     case Real: *h = Real_Hash(B(x)->real.real_value); return true;
     case Rational: *h = Real_Hash(Num_Double(x)); return true;
     case String: {
+      // Only the low 16 bits of the length and of each position count, but the walk
+      // itself goes by a full-width position: a 16-bit one never reaches the end of a
+      // string of 65536 characters or more.
       const char* s = Str_Val(x);
-      uint16_t len = 0;
-      while (s[len]) len++;  // only the low 16 bits count
-      uint16_t v = len;
-      for (uint16_t i = 0; s[i]; i++)
-        v = static_cast<uint16_t>(v * i + static_cast<uint16_t>(static_cast<int8_t>(s[i])));
+      size_t len = strlen(s);
+      uint16_t v = static_cast<uint16_t>(len);
+      for (size_t i = 0; i < len; i++)
+        v = static_cast<uint16_t>(static_cast<uint32_t>(v) * static_cast<uint16_t>(i) +
+                                  static_cast<uint16_t>(static_cast<int8_t>(s[i])));
       *h = v;
       return true;
     }

@@ -24,6 +24,11 @@ void Clear_Func_State() {
   Func_List = Nil;
 }
 
+void Drop_Source_Capture() {
+  Source_List = Nil;
+  Clear_Func_State();
+}
+
 // ---------------------------------------------------------------------------------------
 // Source capture
 

@@ -24,6 +24,9 @@ extern IPtr Func_Tail;
 void Source_Flush();
 // func_level := 0, Func_List := Nil (called by Clear before each parse).
 void Clear_Func_State();
+// Forgets the source capture of an abandoned parse: the pending marks and the function
+// source, so that the newline of a discarded line keeps (and allocates) nothing.
+void Drop_Source_Capture();
 
 // Builders of the grammar actions that keep parser state.
 void Accept(IPtr tree);                  // parsed := tree

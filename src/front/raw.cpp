@@ -11,6 +11,7 @@
 #include "../vm/mc_io.h"
 #include "../vm/signals.h"
 #include "errors.h"
+#include "parse.h"
 #include "scanner.h"
 
 // ---------------------------------------------------------------------------------------
@@ -342,7 +343,15 @@ int catch_char() {
   return c;
 }
 
+// The discarded text belongs to no statement, and neither does the scanner's lookahead,
+// which was read from it: a report in the middle of a token (out of memory, an interrupt)
+// must not leave a stray character to start the next input unit. Discarding must not
+// allocate: it also runs inside the out-of-memory report, where a source line kept at the
+// newline would run out of memory again and swallow the following lines.
 void reset_line() {
+  Drop_Source_Capture();
   for (int c = last_caught; c != '\n' && c != -1; c = catch_char()) {
   }
+  last_read = 0;
+  saved = 0;
 }
