@@ -35,12 +35,13 @@ std::unordered_map<int16_t, IPtr> anon_globals;
 bool Named(int16_t i) { return i >= 1 && i <= known; }
 
 // Lookups that reach Base_Env give the same binding until the store is swept, Base_Env
-// moves or a cell is appended; the answers for named identifiers are kept per epoch.
+// moves or a cell is appended; the answers are kept per epoch, by index (anonymous ones
+// only once the chain holds them: an unbound one gets a cell appended).
 struct Base_Hit {
   uint64_t epoch = 0;
   IPtr assoc = Nil;
 };
-std::vector<Base_Hit> base_hits;
+std::vector<Base_Hit> base_hits, anon_hits;
 uint64_t lookup_epoch = 1;
 IPtr hits_base = Nil;
 
@@ -49,15 +50,20 @@ IPtr Base_Assoc(int16_t i) {
     hits_base = Base_Env;
     lookup_epoch++;
   }
-  if (base_hits.size() <= static_cast<size_t>(i)) base_hits.resize(static_cast<size_t>(known) + 1);
-  if (base_hits[i].epoch == lookup_epoch) return base_hits[i].assoc;
+  std::vector<Base_Hit>& hits = i > 0 ? base_hits : anon_hits;
+  size_t k = static_cast<size_t>(i > 0 ? i : -static_cast<int32_t>(i));
+  if (hits.size() <= k) hits.resize(k + 1);
+  if (hits[k].epoch == lookup_epoch) return hits[k].assoc;
   IPtr found = Nil;
   for (IPtr e = Base_Env; e != Nil && found == Nil; e = B(e)->list.next) {
     IPtr a = B(e)->list.info;
     if (B(a)->assoc.var_index == i) found = a;
   }
-  if (found == Nil) found = ids[i].global_val;
-  base_hits[i] = Base_Hit{lookup_epoch, found};
+  if (found == Nil) {
+    if (i < 0) return Global_Val(i);
+    found = ids[i].global_val;
+  }
+  hits[k] = Base_Hit{lookup_epoch, found};
   return found;
 }
 
@@ -141,9 +147,9 @@ IPtr Get_Assoc(int16_t i) {
     Print_Id(i);
     mcputc('\n');
   }
-  bool named = Named(i);
+  bool kept = Named(i) || i < 0;
   for (IPtr e = Environment; e != Nil; e = B(e)->list.next) {
-    if (e == Base_Env && named) return Base_Assoc(i);
+    if (e == Base_Env && kept) return Base_Assoc(i);
     IPtr a = B(e)->list.info;
     if (B(a)->assoc.var_index == i) return a;
   }
