@@ -52,6 +52,8 @@ bool Read_Line(std::string* line) {
     std::string s;
     int c;
     while ((c = getc(input)) != EOF) {
+      // The console text is a C string: a NUL byte would end it, and with it the input.
+      if (c == 0) continue;
       s += static_cast<char>(c);
       if (c == '\n') break;
     }
