@@ -343,6 +343,11 @@ int catch_char() {
 }
 
 void reset_line() {
+  // The rest of the line goes with the statement it belongs to. Its marks are dropped, so
+  // that the newline does not make their source text: that would allocate, perhaps in the
+  // store whose exhaustion is the reason for discarding the line.
+  Source_List = Nil;
+  Clear_Func_State();
   for (int c = last_caught; c != '\n' && c != -1; c = catch_char()) {
   }
 }
