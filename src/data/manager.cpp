@@ -421,6 +421,11 @@ static bool Too_Large(int tag, int32_t n) {
   }
 }
 
+// The statistics count every byte since start-up in 32 bits: past 2 GB they wrap around.
+static void Add_Wrapping(int32_t& total, int32_t n) {
+  total = static_cast<int32_t>(static_cast<uint32_t>(total) + static_cast<uint32_t>(n));
+}
+
 IPtr New_Block(int tag, int32_t len) {
   if (count > 300) {
     count = 0;
@@ -443,7 +448,7 @@ IPtr New_Block(int tag, int32_t len) {
     if (Too_Large(tag, len)) Report("Error", "Internal object too large.");
     v = Variant_Size(tag, len);
   }
-  wanted += v;
+  Add_Wrapping(wanted, v);
   int32_t needed = 4 + std::max(v, 4);
 
   if (gc_stress > 0 && ++stress_count >= gc_stress) {
@@ -458,7 +463,7 @@ IPtr New_Block(int tag, int32_t len) {
       p = Add_Large(needed);
       if (!p) Exhausted();
     }
-    got += Block_Bytes(p);
+    Add_Wrapping(got, static_cast<int32_t>(Block_Bytes(p)));
     Init_Variant(p, tag, len);
     return p;
   }
@@ -491,7 +496,7 @@ IPtr New_Block(int tag, int32_t len) {
     else B(prev)->free.next_free = after;
     if (after == Nil) Free_Tail = prev;
   }
-  got += B(p)->header.size;
+  Add_Wrapping(got, B(p)->header.size);
 
   // Next fit: the search starts next time where this one ended.
   if (prev != Nil && after != Nil) {
