@@ -530,12 +530,18 @@ def run_case(tavro, script, stdin, timeout, gc_stress, via_stdin):
             args, feed = [tavro], script + TRAILER
         else:
             args, feed = [tavro, path], stdin or b""
-        try:
-            p = subprocess.run(args, input=feed, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE, timeout=timeout, cwd=d, env=env)
-            return p.returncode, p.stdout, p.stderr, False
-        except subprocess.TimeoutExpired as e:
-            return -9, e.stdout or b"", e.stderr or b"", True
+        for attempt in range(5):
+            try:
+                p = subprocess.run(args, input=feed, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, timeout=timeout, cwd=d, env=env)
+                return p.returncode, p.stdout, p.stderr, False
+            except subprocess.TimeoutExpired as e:
+                return -9, e.stdout or b"", e.stderr or b"", True
+            except OSError:
+                # The binary is being rebuilt: wait for it.
+                if attempt == 4:
+                    raise
+                time.sleep(2)
 
 
 def make_case(seed, index, names, corpus):
