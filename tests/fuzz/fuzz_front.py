@@ -511,7 +511,9 @@ def judge(rc, out, err, timed_out, script, stdin):
         return "signal %d" % -rc
     if rc not in (0, 1):
         return "exit status %d" % rc
-    if MARK not in out and rc == 0 and not Lost_Text_Expected(script, stdin):
+    # A store kept full by live data refuses every later statement, the marker's too.
+    full = b"Allocated data memory exhausted" in out[-600:]
+    if MARK not in out and rc == 0 and not full and not Lost_Text_Expected(script, stdin):
         return "lost console text (the marker statement printed nothing)"
     return None
 
