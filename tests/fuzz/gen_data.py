@@ -32,7 +32,8 @@ BINOPS = ["+", "-", "*", "/", "mod", "div", "**", "with", "less", "=", "/=", "<"
 INSOPS = ["+", "-", "*", "/", "mod", "div", "**", "with", "less", "=", "/=", "<", ">", "<=",
           ">=", "in", "notin", "subset", "and", "or", "impl"]
 VARS = ["v%d" % i for i in range(8)]
-FUNCS = ["fact", "fib", "add", "adder", "twice", "ev", "od", "idf", "opt2", "pr", "deep", "ack"]
+# Called with any arguments; fib, ack and deep only with small ones (their cost explodes).
+FUNCS = ["fact", "add", "adder", "twice", "ev", "od", "idf", "opt2", "pr"]
 
 PRELUDE = """\
 fact := func(n); if n <= 0 then return 1; end; return n * fact(n - 1); end;
@@ -81,7 +82,7 @@ class Gen:
         if k < 0.8:
             return self.pick(["16383", "16384", "32767", "32768", "65536", "(2 ** 31)",
                               "(2 ** 31 - 1)", "(-(2 ** 31))", "(2 ** 32 + 1)", "20000",
-                              "100000", "(10 ** 8)", "(2 ** 28)"])
+                              "100000"])
         return self.expr(1)
 
     def collection(self, d):
@@ -96,7 +97,7 @@ class Gen:
             return "{%s}" % ", ".join("[%s, %s]" % (self.expr(d - 1), self.expr(d - 1))
                                        for _ in range(n))
         if k == 3:
-            return "%s@[%s]" % (self.pick(["0", "(-3)", "5", "16383", "(-16383)", "2"]), items())
+            return "(%s@[%s])" % (self.pick(["0", "(-3)", "5", "16383", "(-16383)", "2"]), items())
         if k == 4:
             lo = self.pick(["1", "16380", "(-16386)", "(2 ** 100)", "(-5)", "0"])
             return "[%s .. %s + %d]" % (lo, lo, self.r.randint(-2, 8))
@@ -105,13 +106,14 @@ class Gen:
             step = self.pick(["1", "2", "(1/3)", "(-1)", "0", "20000", "0.25", "(2 ** 40)"])
             return "{%s, %s + %s .. %s + %d}" % (lo, lo, step, lo, self.r.randint(-3, 12))
         if k == 6:
-            return '["%s" .. "%s"]' % (self.pick("a~ \\0"), self.pick("ez~"))
+            return '["%s" .. "%s"]' % (self.pick(["a", "~", " ", "\\001", "\\177", "\\q"]),
+                                        self.pick(["e", "z", "~", "\\377", "\\200"]))
         if k == 7:
             return "[%s, %s, om, %s]" % (self.expr(d - 1), "om", self.expr(d - 1))
         if k == 8:
             return self.former(d)
         if k == 9:
-            return self.pick(['"abcdef"', "[1, 2, 3, 4, 5]", "{1, 2, 3}", "0@[om, 1, om, 2]",
+            return self.pick(['"abcdef"', "[1, 2, 3, 4, 5]", "{1, 2, 3}", "(0@[om, 1, om, 2])",
                               "{[1, 2], [1, 3], [2, 4]}", "{[[1, 2], 3], [[1, 2], 4]}",
                               "{{1}, {1, {2}}, {}}", "[[1, [2, [3]]], {om}]"])
         if k == 10:
@@ -235,9 +237,11 @@ class Gen:
             return "twice(%s, %s)" % (self.pick(["idf", "adder(1)", "(:t -> [t]:)",
                                                  "(:t -> {t}:)", "fact", "pr"]), e())
         if k == 26:
-            return "%s(%s)" % (self.pick(["fact", "fib", "ev", "ack(2, 2) + fact"]),
-                               self.pick(["5", "0", "(-1)", "20", "1.5", "(2 ** 100)", "(1/2)",
-                                          '"a"', "om", "[1]", "100", "2000"]))
+            arg = self.pick(["5", "0", "(-1)", "20", "1.5", "(2 ** 100)", "(1/2)", '"a"', "om",
+                             "[1]", "100", "2000", "16383", "1.0e300"])
+            if self.chance(0.3):
+                return self.pick(["fib(%d)", "ack(2, %d)", "deep(%d)"]) % self.r.randint(-1, 12)
+            return "%s(%s)" % (self.pick(["fact", "ev", "od"]), arg)
         return self.scalar()
 
     def sel_base(self, d, names):
@@ -256,8 +260,9 @@ class Gen:
             elif k == 1:
                 sels.append("{%s}" % self.expr(1))
             elif k == 2:
-                sels.append("(%s..%s)" % (self.pick(["", "1", "2", "0", self.index()]),
-                                          self.pick(["", "1", "3", "0", self.index()])))
+                lo = self.pick(["", "1", "2", "0", self.index()])
+                hi = self.pick(["1", "3", "0", self.index()] + (["", ""] if lo else []))
+                sels.append("(%s..%s)" % (lo, hi))
             else:
                 sels.append("(%s)" % self.expr(1))
         return v + "".join(sels)

@@ -10,7 +10,8 @@ def probe(body):
 
 
 def nest(var, wrap, n):
-    return "%s := %s; for i in [1..%d] do %s := %s; end;" % (var, wrap[0], n, var, wrap[1])
+    step = wrap[1].replace("s", var)
+    return "%s := %s; for i in [1..%d] do %s := %s; end;" % (var, wrap[0], n, var, step)
 
 
 DEEP = {

@@ -70,6 +70,8 @@ def job(args):
 def cases(opts):
     if opts.probes or opts.quick:
         for name, text in probes_data.PROBES:
+            if opts.quick and name in probes_data.SLOW:
+                continue
             yield "probe-" + name, text, probes_data.SENTINEL, name not in probes_data.SLOW
     if opts.quick:
         seeds = range(1, 9)
@@ -91,6 +93,7 @@ def main():
     ap.add_argument("--statements", type=int, default=40)
     ap.add_argument("--stress", type=int, default=20)
     ap.add_argument("--timeout", type=float, default=60)
+    ap.add_argument("--stress-timeout", type=float, default=240)
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     ap.add_argument("--keep", default="fuzz-faults")
     ap.add_argument("--probes", action="store_true")
@@ -105,10 +108,20 @@ def main():
         if opts.stress and stress_ok:
             modes.append(opts.stress)
         for stress in modes:
-            work.append((opts.tavro, name, text, stress, opts.timeout, sentinel))
+            limit = opts.stress_timeout if stress else opts.timeout
+            work.append((opts.tavro, name, text, stress, limit, sentinel))
     faults = 0
+    plain = {}  # name -> output of a clean run without collector stress
     with cf.ThreadPoolExecutor(max_workers=opts.jobs) as ex:
         for name, stress, verdict, out, text in ex.map(job, work):
+            # The collector must not change what a program prints: a block freed while
+            # still in use shows up as a different value long before it crashes. Memory
+            # exhaustion may come at another point under stress, so those runs are skipped.
+            comparable = verdict is None and "memory exhausted" not in out
+            if comparable and not stress:
+                plain[name] = out
+            elif comparable and name in plain and plain[name] != out:
+                verdict = "output differs under collector stress"
             if verdict is None:
                 continue
             faults += 1
@@ -118,6 +131,9 @@ def main():
                 f.write(text)
             with open(os.path.join(opts.keep, tag + ".log"), "w") as f:
                 f.write(out)
+            if verdict.startswith("output differs"):
+                with open(os.path.join(opts.keep, name + ".plain.log"), "w") as f:
+                    f.write(plain[name])
             print("FAULT %s: %s" % (tag, verdict))
             tail = [l for l in out.splitlines() if any(m in l for m in FAULT_MARKS)]
             for line in (tail or out.splitlines()[-5:])[:5]:
