@@ -3,7 +3,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 CMAKE_ARGS ?=
 
-.PHONY: all deps build run run-term test test-asan bench clean
+.PHONY: all deps build run run-shell test test-asan bench clean
 
 all: build
 
@@ -16,13 +16,12 @@ $(BUILD)/build.ninja:
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD)
 
-# The desktop shell where there is a display, else the terminal host.
+# The terminal interpreter; the desktop shell (run-shell) is still an empty window.
 run: build
-	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] && [ -x $(BUILD)/src/tavrow ]; then \
-	  exec $(BUILD)/src/tavrow; else exec $(BUILD)/src/tavro; fi
-
-run-term: build
 	@exec $(BUILD)/src/tavro
+
+run-shell: build
+	@exec $(BUILD)/src/tavrow
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$$(nproc)

@@ -27,8 +27,8 @@ char* arena = nullptr;
 
 int32_t max_mem = 1000000;
 int32_t current_mem = 0;
-int64_t wanted = 0;
-int64_t got = 0;
+int32_t wanted = 0;
+int32_t got = 0;
 int16_t gc_debug = 0;
 IPtr Store = 0;
 IPtr Free_List = Nil;
@@ -53,7 +53,6 @@ struct Large_Seg {
 std::vector<Large_Seg> large;  // kept sorted by block offset
 
 int16_t count = 0;
-std::vector<IPtr> mark_stack;
 
 IPtr& Next_Seg(IPtr seg) { return *reinterpret_cast<IPtr*>(arena + seg); }
 IPtr List_Space(IPtr seg) { return seg + Seg_Header; }
@@ -239,41 +238,69 @@ void Init_Variant(IPtr p, int tag, int32_t len) {
   }
 }
 
-// Pushes the references a marked block holds; chains are pushed element by element.
+// The marking stack: a block is marked when it is pushed, so each is pushed once.
+IPtr* mark_stack = nullptr;
+size_t mark_cap = 0, mark_sp = 0;
+
+void Grow_Mark_Stack() {
+  size_t cap = mark_cap ? 2 * mark_cap : 4096;
+  IPtr* s = static_cast<IPtr*>(realloc(mark_stack, cap * sizeof(IPtr)));
+  if (!s) {
+    fputs("TAVRO: out of memory while collecting\n", stderr);
+    abort();
+  }
+  mark_stack = s;
+  mark_cap = cap;
+}
+
+inline void Mark_Push(IPtr q) {
+  if (q == Nil || q == 0) return;
+  Block* c = B(q);
+  if (c->header.mark) return;
+  c->header.mark = 1;
+  if (mark_sp == mark_cap) Grow_Mark_Stack();
+  mark_stack[mark_sp++] = q;
+}
+
+// Marks and pushes the references a marked block holds.
 void Mark_Children(IPtr p) {
   Block* b = B(p);
-  auto push = [](IPtr q) {
-    if (q != Nil && q != 0 && !B(q)->header.mark) mark_stack.push_back(q);
-  };
   switch (b->header.kind) {
     case Atom: case Boolean: case Integer: case Bignum: case Real: case String:
     case Undef: case Predef: case File:
       break;
-    case Rational: push(b->rat.numV); push(b->rat.denV); break;
-    case Set: push(b->set.set_value); break;
-    case Tuple: push(b->tuple.tuple_value); break;
-    case Code: case Join: push(b->code.cnext); break;
-    case Push_Label: case Push_Const: case Source: push(b->f.cnext); push(b->f.Fcdata); break;
-    case Func:
-      push(b->close.cl_code);
-      push(b->close.cl_src);
-      push(b->close.cl_override);
-      push(b->close.cl_env);
+    case Rational: Mark_Push(b->rat.numV); Mark_Push(b->rat.denV); break;
+    case Set: Mark_Push(b->set.set_value); break;
+    case Tuple: Mark_Push(b->tuple.tuple_value); break;
+    case Code: case Join: Mark_Push(b->code.cnext); break;
+    case Push_Label: case Push_Const: case Source:
+      Mark_Push(b->f.cnext);
+      Mark_Push(b->f.Fcdata);
       break;
-    case Assoc: push(b->assoc.var_value); break;
-    case Label: push(b->lab.lab_value); break;
-    case Iter: push(b->iter.i_LHS); push(b->iter.i_Values); push(b->iter.i_Rest); break;
-    case Ref: push(b->ref.var_assoc); push(b->ref.sel_list); break;
-    case Sel: push(b->sel.at_index); push(b->sel.to_index); push(b->sel.sel_next); break;
-    case List: push(b->list.info); push(b->list.next); break;
-    case Tree: push(b->tree.tleft); push(b->tree.tright); break;
-    case HTree: push(b->htree.htleft); push(b->htree.htright); break;
+    case Func:
+      Mark_Push(b->close.cl_code);
+      Mark_Push(b->close.cl_src);
+      Mark_Push(b->close.cl_override);
+      Mark_Push(b->close.cl_env);
+      break;
+    case Assoc: Mark_Push(b->assoc.var_value); break;
+    case Label: Mark_Push(b->lab.lab_value); break;
+    case Iter: Mark_Push(b->iter.i_LHS); Mark_Push(b->iter.i_Values); Mark_Push(b->iter.i_Rest); break;
+    case Ref: Mark_Push(b->ref.var_assoc); Mark_Push(b->ref.sel_list); break;
+    case Sel:
+      Mark_Push(b->sel.at_index);
+      Mark_Push(b->sel.to_index);
+      Mark_Push(b->sel.sel_next);
+      break;
+    case List: Mark_Push(b->list.info); Mark_Push(b->list.next); break;
+    case Tree: Mark_Push(b->tree.tleft); Mark_Push(b->tree.tright); break;
+    case HTree: Mark_Push(b->htree.htleft); Mark_Push(b->htree.htright); break;
     case AST:
-      push(b->ast.AST_More);
-      if (b->ast.AST_Kind == 263) push(b->ast.AST_1);
+      Mark_Push(b->ast.AST_More);
+      if (b->ast.AST_Kind == 263) Mark_Push(b->ast.AST_1);
       break;
     case Set_Array: case Tuple_Array:
-      for (int32_t i = 0, n = Array_Len(p); i < n; i++) push(b->array.data[i]);
+      for (int32_t i = 0, n = Array_Len(p); i < n; i++) Mark_Push(b->array.data[i]);
       break;
     default: tv_assert(!"markable kind");
   }
@@ -363,23 +390,24 @@ int32_t gc_stress = 0;
 static int32_t stress_count = 0;
 static void Collect(int32_t needed, bool decide);
 
+// Variant sizes of the kinds whose size does not depend on the element count; 0 for the
+// others and for tags that cannot be allocated.
+constexpr int8_t Fixed_Size[Max_Kind + 1] = {
+    0, 2, 2, 2, 0, 8, 8, 8, 0, 12, 0,   // -, Atom .. Undef
+    0, 4, 8, 8, 8, 20, 6, 12, 4, 16,    // Code .. Iter
+    8, 14, 0, 8, 14, 16, 14, 8, 0, 0};  // Ref .. Tuple_Array
+
 int32_t Variant_Size(int tag, int32_t n) {
   switch (tag) {
-    case Atom: case Boolean: case Integer: return 2;
     case Bignum: return 2 * n + 6;
-    case Real: case Rational: case Set: case Push_Label: case Push_Const: case Source:
-    case Ref: case List: case File:
-      return 8;
     case String: return (n + 6) & ~1;
-    case Tuple: case Predef: return 12;
     case Code: return (n + 11) & ~1;
-    case Join: case Label: return 4;
-    case Func: return 20;
-    case Assoc: return 6;
-    case Iter: case HTree: return 16;
-    case Sel: case Tree: case AST: return 14;
     case Set_Array: case Tuple_Array: return 4 * n + 6;
-    default: tv_assert(!"kind in the size table"); return 0;
+    default: {
+      int32_t v = static_cast<unsigned>(tag) <= Max_Kind ? Fixed_Size[tag] : 0;
+      if (v == 0) tv_assert(!"kind in the size table");
+      return v;
+    }
   }
 }
 
@@ -391,6 +419,11 @@ static bool Too_Large(int tag, int32_t n) {
     case String: case Code: return n > 0x3FFFFFFF || n < 0;
     default: return false;
   }
+}
+
+// The statistics count every byte since start-up in 32 bits: past 2 GB they wrap around.
+static void Add_Wrapping(int32_t& total, int32_t n) {
+  total = static_cast<int32_t>(static_cast<uint32_t>(total) + static_cast<uint32_t>(n));
 }
 
 IPtr New_Block(int tag, int32_t len) {
@@ -410,11 +443,12 @@ IPtr New_Block(int tag, int32_t len) {
     }
     on_int(10);
   }
-  if (Too_Large(tag, len)) {
-    Report("Error", "Internal object too large.");
+  int32_t v = static_cast<unsigned>(tag) <= Max_Kind ? Fixed_Size[tag] : 0;
+  if (v == 0) {
+    if (Too_Large(tag, len)) Report("Error", "Internal object too large.");
+    v = Variant_Size(tag, len);
   }
-  int32_t v = Variant_Size(tag, len);
-  wanted += v;
+  Add_Wrapping(wanted, v);
   int32_t needed = 4 + std::max(v, 4);
 
   if (gc_stress > 0 && ++stress_count >= gc_stress) {
@@ -429,7 +463,7 @@ IPtr New_Block(int tag, int32_t len) {
       p = Add_Large(needed);
       if (!p) Exhausted();
     }
-    got += Block_Bytes(p);
+    Add_Wrapping(got, static_cast<int32_t>(Block_Bytes(p)));
     Init_Variant(p, tag, len);
     return p;
   }
@@ -462,7 +496,7 @@ IPtr New_Block(int tag, int32_t len) {
     else B(prev)->free.next_free = after;
     if (after == Nil) Free_Tail = prev;
   }
-  got += B(p)->header.size;
+  Add_Wrapping(got, B(p)->header.size);
 
   // Next fit: the search starts next time where this one ended.
   if (prev != Nil && after != Nil) {
@@ -481,15 +515,8 @@ IPtr New_Block(int tag, int32_t len) {
 // Collection
 
 void Mark_All(IPtr p) {
-  if (p == Nil || p == 0 || B(p)->header.mark) return;
-  mark_stack.push_back(p);
-  while (!mark_stack.empty()) {
-    IPtr q = mark_stack.back();
-    mark_stack.pop_back();
-    if (B(q)->header.mark) continue;
-    B(q)->header.mark = 1;
-    Mark_Children(q);
-  }
+  Mark_Push(p);
+  while (mark_sp) Mark_Children(mark_stack[--mark_sp]);
 }
 
 static void Mark_Roots() {
@@ -505,41 +532,63 @@ static void Mark_Roots() {
 
 void GC(int32_t needed) { Collect(needed, true); }
 
+namespace {
+
+struct Sweep_Totals {
+  int32_t marked = 0, unmarked = 0, biggest = 0, inuse = 0, reclaimed = 0;
+};
+
+// Clears the marks of live blocks and turns dead ones into free blocks, each run of them
+// coalesced into the stretch at the head of Free_List.
+void Sweep_Segment(IPtr seg, Sweep_Totals& t) {
+  IPtr start = List_Space(seg), end = start + Seg_Space;
+  IPtr head = Free_List;
+  int32_t head_size = 0;
+  IPtr head_end = 0;  // where the head stretch ends, while it lies in this segment
+  for (IPtr p = start; p < end;) {
+    Block* b = B(p);
+    int16_t size = b->header.size;
+    if (b->header.mark == 1) {
+      b->header.mark = 0;
+      t.marked++;
+      t.inuse += size;
+    } else {
+      t.unmarked++;
+      t.reclaimed += size;
+      int8_t k = b->header.kind;
+      if (k == File || k == AST) Release_Dead(p);
+      b->header.kind = Free;
+      b->header.mark = 0;
+      if (head_end == p) {
+        head_size += size;
+        B(head)->header.size = static_cast<int16_t>(head_size);
+      } else {
+        b->free.next_free = head;
+        if (head == Nil) Free_Tail = p;
+        head = p;
+        head_size = size;
+      }
+      head_end = p + static_cast<IPtr>(size);
+      t.biggest = std::max(t.biggest, head_size);
+    }
+    p += static_cast<IPtr>(size);
+  }
+  Free_List = head;
+}
+
+}  // namespace
+
 // A collection; a forced one (stress testing) skips the decision to grow.
 static void Collect(int32_t needed, bool decide) {
   Hold_Signals();
+  Forget_Lookups();
   Mark_Roots();
 
   Free_List = Nil;
-  int32_t marked = 0, unmarked = 0, biggest = 0, inuse = 0, reclaimed = 0;
-  for (IPtr seg = Store; seg; seg = Next_Seg(seg)) {
-    IPtr start = List_Space(seg), end = start + Seg_Space;
-    for (IPtr p = start; p < end;) {
-      Block* b = B(p);
-      int16_t size = b->header.size;
-      if (b->header.mark == 1) {
-        b->header.mark = 0;
-        marked++;
-        inuse += size;
-      } else {
-        unmarked++;
-        reclaimed += size;
-        if (b->header.kind != Free) Release_Dead(p);
-        b->header.kind = Free;
-        b->header.mark = 0;
-        IPtr head = Free_List;
-        if (head != Nil && head >= start && head + B(head)->header.size == p) {
-          B(head)->header.size = static_cast<int16_t>(B(head)->header.size + size);
-        } else {
-          b->free.next_free = Free_List;
-          if (Free_List == Nil) Free_Tail = p;
-          Free_List = p;
-        }
-        biggest = std::max<int32_t>(biggest, B(Free_List)->header.size);
-      }
-      p += static_cast<IPtr>(size);
-    }
-  }
+  Sweep_Totals t;
+  for (IPtr seg = Store; seg; seg = Next_Seg(seg)) Sweep_Segment(seg, t);
+  int32_t marked = t.marked, unmarked = t.unmarked, biggest = t.biggest, inuse = t.inuse,
+          reclaimed = t.reclaimed;
   // Large blocks: kept while marked, their segments released once dead.
   std::vector<Large_Seg> kept;
   for (const Large_Seg& l : large) {

@@ -10,10 +10,7 @@
 // Store accounting (bytes).
 constexpr int32_t Seg_Space = 32000;   // bytes a segment's blocks tile
 constexpr int32_t Seg_Charge = 32012;  // what a segment costs against max_mem
-extern int32_t max_mem, current_mem;
-// Bytes asked for and bytes handed out since start-up, for the overhead statistics; they
-// pass 2**31 in a long run, so they are 64-bit.
-extern int64_t wanted, got;
+extern int32_t max_mem, current_mem, wanted, got;
 extern int16_t gc_debug;
 extern int32_t gc_stress;  // TAVRO_GC_STRESS: collect every N allocations
 extern IPtr Store, Free_List, Free_Tail;

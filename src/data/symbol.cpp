@@ -34,13 +34,49 @@ std::unordered_map<int16_t, IPtr> anon_globals;
 
 bool Named(int16_t i) { return i >= 1 && i <= known; }
 
+// Lookups that reach Base_Env give the same binding until the store is swept, Base_Env
+// moves or a cell is appended; the answers are kept per epoch, by index (anonymous ones
+// only once the chain holds them: an unbound one gets a cell appended).
+struct Base_Hit {
+  uint64_t epoch = 0;
+  IPtr assoc = Nil;
+};
+std::vector<Base_Hit> base_hits, anon_hits;
+uint64_t lookup_epoch = 1;
+IPtr hits_base = Nil;
+
+IPtr Base_Assoc(int16_t i) {
+  if (hits_base != Base_Env) {
+    hits_base = Base_Env;
+    lookup_epoch++;
+  }
+  std::vector<Base_Hit>& hits = i > 0 ? base_hits : anon_hits;
+  size_t k = static_cast<size_t>(i > 0 ? i : -static_cast<int32_t>(i));
+  if (hits.size() <= k) hits.resize(k + 1);
+  if (hits[k].epoch == lookup_epoch) return hits[k].assoc;
+  IPtr found = Nil;
+  for (IPtr e = Base_Env; e != Nil && found == Nil; e = B(e)->list.next) {
+    IPtr a = B(e)->list.info;
+    if (B(a)->assoc.var_index == i) found = a;
+  }
+  if (found == Nil) {
+    if (i < 0) return Global_Val(i);
+    found = ids[i].global_val;
+  }
+  hits[k] = Base_Hit{lookup_epoch, found};
+  return found;
+}
+
 }  // namespace
+
+void Forget_Lookups() { lookup_epoch++; }
 
 void Init_Symbols() {
   ids.assign(1, Id_Entry{});
   by_name.clear();
   anon_globals.clear();
   known = anon = Anons = 0;
+  Forget_Lookups();
 }
 
 int16_t find_id(const char* p) {
@@ -98,6 +134,7 @@ IPtr Global_Val(int16_t i) {
   IPtr last = Environment;
   while (B(last)->list.next != Nil) last = B(last)->list.next;
   B(last)->list.next = cell;
+  Forget_Lookups();
   IPtr found = *a;
   Top = old_top;
   return found;
@@ -110,7 +147,9 @@ IPtr Get_Assoc(int16_t i) {
     Print_Id(i);
     mcputc('\n');
   }
+  bool kept = Named(i) || i < 0;
   for (IPtr e = Environment; e != Nil; e = B(e)->list.next) {
+    if (e == Base_Env && kept) return Base_Assoc(i);
     IPtr a = B(e)->list.info;
     if (B(a)->assoc.var_index == i) return a;
   }

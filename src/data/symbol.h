@@ -27,6 +27,8 @@ int16_t Locked(int16_t i);
 IPtr Global_Val(int16_t i);
 // The binding a reference to i denotes: the innermost in Environment, else the global one.
 IPtr Get_Assoc(int16_t i);
+// Drops the remembered lookups (the store was swept or the bindings' chain changed).
+void Forget_Lookups();
 
 int16_t Mk_Var();
 void Free_Var();

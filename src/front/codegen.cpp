@@ -244,12 +244,7 @@ void Collecting_Former(IPtr body) {
   Emit(I_Assign);
   Emit(I_PNil);
   IPtr next, exit;
-  w_Iter(AST_1(iter), &next, &exit);
-  if (AST_2(iter) != Nil) {
-    w_Expr(AST_2(iter));
-    Out_Label(next);
-    Emit(I_Br_False);
-  }
+  cg::Iterator_Head(iter, &next, &exit);
   Out_Ref(x);
   w_Expr(AST_1(body));
   Out_Ref(x);
@@ -305,6 +300,15 @@ void Map_Iterator(IPtr s) {
 }
 
 }  // namespace
+
+void cg::Iterator_Head(IPtr iter, IPtr* next, IPtr* exit) {
+  w_Iter(AST_1(iter), next, exit);
+  if (AST_2(iter) != Nil) {
+    w_Expr(AST_2(iter));
+    Out_Label(*next);
+    Emit(I_Br_False);
+  }
+}
 
 void w_Former(IPtr body) {
   if (body == Nil) return Emit(I_PNil);

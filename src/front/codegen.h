@@ -70,4 +70,8 @@ struct Depth_Guard {
   ~Depth_Guard();
 };
 
+// The loop head of an iterator node(333, simple iterators, condition): the iterators'
+// set-up and advance, then the condition, whose failure tries the next element.
+void Iterator_Head(IPtr iter, IPtr* next, IPtr* exit);
+
 }  // namespace cg

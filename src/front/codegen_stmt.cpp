@@ -121,12 +121,7 @@ void w_For(IPtr t) {
   int16_t saved = bounded;
   Emit(I_PNil);
   IPtr next, exit;
-  w_Iter(AST_1(iter), &next, &exit);
-  if (AST_2(iter) != Nil) {
-    w_Expr(AST_2(iter));
-    Out_Label(next);
-    Emit(I_Br_False);
-  }
+  cg::Iterator_Head(iter, &next, &exit);
   w_Stmt_List(AST_2(t), 0);
   Jump_Back(next);
   Fix_Here(exit);

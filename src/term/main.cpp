@@ -21,7 +21,8 @@ namespace {
 
 bool interactive = false;   // standard input is a terminal
 FILE* input = nullptr;      // the file lines come from now
-std::string pending;        // the rest of a line longer than the input buffer
+std::string pending;        // the line being handed over, from pending_at on
+size_t pending_at = 0;
 const char* prompt_text = "> ";
 
 void Put_String(const char* s) { fputs(s, stdout); }
@@ -52,6 +53,8 @@ bool Read_Line(std::string* line) {
     std::string s;
     int c;
     while ((c = getc(input)) != EOF) {
+      // The console text is a C string: a NUL byte would end it, and with it the input.
+      if (c == 0) continue;
       s += static_cast<char>(c);
       if (c == '\n') break;
     }
@@ -66,12 +69,19 @@ bool Read_Line(std::string* line) {
 
 bool Wait_Input() {
   fflush(stdout);
-  if (pending.empty() && !Read_Line(&pending)) return false;
-  // A line longer than the input buffer is handed over in pieces.
-  size_t n = std::min(pending.size(), static_cast<size_t>(Input_Size - 2));
-  memcpy(StringToBeExecuted, pending.data(), n);
+  if (pending_at == pending.size()) {
+    pending_at = 0;
+    if (!Read_Line(&pending)) {
+      pending.clear();
+      return false;
+    }
+  }
+  // A line longer than the input buffer is handed over in pieces (from an offset, so that
+  // a very long line costs no more than its length).
+  size_t n = std::min(pending.size() - pending_at, static_cast<size_t>(Input_Size - 2));
+  memcpy(StringToBeExecuted, pending.data() + pending_at, n);
   StringToBeExecuted[n] = 0;
-  pending.erase(0, n);
+  pending_at += n;
   new_data = 1;
   BreakOutOfProcessing = 0;
   return true;

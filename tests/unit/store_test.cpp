@@ -121,6 +121,15 @@ TEST_F(Store, GcStatisticsTexts) {
   EXPECT_EQ(out.find("Added new segment"), std::string::npos);
 }
 
+// A long run hands out more than 2 GB: the byte counts of the statistics wrap around.
+TEST_F(Store, StatisticsCountsWrapAroundPastTwoGigabytes) {
+  wanted = got = INT32_MAX - 2;
+  New_String("x");
+  GC(8);
+  EXPECT_LT(Val(wanted), 0);
+  EXPECT_LT(Val(got), 0);
+}
+
 TEST_F(Store, AddsASegmentWhenLessThanOneSegmentIsReclaimed) {
   // Keep nearly all of the store alive, then collect.
   IPtr* old_top = Top;
