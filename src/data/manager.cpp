@@ -620,8 +620,10 @@ static void Collect(int32_t needed, bool decide) {
                static_cast<long>(inuse));
     Print_Stat("blocks reclaimed = %ld   in use = %ld\n", static_cast<long>(unmarked),
                static_cast<long>(marked));
-    Print_Stat("overhead %0.0f%%\n",
-               wanted ? static_cast<double>(got - wanted) * 100.0 / wanted : 0.0);
+    // The counters wrap around, so their difference does too.
+    int32_t over =
+        static_cast<int32_t>(static_cast<uint32_t>(got) - static_cast<uint32_t>(wanted));
+    Print_Stat("overhead %0.0f%%\n", wanted ? static_cast<double>(over) * 100.0 / wanted : 0.0);
     fflush(stdout);
     long n = 0, sum = 0;
     for (IPtr f = Free_List; f != Nil; f = B(f)->free.next_free) {
