@@ -18,6 +18,7 @@ flag CodeIsExecuting = 0, CodeIsWaiting = 0, still_running = 0, new_data = 0, Pe
 volatile int16_t BreakOutOfProcessing = 0;
 flag Including = 0, DelayAfterIncluding = 0, Timing = 0, stack_dump = 1, direct_input = 0;
 flag loading = 0, silent = 0, silent_running = 0, Tagged = 0;
+flag trace_debug = 0;
 int16_t leap = -1;
 int16_t StatementCount = 0, NumStatements = 0, CurrentLine = 0, EndLine = 0;
 const char* last_prompt = ">";

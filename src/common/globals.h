@@ -39,6 +39,7 @@ extern flag CodeIsExecuting, CodeIsWaiting, still_running, new_data, Peeking;
 extern volatile int16_t BreakOutOfProcessing;
 extern flag Including, DelayAfterIncluding, Timing, stack_dump, direct_input;
 extern flag loading, silent, silent_running, Tagged;
+extern flag trace_debug;  // instruction trace
 extern int16_t leap;
 extern int16_t StatementCount, NumStatements, CurrentLine, EndLine;
 extern const char* last_prompt;

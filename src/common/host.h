@@ -9,7 +9,7 @@ struct Host {
   void (*put_string)(const char* text);
   // Shows the prompt of the current cycle: ">" or ">>" when busy, "?" or "??" while reading.
   void (*prompt)(int busy);
-  // Puts the next input line into StringToBeExecuted and sets new_data; false at end of input.
+  // Hands the next input line to the driver (Take_Input); false at end of input.
   bool (*wait_input)();
   // Lets the window system run; may set BreakOutOfProcessing.
   void (*poll)();

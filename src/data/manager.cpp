@@ -15,15 +15,13 @@
 #include <vector>
 
 #include "../common/check.h"
+#include "../common/errors.h"
+#include "../common/hooks.h"
 #include "../common/host.h"
-#include "../front/errors.h"
-#include "../vm/signals.h"
 #include "filetab.h"
 #include "micro.h"
 #include "mp.h"
 #include "symbol.h"
-
-char* arena = nullptr;
 
 int32_t max_mem = 1000000;
 int32_t current_mem = 0;
@@ -161,7 +159,7 @@ void Print_Stat(const char* fmt, ...) {
     still_running = 0;
     CodeIsWaiting = 0;
     CodeIsExecuting = 0;
-    reset_line();
+    hooks.reset_line();
     host.still_running_unpopup();
     host.focus_console();
   }
@@ -437,11 +435,11 @@ IPtr New_Block(int tag, int32_t len) {
     if (still_running) {
       host.still_running_unpopup();
       still_running = CodeIsWaiting = CodeIsExecuting = new_data = Peeking = 0;
-      reset_line();
+      hooks.reset_line();
       host.focus_console();
       host.prompt(0);
     }
-    on_int(10);
+    hooks.interrupt(10);
   }
   int32_t v = static_cast<unsigned>(tag) <= Max_Kind ? Fixed_Size[tag] : 0;
   if (v == 0) {
@@ -580,7 +578,7 @@ void Sweep_Segment(IPtr seg, Sweep_Totals& t) {
 
 // A collection; a forced one (stress testing) skips the decision to grow.
 static void Collect(int32_t needed, bool decide) {
-  Hold_Signals();
+  hooks.hold_signals();
   Forget_Lookups();
   Mark_Roots();
 
@@ -642,7 +640,7 @@ static void Collect(int32_t needed, bool decide) {
   } else if (!(needed <= biggest && reclaimed >= Seg_Space)) {
     if (!Add_Segment()) Exhausted();
   }
-  Init_Signals();
+  hooks.release_signals();
 }
 
 // ---------------------------------------------------------------------------------------

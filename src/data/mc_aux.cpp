@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "../common/check.h"
-#include "../front/errors.h"
+#include "../common/errors.h"
 #include "manager.h"
 #include "micro.h"
 #include "mp.h"

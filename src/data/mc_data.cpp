@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "../common/check.h"
-#include "../front/errors.h"
-#include "../vm/mc_io.h"
+#include "../common/errors.h"
+#include "../common/hooks.h"
 #include "manager.h"
 #include "micro.h"
 #include "mp.h"
@@ -328,11 +328,11 @@ void mcAssign(IPtr lhs, IPtr rhs) {
     case Ref: {
       IPtr a = B(lhs)->ref.var_assoc;
       if (Watched(B(a)->assoc.var_index)) {
-        show("! ", stdout);
-        mcPrint(lhs, stdout, verbose);
-        show(" := ", stdout);
-        mcPrint(rhs, stdout, verbose);
-        mcFlush(stdout);
+        hooks.show("! ", stdout);
+        hooks.print(lhs, stdout, verbose);
+        hooks.show(" := ", stdout);
+        hooks.print(rhs, stdout, verbose);
+        hooks.flush(stdout);
       }
       IPtr v = mcModify(B(a)->assoc.var_value, B(lhs)->ref.sel_list, rhs);
       B(a)->assoc.var_value = v;

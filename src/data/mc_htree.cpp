@@ -10,7 +10,7 @@
 #include "../common/check.h"
 #include "manager.h"
 #include "micro.h"
-#include "../predef/predef.h"
+#include "random.h"
 
 static constexpr int max_delta = 1;
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "../common/check.h"
-#include "../front/errors.h"
+#include "../common/errors.h"
 #include "manager.h"
 #include "micro.h"
-#include "../predef/predef.h"
+#include "random.h"
 
 static constexpr int max_delta = 1;
 

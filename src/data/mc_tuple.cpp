@@ -1,6 +1,6 @@
 // Tuple-level operations: pairs and the statements that take the first or last component
 // (or character) off a tuple or string held in a place.
-#include "../front/errors.h"
+#include "../common/errors.h"
 #include "manager.h"
 #include "micro.h"
 

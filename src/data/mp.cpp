@@ -11,9 +11,8 @@
 #include <vector>
 
 #include "../common/check.h"
-#include "../front/errors.h"
-#include "../vm/arith.h"
-#include "../vm/mc_io.h"
+#include "../common/errors.h"
+#include "../common/hooks.h"
 #include "manager.h"
 
 static inline C_Int& Len(IPtr p) { return B(p)->bn.length; }
@@ -527,7 +526,7 @@ void mpPrint(IPtr x, FILE* f, int free, int width, int prec) {
   for (int k = len - 1; k >= 0; k--) {
     char c[2] = {text[static_cast<size_t>(k)], 0};
     if (free) {
-      show(c, f);
+      hooks.show(c, f);
       continue;
     }
     put(c[0]);
@@ -591,30 +590,6 @@ IPtr New_Rational(IPtr n, IPtr d) {
   *sn = mpForce(*sn);
   *sd = mpForce(*sd);
   IPtr r = RatNorm(*sn, *sd);
-  Top = old_top;
-  return r;
-}
-
-IPtr RatCnt(IPtr i, IPtr j, IPtr step) {
-  IPtr* old_top = Top;
-  IPtr* sj = Push_Slot();
-  IPtr* ss = Push_Slot();
-  IPtr* cur = Push_Slot();
-  IPtr* head = Push_Slot();
-  *sj = j;
-  *ss = step;
-  *cur = i;
-  *head = Nil;
-  int s = Rat_Sign(step);
-  IPtr tail = Nil;
-  while (s != 0 && !(s > 0 ? Rat_Lt(*sj, *cur) : Rat_Lt(*cur, *sj))) {
-    IPtr cell = New_List(*cur, Nil);
-    if (tail == Nil) *head = cell;
-    else B(tail)->list.next = cell;
-    tail = cell;
-    *cur = RatAdd(*cur, *ss);
-  }
-  IPtr r = *head;
   Top = old_top;
   return r;
 }

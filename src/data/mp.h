@@ -37,4 +37,3 @@ IPtr mpCnt(IPtr i, IPtr j, IPtr step);
 void mpPrint(IPtr x, FILE* f, int free, int width, int prec);
 IPtr RatNorm(IPtr num, IPtr den);
 IPtr New_Rational(IPtr n, IPtr d);
-IPtr RatCnt(IPtr i, IPtr j, IPtr step);

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "../common/check.h"
+#include "../common/hooks.h"
 #include "manager.h"
 #include "micro.h"
-#include "../predef/predef.h"
 
 
 static bool Is_Num(IPtr x) {
@@ -29,7 +29,9 @@ int lt(IPtr a, IPtr b) {
     case Boolean: return B(a)->boolean.boolean_value < B(b)->boolean.boolean_value;
     case String: return strcmp(Str_Val(a), Str_Val(b)) < 0;
     case Func: return B(a)->close.cl_cnt < B(b)->close.cl_cnt;
-    case Predef: return strcmp(Pd_Name(B(a)->pd.pd_name), Pd_Name(B(b)->pd.pd_name)) < 0;
+    case Predef:
+      return strcmp(hooks.predefined_name(B(a)->pd.pd_name),
+                    hooks.predefined_name(B(b)->pd.pd_name)) < 0;
     case Set_Array: {
       int32_t la = Array_Len(a), lb = Array_Len(b);
       if (la != lb) return la < lb;

@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "../common/check.h"
-#include "../front/errors.h"
-#include "../front/exec.h"
+#include "../common/errors.h"
 #include "manager.h"
 
 int16_t known = 0;

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "../common/check.h"
+#include "../common/errors.h"
 #include "../common/globals.h"
 #include "../data/manager.h"
-#include "errors.h"
 #include "interp.h"
 #include "tokens.h"
 

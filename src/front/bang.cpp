@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
+#include "../common/errors.h"
 #include "../data/manager.h"
 #include "../vm/mc_io.h"
 #include "debug.h"
-#include "errors.h"
 #include "interp.h"
 #include "scanner.h"
 #include "tokens.h"

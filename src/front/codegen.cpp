@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "../common/check.h"
+#include "../common/errors.h"
 #include "../common/globals.h"
 #include "../data/manager.h"
 #include "../data/symbol.h"
 #include "emitter.h"
-#include "errors.h"
 
 using namespace cg;
 

@@ -5,9 +5,9 @@
 #include <cctype>
 #include <cstdio>
 
+#include "../common/errors.h"
 #include "../data/manager.h"
 #include "../vm/mc_io.h"
-#include "errors.h"
 #include "exec.h"
 #include "interp.h"
 #include "scanner.h"

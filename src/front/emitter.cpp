@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "../common/check.h"
+#include "../common/errors.h"
 #include "../data/manager.h"
 #include "../data/mp.h"
-#include "errors.h"
 
 IPtr Working_Code = Nil;
 IPtr Tail_Code = Nil;

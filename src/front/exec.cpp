@@ -4,14 +4,13 @@
 #include "exec.h"
 
 #include "../common/check.h"
+#include "../common/errors.h"
 #include "../data/manager.h"
 #include "../vm/instr.h"
 #include "../vm/mc_io.h"
 #include "debug.h"
-#include "errors.h"
 
 int16_t call_level = 0;
-flag trace_debug = 0;
 int16_t func_cnt = 0;
 
 namespace {

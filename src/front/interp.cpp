@@ -9,25 +9,23 @@
 #include <string>
 
 #include "../common/check.h"
+#include "../common/errors.h"
 #include "../common/globals.h"
+#include "../common/hooks.h"
 #include "../common/host.h"
 #include "../data/manager.h"
 #include "../vm/mc_io.h"
 #include "../vm/signals.h"
 #include "../data/symbol.h"
-#include "../predef/predef.h"
 #include "../vm/instr.h"
 #include "ast.h"
 #include "codegen.h"
 #include "emitter.h"
-#include "errors.h"
 #include "exec.h"
 #include "parse.h"
 #include "tokens.h"
 #include "keywords.h"
 #include "scanner.h"
-
-void Jump_Err_Ret() { throw Recovery{}; }
 
 void do_exit(int status) {
   fflush(stdout);
@@ -223,15 +221,48 @@ FILE* open_init(const char* base) {
   return nullptr;
 }
 
+void Set_Arguments(const char* program, int count, char** files, FILE* console) {
+  first_arg = program;
+  gargc = count;
+  gargv = files;
+  stdin1 = console;
+}
+
+void Set_Loading() { loading = silent = 1; }
+
+size_t Take_Input(const char* text, size_t n) {
+  n = std::min(n, static_cast<size_t>(Input_Size - 2));
+  memcpy(StringToBeExecuted, text, n);
+  StringToBeExecuted[n] = 0;
+  new_data = 1;
+  BreakOutOfProcessing = 0;
+  return n;
+}
+
+bool Reading_Data() { return reading; }
+bool Inside_Statement() { return inside; }
+
 // ---------------------------------------------------------------------------------------
 // Start-up of the interpreter, in the order the subsystems depend on each other.
 
+// What the store and the values ask of the front end and the machine.
+static void Set_Hooks() {
+  hooks.reset_line = reset_line;
+  hooks.interrupt = on_int;
+  hooks.hold_signals = Hold_Signals;
+  hooks.release_signals = Init_Signals;
+  hooks.show = show;
+  hooks.print = mcPrint;
+  hooks.flush = mcFlush;
+}
+
 void Init_TAVRO() {
+  Set_Hooks();
   Init_Operations();
   Init_Store();
   Init_Symbols();
   Init_Key();
-  Init_Pd();
+  hooks.bind_predefined();
   Base_Env = Environment;
   PC.ep_ptr = Nil;
   PC.ep_offset = 0;

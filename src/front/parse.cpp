@@ -7,10 +7,10 @@
 #include <string>
 
 #include "../common/check.h"
+#include "../common/errors.h"
 #include "../data/manager.h"
 #include "ast.h"
 #include "bang.h"
-#include "errors.h"
 #include "scanner.h"
 #include "tokens.h"
 

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "../common/check.h"
+#include "../common/errors.h"
 #include "../common/host.h"
 #include "../vm/signals.h"
 #include "bang.h"
-#include "errors.h"
 #include "interp.h"
 #include "keywords.h"
 #include "tokens.h"

@@ -84,6 +84,10 @@ int catch_char();
 int immediate_char();
 // Discards characters through the end of the current line.
 void reset_line();
+// Writes the error ring (the input most recently read); Clear empties it and forgets
+// the parser's state of the function being read.
+void Show_Error();
+void Clear();
 // Forgets the line buffer and any shell text not yet read.
 void Reset_Source();
 // The current input line as read so far, from its start (the line buffer holds only the

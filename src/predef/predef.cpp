@@ -1,12 +1,13 @@
-// Predefined functions: the table, the binding of the names at start-up, the call with
-// its argument-count check, and the shared random-number generator.
+// Predefined functions: the table, the binding of the names at start-up and the call with
+// its argument-count check, both reached from the driver and the machine through hooks.
 #include "predef.h"
 
 #include <string>
 
+#include "../common/errors.h"
+#include "../common/hooks.h"
 #include "../data/manager.h"
 #include "../data/symbol.h"
-#include "../front/errors.h"
 
 // The bodies are added family by family; a row without one reports that it is missing.
 Pd_Row PdList[] = {
@@ -65,11 +66,8 @@ IPtr mcPdCall(IPtr pd, IPtr args) {
   Report("Error", m.c_str());
 }
 
-static uint32_t seed = 1;
-
-double rrand() {
-  seed = seed * 22695477u + 1u;
-  return static_cast<double>((seed >> 16) & 32767u) / 32768.0;
+void Install_Predefined() {
+  hooks.bind_predefined = Init_Pd;
+  hooks.call_predefined = mcPdCall;
+  hooks.predefined_name = Pd_Name;
 }
-
-void Seed_Random(uint16_t s) { seed = s; }

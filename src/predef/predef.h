@@ -1,5 +1,5 @@
-// Predefined functions: the table of built-ins, their binding at start-up and their calls,
-// and the random-number generator they share with the random walks of sets.
+// Predefined functions: the table of built-ins, their binding at start-up and their calls.
+// The random-number generator they share with the sets is data/random.h.
 #pragma once
 
 #include <cstdint>
@@ -120,6 +120,6 @@ IPtr mcPdCall(IPtr pd, IPtr args);
 // The name of a table entry.
 const char* Pd_Name(int32_t pd_name);
 
-// The linear congruential generator behind random choices: 0 <= rrand() < 1.
-double rrand();
-void Seed_Random(uint16_t seed);
+// Sets the hooks through which the driver binds the predefined functions and the machine
+// calls and names them. A host calls it once, before Init_TAVRO.
+void Install_Predefined();

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "common/globals.h"
 #include "common/host.h"
 #include "front/interp.h"
+#include "predef/predef.h"
 
 #ifdef TAVRO_HAVE_READLINE
 #include <readline/history.h>
@@ -28,7 +28,7 @@ const char* prompt_text = "> ";
 void Put_String(const char* s) { fputs(s, stdout); }
 
 void Prompt(int busy) {
-  if (reading) prompt_text = busy ? "?? " : "? ";
+  if (Reading_Data()) prompt_text = busy ? "?? " : "? ";
   else prompt_text = busy ? ">> " : "> ";
 }
 
@@ -38,7 +38,7 @@ bool Read_Line(std::string* line) {
     if (!input) return false;
     if (input == stdin && interactive) {
 #ifdef TAVRO_HAVE_READLINE
-      char* l = readline(reading ? "? " : (inside ? ">> " : prompt_text));
+      char* l = readline(Reading_Data() ? "? " : (Inside_Statement() ? ">> " : prompt_text));
       if (!l) return false;
       if (*l) add_history(l);
       *line = l;
@@ -46,7 +46,7 @@ bool Read_Line(std::string* line) {
       free(l);
       return true;
 #else
-      fputs(reading ? "? " : (inside ? ">> " : prompt_text), stdout);
+      fputs(Reading_Data() ? "? " : (Inside_Statement() ? ">> " : prompt_text), stdout);
       fflush(stdout);
 #endif
     }
@@ -78,12 +78,7 @@ bool Wait_Input() {
   }
   // A line longer than the input buffer is handed over in pieces (from an offset, so that
   // a very long line costs no more than its length).
-  size_t n = std::min(pending.size() - pending_at, static_cast<size_t>(Input_Size - 2));
-  memcpy(StringToBeExecuted, pending.data() + pending_at, n);
-  StringToBeExecuted[n] = 0;
-  pending_at += n;
-  new_data = 1;
-  BreakOutOfProcessing = 0;
+  pending_at += Take_Input(pending.data() + pending_at, pending.size() - pending_at);
   return true;
 }
 
@@ -141,14 +136,12 @@ int main(int argc, char** argv) {
   host.message_box = Message_Box;
 
   interactive = isatty(0);
-  first_arg = argv[0];
-  gargc = argc - first;
-  gargv = argv + first;
-  stdin1 = stdin;
+  Set_Arguments(argv[0], argc - first, argv + first, stdin);
+  Install_Predefined();
   Init_TAVRO();
   // A start-up file runs before the files named on the command line.
   input = open_init("tavro");
-  if (input) loading = silent = 1;
+  if (input) Set_Loading();
   else input = next_file();
   for (;;) Execute_TAVRO_Line();
 }

@@ -23,6 +23,8 @@ IPtr RatDiv(IPtr a, IPtr b);
 // Sign (-1, 0, 1) of an Integer, Bignum or Rational, and a < b for two of them.
 int Rat_Sign(IPtr a);
 int Rat_Lt(IPtr a, IPtr b);
+// The list of i, i + step, ... while not past j (an empty list for a zero step).
+IPtr RatCnt(IPtr i, IPtr j, IPtr step);
 
 // Value-level entry points. The operands must be protected by the caller (stack slots);
 // each returns a new value or reports an error (never returns on error).

@@ -10,15 +10,15 @@
 #include <string>
 
 #include "../common/check.h"
+#include "../common/errors.h"
 #include "../common/globals.h"
+#include "../common/hooks.h"
 #include "../data/filetab.h"
 #include "../data/manager.h"
 #include "../data/micro.h"
 #include "../data/mp.h"
 #include "../data/sort.h"
 #include "../data/symbol.h"
-#include "../front/errors.h"
-#include "../predef/predef.h"
 
 int16_t out_col = 0, depth = 0, Max_Out_Line = 75, r_prec = 3, setrandom = 1;
 
@@ -285,7 +285,7 @@ static void Print_Kind(IPtr v, FILE* f, int verbose) {
     case Set_Array:
     case Tuple_Array: Print_Array(v, f, verbose); break;
     case Func: Print_Func(v, f, verbose); break;
-    case Predef: Show_Fmt(f, "!predef(%s)!", Pd_Name(B(v)->pd.pd_name)); break;
+    case Predef: Show_Fmt(f, "!predef(%s)!", hooks.predefined_name(B(v)->pd.pd_name)); break;
     case Ref: Print_Ref(v, f, verbose); break;
     case File: show(File_Text(v).c_str(), f); break;
     case Tree:
@@ -436,7 +436,9 @@ static void PrintF_Scalar(IPtr x, IPtr format, FILE* f) {
       snprintf(tmp, sizeof tmp, "!%sfunc(%d)!", modified ? "modified:" : "", B(x)->close.cl_cnt);
       break;
     }
-    case Predef: snprintf(tmp, sizeof tmp, "!predef(%s)!", Pd_Name(B(x)->pd.pd_name)); break;
+    case Predef:
+      snprintf(tmp, sizeof tmp, "!predef(%s)!", hooks.predefined_name(B(x)->pd.pd_name));
+      break;
     case File: snprintf(tmp, sizeof tmp, "%s", File_Text(x).c_str()); break;
     default: tv_assert(!"a printable kind for printf"); return;
   }

@@ -6,11 +6,11 @@
 #include <cmath>
 
 #include "../common/check.h"
+#include "../common/errors.h"
 #include "../common/globals.h"
 #include "../data/manager.h"
 #include "../data/micro.h"
 #include "../data/mp.h"
-#include "../front/errors.h"
 
 int16_t do_rational = 0;
 
@@ -146,6 +146,30 @@ int Rat_Sign(IPtr a) {
 }
 
 int Rat_Lt(IPtr a, IPtr b) { return Rat_Sign(RatSub(a, b)) < 0; }
+
+IPtr RatCnt(IPtr i, IPtr j, IPtr step) {
+  IPtr* old_top = Top;
+  IPtr* sj = Push_Slot();
+  IPtr* ss = Push_Slot();
+  IPtr* cur = Push_Slot();
+  IPtr* head = Push_Slot();
+  *sj = j;
+  *ss = step;
+  *cur = i;
+  *head = Nil;
+  int s = Rat_Sign(step);
+  IPtr tail = Nil;
+  while (s != 0 && !(s > 0 ? Rat_Lt(*sj, *cur) : Rat_Lt(*cur, *sj))) {
+    IPtr cell = New_List(*cur, Nil);
+    if (tail == Nil) *head = cell;
+    else B(tail)->list.next = cell;
+    tail = cell;
+    *cur = RatAdd(*cur, *ss);
+  }
+  IPtr r = *head;
+  Top = old_top;
+  return r;
+}
 
 // ---------------------------------------------------------------------------------------
 // Plus, Minus, Times

@@ -36,7 +36,6 @@ void mcFrom(IPtr lhs, IPtr rhs);
 void mcFromb(IPtr lhs, IPtr rhs);
 void mcFrome(IPtr lhs, IPtr rhs);
 void mcPrintF(IPtr x, IPtr format, FILE* f);
-IPtr mcPdCall(IPtr f, IPtr args);
 
 // Small-integer value of an Integer operand.
 inline bool Small(IPtr v) { return Kind(v) == Integer; }

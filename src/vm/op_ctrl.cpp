@@ -5,9 +5,9 @@
 #include <string>
 
 #include "../common/check.h"
+#include "../common/errors.h"
 #include "../data/manager.h"
 #include "../data/symbol.h"
-#include "../front/errors.h"
 #include "../front/exec.h"
 #include "instr.h"
 #include "mc_io.h"

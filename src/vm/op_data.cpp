@@ -5,11 +5,12 @@
 #include <string>
 
 #include "../common/check.h"
+#include "../common/errors.h"
+#include "../common/hooks.h"
 #include "../data/manager.h"
 #include "../data/micro.h"
 #include "../data/mp.h"
 #include "../data/symbol.h"
-#include "../front/errors.h"
 #include "instr.h"
 #include "iter.h"
 #include "mc_io.h"
@@ -196,7 +197,7 @@ void opSMap() {
       return;
     case Predef:
       if (Kind(Opnd(0)) != List) Opnd(0) = New_List(Opnd(0), Nil);
-      return Selected(mcPdCall(Opnd(1), Opnd(0)), watched);
+      return Selected(hooks.call_predefined(Opnd(1), Opnd(0)), watched);
     case Ref:
       Select_Ref(f, SMap_Sel, Key_Of(Top), OM);
       Top--;

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "../common/check.h"
+#include "../common/errors.h"
 #include "../data/filetab.h"
 #include "../data/manager.h"
 #include "../data/micro.h"
-#include "../front/errors.h"
 #include "../front/interp.h"
 #include "instr.h"
 #include "mc_io.h"

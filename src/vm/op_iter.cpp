@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "../common/check.h"
+#include "../common/errors.h"
 #include "../data/manager.h"
 #include "../data/micro.h"
 #include "../data/mp.h"
-#include "../front/errors.h"
 #include "../front/exec.h"
 #include "arith.h"
 #include "instr.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "../common/check.h"
+#include "../common/errors.h"
 #include "../data/manager.h"
 #include "../data/micro.h"
-#include "../front/errors.h"
 #include "instr.h"
 #include "op_aux.h"
 

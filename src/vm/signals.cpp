@@ -5,9 +5,9 @@
 
 #include <csignal>
 
+#include "../common/errors.h"
 #include "../common/globals.h"
 #include "../common/host.h"
-#include "../front/errors.h"
 #include "../front/scanner.h"
 #include "mc_io.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "front/errors.h"
+#include "common/errors.h"
 #include "support.h"
 #include "vm/signals.h"
 

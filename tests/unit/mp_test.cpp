@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/errors.h"
 #include "data/mp.h"
-#include "front/errors.h"
 #include "number_text.h"
 #include "support.h"
 #include "vm/arith.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/errors.h"
 #include "front/ast.h"
-#include "front/errors.h"
 #include "front/parse.h"
 #include "front/scanner.h"
 #include "front/tokens.h"

@@ -12,6 +12,7 @@
 #include "front/bang.h"
 #include "front/interp.h"
 #include "front/scanner.h"
+#include "predef/predef.h"
 
 inline std::string& Captured() {
   static std::string text;
@@ -31,6 +32,7 @@ inline void Fresh_Interpreter() {
   gc_stress = 0;
   direct_input = 1;
   BreakOutOfProcessing = 0;
+  Install_Predefined();
   Init_TAVRO();
 }
 

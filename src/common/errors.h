@@ -1,10 +1,11 @@
 // Error reports: Show_Line, then "\n!%s: %s\n", then the jump to the recovery point
-// (throw Recovery). Also the console output routines the reports rely on.
+// (throw Recovery). Also the console output routines the reports rely on. Low in the
+// layers so that every module can report; values are printed through the printer hooks.
 #pragma once
 
 #include <cstdio>
 
-#include "../common/block.h"
+#include "block.h"
 
 // Prints the source line of the running statement, "\n*** %s", when there is one.
 void Show_Line();
@@ -17,7 +18,6 @@ void mcEputs();
 void mcEfputs(FILE* f);
 // printf into io_temp, then mcEputs; a text too long for io_temp is written whole.
 void mcEprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Show_Error();
 
 // Value reports: the message, then the offending values, then the jump.
 // BAD_ARGS takes 0 as left when the operator has no left operand.
@@ -29,11 +29,7 @@ void Show_Error();
 [[noreturn]] void BAD_SMAP(const char* s, IPtr fn, IPtr idx);
 [[noreturn]] void BAD_MMAP(const char* s, IPtr fn, IPtr idx);
 [[noreturn]] void BAD_MAP(const char* s, IPtr fn, IPtr sel);
-void Clear();
 void New_Line();
-
-// Character-level input shared with the scanner.
-void reset_line();
 
 // Console output through the host.
 void mcPutString(const char* s);

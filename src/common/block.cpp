@@ -1,0 +1,4 @@
+// The base of every IPtr (block.h); the store reserves the arena and sets it.
+#include "block.h"
+
+char* arena = nullptr;

@@ -1,0 +1,180 @@
+// Error reports and console output: the message form of every report, the value reports,
+// and the console output through the host. Messages are formatted into io_temp; one too
+// long for it is written whole.
+#include "errors.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <string>
+
+#include "globals.h"
+#include "hooks.h"
+#include "host.h"
+
+void Jump_Err_Ret() { throw Recovery{}; }
+
+// ---------------------------------------------------------------------------------------
+// Console output
+
+static bool at_line_start = true;
+
+void mcPutString(const char* s) {
+  if (!*s) return;
+  host.put_string(s);
+  at_line_start = s[strlen(s) - 1] == '\n';
+}
+
+void mcputc(int ch) {
+  char s[2] = {static_cast<char>(ch), 0};
+  mcPutString(s);
+}
+
+bool Output_At_Line_Start() { return at_line_start; }
+
+void mcEprintf(const char* format, ...) {
+  va_list args, again;
+  va_start(args, format);
+  va_copy(again, args);
+  int n = vsnprintf(io_temp, IO_Temp_Size, format, args);
+  va_end(args);
+  if (n >= IO_Temp_Size) {
+    // Too long for the message buffer: written whole all the same.
+    std::string whole(static_cast<size_t>(n) + 1, '\0');
+    vsnprintf(whole.data(), whole.size(), format, again);
+    mcPutString(whole.c_str());
+  } else if (n > 0) {
+    mcEputs();
+  }
+  va_end(again);
+}
+
+void mcEputs() { mcPutString(io_temp); }
+
+void mcEfputs(FILE* f) {
+  if (f == stdout) mcEputs();
+  else fputs(io_temp, f);
+}
+
+void New_Line() {
+  if (!last_nl && echo_mode) mcputc('\n');
+  last_nl = 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Reports
+
+void Show_Line() {
+  if (Last_Line == Nil) return;
+  // The line may be longer than the message buffer: write it whole.
+  mcPutString("\n*** ");
+  mcPutString(Str_Val(Last_Line));
+}
+
+static void Message(const char* category, const char* message) {
+  Show_Line();
+  mcEprintf("\n!%s: %s\n", category, message);
+  last_nl = 1;
+}
+
+void Report(const char* category, const char* message) {
+  Message(category, message);
+  Jump_Err_Ret();
+}
+
+void Warn(const char* category, const char* message) { Message(category, message); }
+
+// ---------------------------------------------------------------------------------------
+// Value reports
+
+// The printer belongs to the machine: values and text go to its line buffer by hook.
+static void show(const char* text, FILE* f) { hooks.show(text, f); }
+static void Show_Value(IPtr v) { hooks.print(v, stdout, verbose); }
+
+[[noreturn]] static void End_Value_Report() {
+  hooks.flush(stdout);
+  Jump_Err_Ret();
+}
+
+void BAD_FORMAT(IPtr f, IPtr x) {
+  Message("Error", "Bad format:");
+  Show_Value(f);
+  show(" for ", stdout);
+  Show_Value(x);
+  End_Value_Report();
+}
+
+void BAD_ARGS(const char* s, IPtr left, IPtr right) {
+  Message("Error", "Bad arguments in:");
+  if (left) {
+    Show_Value(left);
+    show(" ", stdout);
+  }
+  show(s, stdout);
+  show(" ", stdout);
+  Show_Value(right);
+  End_Value_Report();
+}
+
+void BAD_VAL(const char* s, IPtr val) {
+  Message("Error", s);
+  Show_Value(val);
+  End_Value_Report();
+}
+
+void BAD_REF(const char* s, IPtr ref) {
+  Message("Error -- Bad mapping", s ? s : "");
+  Show_Value(ref);
+  End_Value_Report();
+}
+
+void BAD_SLICE(const char* s, IPtr fn, IPtr low, IPtr high) {
+  Message("Error -- Bad slice", s ? s : "");
+  Show_Value(fn);
+  show("(", stdout);
+  Show_Value(low);
+  show("..", stdout);
+  Show_Value(high);
+  show(")", stdout);
+  End_Value_Report();
+}
+
+void BAD_SMAP(const char* s, IPtr fn, IPtr idx) {
+  Message("Error -- Bad mapping", s ? s : "");
+  Show_Value(fn);
+  show("(", stdout);
+  Show_Value(idx);
+  show(")", stdout);
+  End_Value_Report();
+}
+
+void BAD_MMAP(const char* s, IPtr fn, IPtr idx) {
+  Message("Error -- Bad mapping", s ? s : "");
+  Show_Value(fn);
+  show("{", stdout);
+  Show_Value(idx);
+  show("}", stdout);
+  End_Value_Report();
+}
+
+void BAD_MAP(const char* s, IPtr fn, IPtr sel) {
+  Message("Error -- Bad mapping", s ? s : "");
+  Show_Value(fn);
+  // The selector record: 2 an image set, 3 a slice, 1 a single application.
+  Block* b = B(sel);
+  if (b->sel.sel_is == 2) {
+    show("{", stdout);
+    Show_Value(b->sel.at_index);
+    show("}", stdout);
+  } else if (b->sel.sel_is == 3) {
+    show("(", stdout);
+    Show_Value(b->sel.at_index);
+    show("..", stdout);
+    Show_Value(b->sel.to_index);
+    show(")", stdout);
+  } else {
+    show("(", stdout);
+    Show_Value(b->sel.at_index);
+    show(")", stdout);
+  }
+  End_Value_Report();
+}

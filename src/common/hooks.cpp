@@ -1,0 +1,35 @@
+// The hooks and their defaults: a core without a machine, a front end or built-ins.
+#include "hooks.h"
+
+#include "errors.h"
+#include "globals.h"
+
+namespace {
+void Nothing() {}
+void Abandon(int) {
+  BreakOutOfProcessing = 0;
+  Jump_Err_Ret();
+}
+void Show(const char* text, FILE* f) {
+  if (f == stdout) mcPutString(text);
+  else fputs(text, f);
+}
+void Print(IPtr, FILE*, int) {}
+void Flush(FILE*) {}
+void Bind_Nothing() { Environment = Nil; }
+IPtr Call_Nothing(IPtr, IPtr) { return OM; }
+const char* No_Name(int32_t) { return "?"; }
+}  // namespace
+
+Hooks hooks = {
+    .reset_line = Nothing,
+    .interrupt = Abandon,
+    .hold_signals = Nothing,
+    .release_signals = Nothing,
+    .show = Show,
+    .print = Print,
+    .flush = Flush,
+    .bind_predefined = Bind_Nothing,
+    .call_predefined = Call_Nothing,
+    .predefined_name = No_Name,
+};

@@ -1,0 +1,31 @@
+// Hooks: the few services a lower layer asks of a higher one. The layer that owns a
+// service sets its hook at start-up (Init_TAVRO, Install_Predefined); every hook has a
+// harmless default, so that the store and the values also work alone (unit tests).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "block.h"
+
+struct Hooks {
+  // front: discards the rest of the input line (an interrupt, exhausted memory).
+  void (*reset_line)();
+  // vm: abandons the input unit for a pending interrupt (on_int); never returns.
+  void (*interrupt)(int code);
+  // vm: holds the interrupt signal during a collection, and arms it again after.
+  void (*hold_signals)();
+  void (*release_signals)();
+  // vm: the value printer's line buffer (show, mcPrint, mcFlush), for reports and watches.
+  void (*show)(const char* text, FILE* f);
+  void (*print)(IPtr v, FILE* f, int verbose);
+  void (*flush)(FILE* f);
+  // predef: binds the predefined names in a fresh Environment (Init_Pd).
+  void (*bind_predefined)();
+  // predef: calls a predefined function value with its argument list (mcPdCall).
+  IPtr (*call_predefined)(IPtr pd, IPtr args);
+  // predef: the name of a row of the predefined table (Pd_Name), for printing and sorting.
+  const char* (*predefined_name)(int32_t row);
+};
+
+extern Hooks hooks;
