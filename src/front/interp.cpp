@@ -31,7 +31,7 @@ void Jump_Err_Ret() { throw Recovery{}; }
 
 void do_exit(int status) {
   fflush(stdout);
-  host.exit(status);
+  Host_Exit(status);
 }
 
 void no_prompt(int b) { silent = static_cast<flag>(b); }
