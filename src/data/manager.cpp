@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -392,10 +393,13 @@ static void Collect(int32_t needed, bool decide);
 
 // Variant sizes of the kinds whose size does not depend on the element count; 0 for the
 // others and for tags that cannot be allocated.
-constexpr int8_t Fixed_Size[Max_Kind + 1] = {
-    0, 2, 2, 2, 0, 8, 8, 8, 0, 12, 0,   // -, Atom .. Undef
-    0, 4, 8, 8, 8, 20, 6, 12, 4, 16,    // Code .. Iter
-    8, 14, 0, 8, 14, 16, 14, 8, 0, 0};  // Ref .. Tuple_Array
+constexpr auto Fixed_Size = [] {
+  std::array<int8_t, Max_Kind + 1> sizes{};
+#define TAVRO_FIXED_SIZE(code, name, variant, size) sizes[code] = size;
+  TAVRO_BLOCK_KINDS(TAVRO_FIXED_SIZE)
+#undef TAVRO_FIXED_SIZE
+  return sizes;
+}();
 
 int32_t Variant_Size(int tag, int32_t n) {
   switch (tag) {
