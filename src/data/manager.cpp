@@ -17,6 +17,7 @@
 
 #include "../common/check.h"
 #include "../common/host.h"
+#include "../common/tree_kinds.h"
 #include "../front/errors.h"
 #include "../vm/signals.h"
 #include "filetab.h"
@@ -298,7 +299,7 @@ void Mark_Children(IPtr p) {
     case HTree: Mark_Push(b->htree.htleft); Mark_Push(b->htree.htright); break;
     case AST:
       Mark_Push(b->ast.AST_More);
-      if (b->ast.AST_Kind == 263) Mark_Push(b->ast.AST_1);
+      if (Role_Of_Kind(b->ast.AST_Kind) == Tree_Role::Mark) Mark_Push(b->ast.AST_1);
       break;
     case Set_Array: case Tuple_Array:
       for (int32_t i = 0, n = Array_Len(p); i < n; i++) Mark_Push(b->array.data[i]);
@@ -312,7 +313,7 @@ void Release_Dead(IPtr p) {
   if (b->header.kind == File && b->file.file_value) {
     File_Close_Slot(b->file.file_value);
     b->file.file_value = 0;
-  } else if (b->header.kind == AST && b->ast.AST_Kind >= 257 && b->ast.AST_Kind <= 260) {
+  } else if (b->header.kind == AST && Role_Of_Kind(b->ast.AST_Kind) == Tree_Role::Leaf) {
     Text_Release(static_cast<int32_t>(b->ast.AST_1));
   }
 }
