@@ -1,9 +1,10 @@
 # Everything a newcomer needs: `make run` and `make test`.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+CLANG_BUILD ?= build-clang
 CMAKE_ARGS ?=
 
-.PHONY: all deps build run run-shell test test-asan bench clean
+.PHONY: all deps build run run-shell test test-asan test-clang bench clean
 
 all: build
 
@@ -34,8 +35,17 @@ test-asan: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j$$(nproc)
 
+# The plain tests once more, built with Clang (CI keeps both compilers warning-free).
+$(CLANG_BUILD)/build.ninja:
+	CC=clang CXX=clang++ cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  $(CMAKE_ARGS)
+
+test-clang: deps $(CLANG_BUILD)/build.ninja
+	cmake --build $(CLANG_BUILD)
+	cd $(CLANG_BUILD) && ctest --output-on-failure -j$$(nproc)
+
 bench: build
 	@bench/run $(BUILD)/src/tavro
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD)

@@ -3,6 +3,7 @@
 // layouts are packed to 2-byte alignment so their sizes are those the store charges.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -12,39 +13,52 @@ using C_Instr = int8_t;
 using C_Pos = int32_t;  // 32-bit tuple lengths, indices and origins
 using C_Real = double;
 
+// X(code, name, variant, size): every block kind with its variant and the variant size
+// the store charges; size 0 for the kinds whose size grows with an element count (the
+// store computes those) and for the two that are never allocated (Undef, Free).
+#define TAVRO_BLOCK_KINDS(X)                                            \
+  X(1, Atom, Atom_Block, 2)                                             \
+  X(2, Boolean, Bool_Block, 2)                                          \
+  X(3, Integer, Int_Block, 2)                                           \
+  X(4, Bignum, BN_Block, 0)           /* 2n + 6 */                      \
+  X(5, Real, Real_Block, 8)                                             \
+  X(6, Rational, Rational_Block, 8)                                     \
+  X(7, Set, Set_Block, 8)                                               \
+  X(8, String, Str_Block, 0)          /* n + 6 rounded down to even */  \
+  X(9, Tuple, Tuple_Block, 12)                                          \
+  X(10, Undef, Undef_Block, 0)        /* the constants only */          \
+  X(11, Code, C_Block, 0)             /* n + 11 rounded down to even */ \
+  X(12, Join, J_Block, 4)                                               \
+  X(13, Push_Label, F_Block, 8)                                         \
+  X(14, Push_Const, F_Block, 8)                                         \
+  X(15, Source, F_Block, 8)                                             \
+  X(16, Func, Close_Block, 20)                                          \
+  X(17, Assoc, Assoc_Block, 6)                                          \
+  X(18, Predef, Pd_Block, 12)                                           \
+  X(19, Label, Lab_Block, 4)                                            \
+  X(20, Iter, Iter_Block, 16)                                           \
+  X(21, Ref, Ref_Block, 8)                                              \
+  X(22, Sel, Sel_Block, 14)                                             \
+  X(23, Free, Free_Block, 0)          /* the store's own */             \
+  X(24, List, List_Block, 8)                                            \
+  X(25, Tree, Tree_Block, 14)                                           \
+  X(26, HTree, HTree_Block, 16)                                         \
+  X(27, AST, AST_Block, 14)                                             \
+  X(28, File, File_Block, 8)                                            \
+  X(29, Set_Array, Array_Block, 0)    /* 4n + 6 */                      \
+  X(30, Tuple_Array, Array_Block, 0)  /* 4n + 6 */
+
 enum Type_Tags : int8_t {
-  Atom = 1,
-  Boolean = 2,
-  Integer = 3,
-  Bignum = 4,
-  Real = 5,
-  Rational = 6,
-  Set = 7,
-  String = 8,
-  Tuple = 9,
-  Undef = 10,
-  Code = 11,
-  Join = 12,
-  Push_Label = 13,
-  Push_Const = 14,
-  Source = 15,
-  Func = 16,
-  Assoc = 17,
-  Predef = 18,
-  Label = 19,
-  Iter = 20,
-  Ref = 21,
-  Sel = 22,
-  Free = 23,
-  List = 24,
-  Tree = 25,
-  HTree = 26,
-  AST = 27,
-  File = 28,
-  Set_Array = 29,
-  Tuple_Array = 30,
+#define TAVRO_KIND_TAG(code, name, variant, size) name = code,
+  TAVRO_BLOCK_KINDS(TAVRO_KIND_TAG)
+#undef TAVRO_KIND_TAG
 };
-constexpr int Max_Kind = 30;
+// The highest kind code; 0 and codes above it are never a block's kind.
+constexpr int Max_Kind = std::max({
+#define TAVRO_KIND_CODE(code, name, variant, size) code,
+    TAVRO_BLOCK_KINDS(TAVRO_KIND_CODE)
+#undef TAVRO_KIND_CODE
+});
 
 #pragma pack(push, 2)
 
@@ -122,17 +136,11 @@ struct Block {
 #pragma pack(pop)
 
 static_assert(sizeof(Block_Head) == 4);
-static_assert(sizeof(Set_Block) == 8);
-static_assert(sizeof(Tuple_Block) == 12);
-static_assert(sizeof(Pd_Block) == 12);
-static_assert(sizeof(Close_Block) == 20);
-static_assert(sizeof(Assoc_Block) == 6);
-static_assert(sizeof(Iter_Block) == 16);
-static_assert(sizeof(Sel_Block) == 14);
-static_assert(sizeof(Tree_Block) == 14);
-static_assert(sizeof(HTree_Block) == 16);
-static_assert(sizeof(AST_Block) == 14);
-static_assert(sizeof(File_Block) == 8);
+// Each fixed-size variant is exactly as large as the store charges for it.
+#define TAVRO_KIND_SIZE(code, name, variant, size) \
+  static_assert(size == 0 || sizeof(variant) == size, #variant " of kind " #name);
+TAVRO_BLOCK_KINDS(TAVRO_KIND_SIZE)
+#undef TAVRO_KIND_SIZE
 
 // The arena that holds every block; an IPtr is a byte offset into it.
 extern char* arena;

@@ -33,6 +33,11 @@ void Host_Defaults() {
   host.exit = Exit;
 }
 
+void Host_Exit(int status) {
+  host.exit(status);
+  abort();
+}
+
 static struct Install_Defaults {
   Install_Defaults() { Host_Defaults(); }
 } install_defaults;

@@ -23,11 +23,15 @@ struct Host {
   void (*focus_console)();
   // Restores the text cursor after a run ends.
   void (*restore_cursor)();
-  // Ends the program (the quit paths of the driver).
-  [[noreturn]] void (*exit)(int status);
+  // Ends the program (the quit paths of the driver); must not return. Call it through
+  // Host_Exit, since a pointer cannot carry [[noreturn]].
+  void (*exit)(int status);
 };
 
 extern Host host;
 
 // Installs the headless defaults; hosts then overwrite what they provide.
 void Host_Defaults();
+
+// host.exit(status); a host exit that returns after all aborts the program.
+[[noreturn]] void Host_Exit(int status);

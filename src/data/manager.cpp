@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "../common/errors.h"
 #include "../common/hooks.h"
 #include "../common/host.h"
+#include "../common/tree_kinds.h"
 #include "filetab.h"
 #include "micro.h"
 #include "mp.h"
@@ -295,7 +297,7 @@ void Mark_Children(IPtr p) {
     case HTree: Mark_Push(b->htree.htleft); Mark_Push(b->htree.htright); break;
     case AST:
       Mark_Push(b->ast.AST_More);
-      if (b->ast.AST_Kind == 263) Mark_Push(b->ast.AST_1);
+      if (Role_Of_Kind(b->ast.AST_Kind) == Tree_Role::Mark) Mark_Push(b->ast.AST_1);
       break;
     case Set_Array: case Tuple_Array:
       for (int32_t i = 0, n = Array_Len(p); i < n; i++) Mark_Push(b->array.data[i]);
@@ -309,7 +311,7 @@ void Release_Dead(IPtr p) {
   if (b->header.kind == File && b->file.file_value) {
     File_Close_Slot(b->file.file_value);
     b->file.file_value = 0;
-  } else if (b->header.kind == AST && b->ast.AST_Kind >= 257 && b->ast.AST_Kind <= 260) {
+  } else if (b->header.kind == AST && Role_Of_Kind(b->ast.AST_Kind) == Tree_Role::Leaf) {
     Text_Release(static_cast<int32_t>(b->ast.AST_1));
   }
 }
@@ -390,10 +392,13 @@ static void Collect(int32_t needed, bool decide);
 
 // Variant sizes of the kinds whose size does not depend on the element count; 0 for the
 // others and for tags that cannot be allocated.
-constexpr int8_t Fixed_Size[Max_Kind + 1] = {
-    0, 2, 2, 2, 0, 8, 8, 8, 0, 12, 0,   // -, Atom .. Undef
-    0, 4, 8, 8, 8, 20, 6, 12, 4, 16,    // Code .. Iter
-    8, 14, 0, 8, 14, 16, 14, 8, 0, 0};  // Ref .. Tuple_Array
+constexpr auto Fixed_Size = [] {
+  std::array<int8_t, Max_Kind + 1> sizes{};
+#define TAVRO_FIXED_SIZE(code, name, variant, size) sizes[code] = size;
+  TAVRO_BLOCK_KINDS(TAVRO_FIXED_SIZE)
+#undef TAVRO_FIXED_SIZE
+  return sizes;
+}();
 
 int32_t Variant_Size(int tag, int32_t n) {
   switch (tag) {

@@ -165,23 +165,15 @@ IPtr Spread(IPtr iter, IPtr rest) {
 // Dump: Nil is "-", leaves show their text (strings quoted), a chain of pairs ending in
 // Nil is "[a b ...]", any other node is "(name a b)" without its trailing Nil children.
 
+// The listed text of a node kind; none for the tokens that never make a node.
 static const char* Kind_Name(int k) {
-  static const std::pair<int, const char*> names[] = {
-      {35, "#"}, {40, "("}, {63, "?"}, {64, "@"}, {91, "["}, {123, "{"}, {263, "mark"},
-      {264, ":="}, {265, "where"}, {266, ":"}, {267, "iff"}, {268, "impl"}, {269, "or"},
-      {270, "and"}, {271, "not"}, {272, "in"}, {273, "notin"}, {274, "subset"}, {275, "<"},
-      {276, "<="}, {277, "="}, {278, "/="}, {279, ">"}, {280, ">="}, {282, "+"}, {283, "-"},
-      {284, "with"}, {285, "less"}, {286, "*"}, {287, "/"}, {288, "mod"}, {289, "div"},
-      {290, "**"}, {291, "%"}, {293, "expr"}, {294, ".."}, {295, "~"}, {299, "choose"},
-      {302, "elseif"}, {304, "exists"}, {305, "false"}, {306, "for"}, {307, "forall"},
-      {308, "from"}, {309, "fromb"}, {310, "frome"}, {311, "func"}, {312, "if"},
-      {313, "local"}, {314, "newat"}, {316, "om"}, {318, "print"}, {319, "printf"},
-      {320, "proc"}, {321, "program"}, {322, "read"}, {323, "readf"}, {324, "return"},
-      {326, "true"}, {327, "value"}, {328, "while"}, {331, "iter="}, {332, "apply"},
-      {333, "iter"}, {334, "deref"}};
-  for (const auto& [kind, name] : names)
-    if (kind == k) return name;
-  return nullptr;
+  switch (k) {
+#define TAVRO_KIND_NAME(name, number, text, role) \
+  case number: return Tree_Role::role == Tree_Role::Token ? nullptr : text;
+    TAVRO_SYNTAX_KINDS(TAVRO_KIND_NAME)
+#undef TAVRO_KIND_NAME
+    default: return nullptr;
+  }
 }
 
 static void Dump_Text(std::string& out, const char* s, bool quoted) {

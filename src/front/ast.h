@@ -7,19 +7,18 @@
 #include <string>
 
 #include "../common/block.h"
+#include "../common/tree_kinds.h"
 
 // A node's kind is a token number, or 0 for a pair (element, rest). Lists are chains of
-// pairs linked through AST_2 and ended by Nil. Kinds 257 to 260 (identifier, integer,
+// pairs linked through AST_2 and ended by Nil. The leaf kinds (identifier, integer,
 // string, float) keep in AST_1 the index of their text (Text_Save), not a reference.
 constexpr int16_t AST_Pair = 0;
-constexpr int16_t AST_First_Leaf = 257;
-constexpr int16_t AST_Last_Leaf = 260;
 
 inline int16_t AST_Kind(IPtr t) { return B(t)->ast.AST_Kind; }
 inline IPtr AST_1(IPtr t) { return B(t)->ast.AST_1; }
 inline IPtr AST_2(IPtr t) { return B(t)->ast.AST_2; }
-inline bool Is_Leaf_Kind(int k) { return k >= AST_First_Leaf && k <= AST_Last_Leaf; }
-// The text of a leaf of kinds 257 to 260.
+inline bool Is_Leaf_Kind(int k) { return Role_Of_Kind(k) == Tree_Role::Leaf; }
+// The text of a leaf.
 const char* Leaf_Text(IPtr leaf);
 
 // Generator state, reset per input unit by AST_Reset.
@@ -43,7 +42,7 @@ int32_t str(const char* s);
 // ID, INTEGER, STRING and FLOAT, the token number otherwise).
 IPtr Pair(IPtr a, IPtr b);                    // node(0, a, b)
 IPtr Leaf(intptr_t k);                        // node(k, Nil, Nil)
-IPtr Literal(int k, intptr_t text);           // node(k, str(text), Nil), k in 257..260
+IPtr Literal(int k, intptr_t text);           // node(k, str(text), Nil), k a leaf kind
 IPtr Wrap(intptr_t k, IPtr e);                // node(k, e, Nil)
 IPtr Prefix(intptr_t k, IPtr e);              // node(k, Nil, e): prefix not, +, -
 IPtr Binary(intptr_t k, IPtr a, IPtr b);      // node(k, a, b)

@@ -143,7 +143,7 @@ void Unary(IPtr e, int op) {
 }
 
 bool Is_Operator(int k) {
-  return k == K_At || k == K_Iff || k == 268 || (k >= K_In && k <= K_Ge) ||
+  return k == K_At || k == K_Iff || k == K_Impl || (k >= K_In && k <= K_Ge) ||
          (k >= K_With && k <= K_Exp);
 }
 

@@ -7,6 +7,7 @@
 
 #include "../common/block.h"
 #include "ast.h"
+#include "tokens.h"
 
 // Entry points of the driver, after Start_Code and before Stop_Code.
 void w_Prog(IPtr t);                  // a whole program (kind 321)
@@ -41,18 +42,22 @@ void w_Func(IPtr t);
 // Shared by the generator's own files.
 namespace cg {
 
-// Tree kinds the walkers dispatch on (token numbers; 0 is a list pair).
+// Tree kinds the walkers dispatch on, by what the node means (a pair, or a token's number).
 enum : int16_t {
-  K_Pair = 0, K_Count = 35, K_Paren = 40, K_Query = 63, K_At = 64, K_Tuple = 91, K_Set = 123,
-  K_Ident = 257, K_Int = 258, K_Str = 259, K_Float = 260, K_Mark = 263, K_Assign = 264,
-  K_Where = 265, K_Such = 266, K_Iff = 267, K_Or = 269, K_And = 270, K_Not = 271, K_In = 272,
-  K_Ge = 280, K_Plus = 282, K_Minus = 283, K_With = 284, K_Exp = 290, K_Insert = 291,
-  K_ExprStmt = 293, K_Range = 294, K_Tilde = 295, K_Choose = 299, K_Elseif = 302,
-  K_Exists = 304, K_False = 305, K_For = 306, K_Forall = 307, K_From = 308, K_Fromb = 309,
-  K_Frome = 310, K_Func = 311, K_If = 312, K_Local = 313, K_Newat = 314, K_OM = 316,
-  K_Print = 318, K_Printf = 319, K_Proc = 320, K_Program = 321, K_Read = 322, K_Readf = 323,
-  K_Return = 324, K_True = 326, K_Value = 327, K_While = 328, K_MapIter = 331, K_Select = 332,
-  K_Iterator = 333, K_Deref = 334,
+  K_Pair = AST_Pair, K_Count = TK_HASH, K_Paren = TK_LPAREN, K_Query = TK_QUERY, K_At = TK_AT,
+  K_Tuple = TK_LBRACKET, K_Set = TK_LBRACE, K_Ident = TK_ID, K_Int = TK_INTEGER,
+  K_Str = TK_STRING, K_Float = TK_FLOAT, K_Mark = TK_STMT, K_Assign = TK_ASSIGN,
+  K_Where = TK_WHERE, K_Such = TK_COLON, K_Iff = TK_IFF, K_Impl = TK_IMPL, K_Or = TK_OR,
+  K_And = TK_AND, K_Not = TK_NOT, K_In = TK_IN, K_Ge = TK_GE, K_Plus = TK_PLUS,
+  K_Minus = TK_MINUS, K_With = TK_WITH, K_Exp = TK_POWER, K_Insert = TK_PERCENT,
+  K_ExprStmt = TK_EXPR_STMT, K_Range = TK_DOTDOT, K_Tilde = TK_TILDE, K_Choose = TK_CHOOSE,
+  K_Elseif = TK_ELSEIF, K_Exists = TK_EXISTS, K_False = TK_FALSE, K_For = TK_FOR,
+  K_Forall = TK_FORALL, K_From = TK_FROM, K_Fromb = TK_FROMB, K_Frome = TK_FROME,
+  K_Func = TK_FUNC, K_If = TK_IF, K_Local = TK_LOCAL, K_Newat = TK_NEWAT, K_OM = TK_OM,
+  K_Print = TK_PRINT, K_Printf = TK_PRINTF, K_Proc = TK_PROC, K_Program = TK_PROGRAM,
+  K_Read = TK_READ, K_Readf = TK_READF, K_Return = TK_RETURN, K_True = TK_TRUE,
+  K_Value = TK_VALUE, K_While = TK_WHILE, K_MapIter = TK_SIMPLE_ITER, K_Select = TK_APPLY,
+  K_Iterator = TK_ITER, K_Deref = TK_PREFIX_AT,
 };
 
 // Number of elements of a list of pairs.

@@ -10,6 +10,7 @@
 #include "../common/errors.h"
 #include "../data/manager.h"
 #include "../data/mp.h"
+#include "tokens.h"
 
 IPtr Working_Code = Nil;
 IPtr Tail_Code = Nil;
@@ -117,11 +118,12 @@ void Emit_Op(int kind) {
     int kind;
     Opcode op;
   } ops[] = {
-      {64, I_Origin}, {267, I_Eq},    {268, I_Impl},  {269, I_Or},     {270, I_And},
-      {272, I_In},    {273, I_Notin}, {274, I_Subset}, {275, I_Lt},    {276, I_Le},
-      {277, I_Eq},    {278, I_Ne},    {279, I_Gt},    {280, I_Ge},     {282, I_Plus},
-      {283, I_Minus}, {284, I_With},  {285, I_Less},  {286, I_Times},  {287, I_Slash},
-      {288, I_Mod},   {289, I_Div},   {290, I_Exp},
+      {TK_AT, I_Origin},   {TK_IFF, I_Eq},       {TK_IMPL, I_Impl},     {TK_OR, I_Or},
+      {TK_AND, I_And},     {TK_IN, I_In},        {TK_NOTIN, I_Notin},   {TK_SUBSET, I_Subset},
+      {TK_LT, I_Lt},       {TK_LE, I_Le},        {TK_EQ, I_Eq},         {TK_NE, I_Ne},
+      {TK_GT, I_Gt},       {TK_GE, I_Ge},        {TK_PLUS, I_Plus},     {TK_MINUS, I_Minus},
+      {TK_WITH, I_With},   {TK_LESS, I_Less},    {TK_TIMES, I_Times},   {TK_SLASH, I_Slash},
+      {TK_MOD, I_Mod},     {TK_DIV, I_Div},      {TK_POWER, I_Exp},
   };
   for (const auto& e : ops) {
     if (e.kind == kind) {

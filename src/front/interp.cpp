@@ -29,7 +29,7 @@
 
 void do_exit(int status) {
   fflush(stdout);
-  host.exit(status);
+  Host_Exit(status);
 }
 
 void no_prompt(int b) { silent = static_cast<flag>(b); }
@@ -72,8 +72,8 @@ void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last) 
     w_Prog(tree);
   } else {
     IPtr t = tree;
-    while (AST_Kind(t) == 263) t = AST_2(t);
-    if (AST_Kind(t) == 293 && AST_Kind(AST_1(t)) != 312) {
+    while (AST_Kind(t) == TK_STMT) t = AST_2(t);
+    if (AST_Kind(t) == TK_EXPR_STMT && AST_Kind(AST_1(t)) != TK_IF) {
       w_Expr(AST_1(t));
       is_expr = true;
     } else if (expr_only) {

@@ -305,32 +305,10 @@ optional_parameters
 %%
 
 /* The token numbers above are those the scanner returns. */
-constexpr int Token_Pairs[][2] = {
-    {TOK_ID, TK_ID}, {TOK_INTEGER, TK_INTEGER}, {TOK_STRING, TK_STRING}, {TOK_FLOAT, TK_FLOAT},
-    {TOK_CLEAR, TK_CLEAR}, {TOK_ASSIGN, TK_ASSIGN}, {TOK_WHERE, TK_WHERE}, {TOK_COLON, TK_COLON},
-    {TOK_IFF, TK_IFF}, {TOK_IMPL, TK_IMPL}, {TOK_OR, TK_OR}, {TOK_AND, TK_AND},
-    {TOK_NOT, TK_NOT}, {TOK_IN, TK_IN}, {TOK_NOTIN, TK_NOTIN}, {TOK_SUBSET, TK_SUBSET},
-    {TOK_LT, TK_LT}, {TOK_LE, TK_LE}, {TOK_EQ, TK_EQ}, {TOK_NE, TK_NE}, {TOK_GT, TK_GT},
-    {TOK_GE, TK_GE}, {TOK_PLUS, TK_PLUS}, {TOK_MINUS, TK_MINUS}, {TOK_WITH, TK_WITH},
-    {TOK_LESS, TK_LESS}, {TOK_TIMES, TK_TIMES}, {TOK_SLASH, TK_SLASH}, {TOK_MOD, TK_MOD},
-    {TOK_DIV, TK_DIV}, {TOK_POWER, TK_POWER}, {TOK_PERCENT, TK_PERCENT}, {TOK_DOTDOT, TK_DOTDOT},
-    {TOK_TILDE, TK_TILDE}, {TOK_ARROW, TK_ARROW}, {TOK_TAKE, TK_TAKE}, {TOK_TO, TK_TO},
-    {TOK_CHOOSE, TK_CHOOSE}, {TOK_DO, TK_DO}, {TOK_ELSE, TK_ELSE}, {TOK_ELSEIF, TK_ELSEIF},
-    {TOK_END, TK_END}, {TOK_EXISTS, TK_EXISTS}, {TOK_FALSE, TK_FALSE}, {TOK_FOR, TK_FOR},
-    {TOK_FORALL, TK_FORALL}, {TOK_FROM, TK_FROM}, {TOK_FROMB, TK_FROMB}, {TOK_FROME, TK_FROME},
-    {TOK_FUNC, TK_FUNC}, {TOK_IF, TK_IF}, {TOK_LOCAL, TK_LOCAL}, {TOK_NEWAT, TK_NEWAT},
-    {TOK_OF, TK_OF}, {TOK_OM, TK_OM}, {TOK_OPT, TK_OPT}, {TOK_PRINT, TK_PRINT},
-    {TOK_PRINTF, TK_PRINTF}, {TOK_PROC, TK_PROC}, {TOK_PROGRAM, TK_PROGRAM}, {TOK_READ, TK_READ},
-    {TOK_READF, TK_READF}, {TOK_RETURN, TK_RETURN}, {TOK_THEN, TK_THEN}, {TOK_TRUE, TK_TRUE},
-    {TOK_VALUE, TK_VALUE}, {TOK_WHILE, TK_WHILE}, {TOK_WRITE, TK_WRITE},
-    {TOK_WRITELN, TK_WRITELN},
-};
-constexpr bool Same_Numbers() {
-  for (const auto& p : Token_Pairs)
-    if (p[0] != p[1]) return false;
-  return true;
-}
-static_assert(Same_Numbers(), "grammar and scanner disagree on a token number");
+#define TAVRO_SAME_NUMBER(name, number, text, role) \
+  static_assert(TOK_##name == TK_##name, "grammar and scanner disagree on " #name);
+TAVRO_TOKENS(TAVRO_SAME_NUMBER)
+#undef TAVRO_SAME_NUMBER
 
 /* The generated code renames the yy names to the tv prefix; below they are the
    scanner's yylval and the driver's yyparse. */

@@ -3,6 +3,7 @@
 // Stack effects read from deeper to top; L is a Label pushed just before the instruction.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 // X(opcode, name, handler). Opcodes 0, 39, 41 and 42 are unused and never emitted.
@@ -87,7 +88,12 @@ enum Opcode : uint8_t {
 #undef TAVRO_OPCODE
 };
 
-constexpr int Num_Instructions = 76;
+// One more than the highest opcode: the size of the tables indexed by opcode.
+constexpr int Num_Instructions = 1 + std::max({
+#define TAVRO_OPNUM(n, name, handler) n,
+    TAVRO_INSTRUCTIONS(TAVRO_OPNUM)
+#undef TAVRO_OPNUM
+});
 
 // Every handler works on the operand stack and the program counter only.
 #define TAVRO_HANDLER(n, name, handler) void handler();

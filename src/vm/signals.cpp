@@ -48,7 +48,7 @@ void on_int(int code) {
   switch (code) {
     case 10:
       mcPutString("\nINTERRUPT\n");
-      if (BreakOutOfProcessing == 5) host.exit(0);
+      if (BreakOutOfProcessing == 5) Host_Exit(0);
       BreakOutOfProcessing = 0;
       break;
     case 40: CodeIsWaiting = 0; break;

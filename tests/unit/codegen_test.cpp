@@ -23,7 +23,6 @@ IPtr Field(IPtr v) { return v; }
 // Tree builders. Lists are given in source order and built reversed, as the parser does.
 IPtr Id(const char* name) { return Literal(257, reinterpret_cast<intptr_t>(name)); }
 IPtr Int(const char* text) { return Literal(258, reinterpret_cast<intptr_t>(text)); }
-IPtr Str(const char* text) { return Literal(259, reinterpret_cast<intptr_t>(text)); }
 IPtr N(int k, IPtr a = Nil, IPtr b = Nil) { return New_AST(k, a, b); }
 IPtr Rev(std::vector<IPtr> v) {
   IPtr l = Nil;

@@ -220,6 +220,8 @@ TEST_F(Store, SizesFollowTheSizeTable) {
       {String, 6, 12},   {Tuple, 0, 12},   {Code, 20, 30},      {Join, 0, 4},   {Func, 0, 20},
       {Assoc, 0, 6},     {Iter, 0, 16},    {Sel, 0, 14},        {Tree, 0, 14},  {HTree, 0, 16},
       {AST, 0, 14},      {List, 0, 8},     {Set_Array, 3, 18},  {Label, 0, 4},  {File, 0, 8},
+      {Boolean, 0, 2},   {Rational, 0, 8}, {Set, 0, 8},         {Ref, 0, 8},    {Predef, 0, 12},
+      {Push_Label, 0, 8}, {Push_Const, 0, 8}, {Source, 0, 8},   {Tuple_Array, 2, 14},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(Variant_Size(r.kind, r.n), r.v) << "kind " << r.kind;
