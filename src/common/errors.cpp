@@ -64,10 +64,10 @@ void New_Line() {
 // Reports
 
 void Show_Line() {
-  if (Last_Line == Nil) return;
+  if (parser.Last_Line == Nil) return;
   // The line may be longer than the message buffer: write it whole.
   mcPutString("\n*** ");
-  mcPutString(Str_Val(Last_Line));
+  mcPutString(Str_Val(parser.Last_Line));
 }
 
 static void Message(const char* category, const char* message) {

@@ -6,12 +6,7 @@ IPtr* Top = AStack;
 Exec_Point PC = {Nil, 0};
 
 IPtr Environment = Nil, Base_Env = Nil;
-IPtr New_Code = Nil;
-IPtr Live_AST = Nil;
-IPtr Last_Line = Nil;
-IPtr Func_List = Nil;
-IPtr Source_List = Nil;
-IPtr parsed = Nil;
+Parser_State parser;
 
 flag inside = 0, need_prompt = 1, reading = 0, Executing = 0;
 flag CodeIsExecuting = 0, CodeIsWaiting = 0, still_running = 0, new_data = 0, Peeking = 0;

@@ -226,8 +226,8 @@ void Init_Variant(IPtr p, int tag, int32_t len) {
     case AST:
       b->ast.AST_1 = b->ast.AST_2 = OM;
       b->ast.AST_Kind = -1;
-      b->ast.AST_More = Live_AST;
-      Live_AST = p;
+      b->ast.AST_More = parser.Live_AST;
+      parser.Live_AST = p;
       break;
     case File: b->file.file_value = 0; b->file.file_eof = 0; b->file.file_last = 0; break;
     case Set_Array: case Tuple_Array:
@@ -353,8 +353,8 @@ void Init_Store() {
   Init_Constants();
   Store = 0;
   Free_List = Free_Tail = Nil;
-  Environment = New_Code = Source_List = Last_Line = Nil;
-  Live_AST = Func_List = Nil;
+  Environment = parser.New_Code = parser.Source_List = parser.Last_Line = Nil;
+  parser.Live_AST = parser.Func_List = Nil;
   Top = AStack;
   for (int i = 0; i < 5; i++) Add_Segment();
   const char* stress = getenv("TAVRO_GC_STRESS");
@@ -527,10 +527,10 @@ static void Mark_Roots() {
   Mark_Globals();                                       // bindings of global identifiers
   for (IPtr* s = Top; s > AStack; s--) Mark_All(*s);    // the operand stack, bottom slot excluded
   Mark_All(PC.ep_ptr);                                  // the code being executed
-  Mark_All(New_Code);                                   // the code being built
-  Mark_All(Live_AST);                                   // live syntax trees
-  Mark_All(Last_Line);                                  // source line of the running statement
-  Mark_All(Func_List);                                  // function sources being captured
+  Mark_All(parser.New_Code);                                   // the code being built
+  Mark_All(parser.Live_AST);                                   // live syntax trees
+  Mark_All(parser.Last_Line);                                  // source line of the running statement
+  Mark_All(parser.Func_List);                                  // function sources being captured
 }
 
 void GC(int32_t needed) { Collect(needed, true); }

@@ -13,15 +13,12 @@
 #include "interp.h"
 #include "tokens.h"
 
-int16_t bound_list[Bound_Max];
-int16_t bounded = 0;
-Nesting nesting = prog;
 
 void AST_Reset() {
-  bounded = 0;
-  Live_AST = Nil;
-  Source_List = Nil;
-  nesting = prog;
+  parser.bounded = 0;
+  parser.Live_AST = Nil;
+  parser.Source_List = Nil;
+  parser.nesting = Nesting::prog;
 }
 
 IPtr New_AST(int k, IPtr a, IPtr b) {
@@ -106,10 +103,10 @@ IPtr Rev_Seq(IPtr list) {
 // A mark's AST_1 is a source text, a source list or a link of the pending marks, never a
 // subtree: the copy shares the text, or joins the pending marks to receive the same line.
 static IPtr Copy_Mark(IPtr mark) {
-  for (IPtr m = Source_List; m != Nil; m = AST_1(m))
+  for (IPtr m = parser.Source_List; m != Nil; m = AST_1(m))
     if (m == mark) {
-      Source_List = New_AST(TK_STMT, Source_List, Nil);
-      return Source_List;
+      parser.Source_List = New_AST(TK_STMT, parser.Source_List, Nil);
+      return parser.Source_List;
     }
   return New_AST(TK_STMT, AST_1(mark), Nil);
 }

@@ -21,13 +21,7 @@ inline bool Is_Leaf_Kind(int k) { return Role_Of_Kind(k) == Tree_Role::Leaf; }
 // The text of a leaf.
 const char* Leaf_Text(IPtr leaf);
 
-// Generator state, reset per input unit by AST_Reset.
-constexpr int Bound_Max = 300;
-enum Nesting : int16_t { prog = 0, func = 1, proc = 2 };
-extern int16_t bound_list[Bound_Max];
-extern int16_t bounded;
-extern Nesting nesting;
-
+// The generator's state (bound_list, bounded, nesting) is part of the parser record.
 // bounded := 0, Live_AST := Nil, nesting := prog; the pending statement marks die with
 // the trees, so Source_List is emptied too.
 void AST_Reset();

@@ -17,9 +17,6 @@
 #include "scanner.h"
 #include "tokens.h"
 
-FILE* pp_out = nullptr;
-char ppfilename[256] = "";
-char recordfilename[256] = "";
 
 static const char* const ON = "on";
 static const char* const OFF = "off";
@@ -82,36 +79,36 @@ static const Cmd cmds[] = {
 // Aliases
 
 static std::string names[Max_Aliases], strings[Max_Aliases];
-int16_t aliases = 0;
+Directives_State directives;
 
 int find_alias(const char* name) {
   int i = 0;
-  while (i < aliases && names[i] != name) i++;
+  while (i < directives.aliases && names[i] != name) i++;
   return i;
 }
 
 const char* in_alias(const char* name) {
   int i = find_alias(name);
-  return i < aliases ? strings[i].c_str() : nullptr;
+  return i < directives.aliases ? strings[i].c_str() : nullptr;
 }
 
 void alias(const char* name, const char* string) {
   int i = find_alias(name);
-  if (i < aliases) {
+  if (i < directives.aliases) {
     mcEprintf("!Duplicate alias '%s' replaces old definition\n", name);
-  } else if (aliases == Max_Aliases) {
+  } else if (directives.aliases == Max_Aliases) {
     mcPutString("!Too many aliases\n");
     return;
   } else {
-    aliases++;
+    directives.aliases++;
   }
   names[i] = name;
   strings[i] = string;
 }
 
 void Clear_Aliases() {
-  for (int i = 0; i < aliases; i++) names[i].clear(), strings[i].clear();
-  aliases = 0;
+  for (int i = 0; i < directives.aliases; i++) names[i].clear(), strings[i].clear();
+  directives.aliases = 0;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -126,7 +123,7 @@ static int Do_Alias(const char*, char* arg) {
     return 0;
   }
   mcPutString("Alias\nString\n");
-  for (int i = 0; i < aliases; i++) {
+  for (int i = 0; i < directives.aliases; i++) {
     mcPutString(names[i].c_str());
     mcPutString("\n");
     mcPutString(strings[i].c_str());
@@ -149,7 +146,7 @@ static int Do_Clear(const char*, char*) {
   mcPutString("!clear complete\n");
   Clear();
   inside = 0;
-  LastClear = 1;
+  scanner.LastClear = 1;
   return TK_CLEAR;
 }
 
@@ -185,7 +182,7 @@ static int Do_Memory(const char*, char* arg) {
 
 // The directive words in the order they are tried. A row without a routine is a
 // directive this build does not provide yet.
-static const Directive directives[] = {
+static const Directive directive_words[] = {
     {"alias", Do_Alias},     {"pp", nullptr},          {"credits", Do_Credits},
     {"clear", Do_Clear},     {"quit", Do_Quit},        {"oms", nullptr},
     {"ids", nullptr},        {"all", nullptr},         {"locked", nullptr},
@@ -199,7 +196,7 @@ static const Directive directives[] = {
 // Dispatch
 
 static int Dispatch(const char* word, char* arg, const char* whole) {
-  for (const Directive& d : directives) {
+  for (const Directive& d : directive_words) {
     if (strcmp(d.word, word) != 0) continue;
     if (d.action) return d.action(word, arg);
     mcEprintf("!%s is not available yet\n", word);
@@ -222,7 +219,7 @@ static void Trim_End(char* s) {
 int Bang(char* text) {
   constexpr int Expanded_Size = 100;
   constexpr int Max_Expansions = 10;
-  LastClear = 0;
+  scanner.LastClear = 0;
   std::string line = text;
   for (int expansions = 0;; expansions++) {
     std::string whole = line;

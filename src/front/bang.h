@@ -32,7 +32,6 @@ struct Cmd {
 
 // Aliases: find_alias gives the index of name, or aliases when there is none.
 constexpr int Max_Aliases = 50;
-extern int16_t aliases;
 int find_alias(const char* name);
 const char* in_alias(const char* name);
 void alias(const char* name, const char* string);
@@ -42,10 +41,14 @@ char* skip_space(char* s);
 char* find_space(char* s);
 bool good_id(const char* s);
 
-// The pp destination and the transcript's name, shown by the shell.
-extern FILE* pp_out;
-extern char ppfilename[256];
-extern char recordfilename[256];
+// The aliases in use, the pp destination and the transcript's name (shown by the shell).
+struct Directives_State {
+  int16_t aliases = 0;
+  FILE* pp_out = nullptr;
+  char ppfilename[256] = "";
+  char recordfilename[256] = "";
+};
+extern Directives_State directives;
 
 // Switch flags of the modules they steer.
 extern int16_t trace_debug, store_source, instruction_printing, do_rational;

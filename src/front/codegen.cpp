@@ -25,11 +25,11 @@ int depth = 0;
 constexpr int Max_Depth = 4000;
 
 int16_t Bound_Entry(int i) {
-  return i < Bound_Max ? bound_list[i] : bound_overflow[static_cast<size_t>(i - Bound_Max)];
+  return i < Bound_Max ? parser.bound_list[i] : bound_overflow[static_cast<size_t>(i - Bound_Max)];
 }
 
 bool Is_Bound(int16_t id) {
-  for (int i = 0; i < bounded; i++)
+  for (int i = 0; i < parser.bounded; i++)
     if (Bound_Entry(i) == id) return true;
   return false;
 }
@@ -72,13 +72,13 @@ void Bound(int16_t id) {
     Warn("Syntax", "warning -- id bound twice in same scope");
     return;
   }
-  if (bounded < Bound_Max) {
-    bound_list[bounded] = id;
+  if (parser.bounded < Bound_Max) {
+    parser.bound_list[parser.bounded] = id;
   } else {
-    bound_overflow.resize(static_cast<size_t>(bounded - Bound_Max));
+    bound_overflow.resize(static_cast<size_t>(parser.bounded - Bound_Max));
     bound_overflow.push_back(id);
   }
-  bounded++;
+  parser.bounded++;
 }
 
 void CheckBound(IPtr t) {
@@ -238,7 +238,7 @@ void Range_Bounds(IPtr range, int two, int three) {
 void Collecting_Former(IPtr body) {
   IPtr iter = AST_2(body);
   int16_t x = Mk_Var();
-  int16_t saved = bounded;
+  int16_t saved = parser.bounded;
   Out_Ref(x);
   Emit(I_PNil);
   Emit(I_Assign);
@@ -261,7 +261,7 @@ void Collecting_Former(IPtr body) {
   Emit(I_POM);
   Emit(I_Assign);
   Free_Var();
-  bounded = saved;
+  parser.bounded = saved;
 }
 
 // "target in e": a range former is counted, never built.
@@ -341,7 +341,7 @@ void w_Iter(IPtr list, IPtr* next_label, IPtr* exit_br) {
 
 void w_Quantifier(IPtr t) {
   int k = AST_Kind(t);
-  int16_t saved = bounded;
+  int16_t saved = parser.bounded;
   Emit(I_PNil);
   IPtr next, exit;
   w_Iter(AST_1(t), &next, &exit);
@@ -363,7 +363,7 @@ void w_Quantifier(IPtr t) {
   Emit(I_Cl_Iter);
   Emit(k == K_Exists ? I_PFalse : k == K_Forall ? I_PTrue : I_POM);
   Fix_Here(done);
-  bounded = saved;
+  parser.bounded = saved;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -428,7 +428,7 @@ void w_Insert(IPtr t) {
 }
 
 void w_Where(IPtr t) {
-  int16_t saved = bounded;
+  int16_t saved = parser.bounded;
   IPtr defs = AST_2(t);
   for (IPtr d = defs; d != Nil; d = AST_2(d)) {
     IPtr def = AST_1(d);
@@ -443,7 +443,7 @@ void w_Where(IPtr t) {
   w_Expr(AST_1(t));
   for (IPtr d = defs; d != Nil; d = AST_2(d))
     if (AST_Kind(AST_1(d)) == K_Assign) w_LHS(AST_1(AST_1(d)), 2);
-  bounded = saved;
+  parser.bounded = saved;
 }
 
 // ---------------------------------------------------------------------------------------

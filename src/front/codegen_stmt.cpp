@@ -26,9 +26,9 @@ void w_Stmt_List(IPtr list, int need_expr) {
 namespace {
 
 void Return_Stmt(IPtr t) {
-  if (nesting == prog) Syntax("`return' not in func or proc");
-  if (AST_1(t) == Nil) Emit(nesting == func ? I_POM : I_PNP);
-  else if (nesting == proc) Syntax("`return expr' not permitted in proc");
+  if (parser.nesting == Nesting::prog) Syntax("`return' not in func or proc");
+  if (AST_1(t) == Nil) Emit(parser.nesting == Nesting::func ? I_POM : I_PNP);
+  else if (parser.nesting == Nesting::proc) Syntax("`return expr' not permitted in proc");
   else w_Expr(AST_1(t));
   Emit(I_Return);
 }
@@ -118,7 +118,7 @@ void w_While(IPtr t) {
 
 void w_For(IPtr t) {
   IPtr iter = AST_1(t);
-  int16_t saved = bounded;
+  int16_t saved = parser.bounded;
   Emit(I_PNil);
   IPtr next, exit;
   cg::Iterator_Head(iter, &next, &exit);
@@ -126,7 +126,7 @@ void w_For(IPtr t) {
   Jump_Back(next);
   Fix_Here(exit);
   Emit(I_Cl_Iter);
-  bounded = saved;
+  parser.bounded = saved;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -187,10 +187,10 @@ void Splice_Table(const std::vector<uint8_t>& table) {
   IPtr c = New_Block(Code, n + 1);
   memcpy(B(c)->code.code, table.data(), static_cast<size_t>(n));
   B(c)->code.code[n] = I_Cont;
-  IPtr placeholder = B(New_Code)->join.cnext;
+  IPtr placeholder = B(parser.New_Code)->join.cnext;
   tv_assert(Kind(placeholder) == Code);
   B(c)->code.cnext = B(placeholder)->code.cnext;
-  B(New_Code)->join.cnext = c;
+  B(parser.New_Code)->join.cnext = c;
   if (instruction_printing) {
     snprintf(io_temp, IO_Temp_Size, "0\t%s\nFlush %lx\tJoin %lx\n", Inst_Name(I_Mk_Env),
              static_cast<unsigned long>(c), static_cast<unsigned long>(B(c)->code.cnext));
@@ -204,31 +204,31 @@ void Function_Body(IPtr t, IPtr label) {
   IPtr head = AST_1(t), dcls = AST_1(AST_2(t)), stmts = AST_2(AST_2(t));
   Flush_Code();
   IPtr* old_top = Top;
-  *++Top = New_Code;
-  *++Top = Tail_Code;
+  *++Top = parser.New_Code;
+  *++Top = parser.Tail_Code;
   int16_t saved_anons = Anons;
   Start_Code();
-  Fix_Label(label, New_Code);
+  Fix_Label(label, parser.New_Code);
   Emit(I_Mk_Env);
   Flush_Code();  // placeholder for the table
   w_Stmt_List(stmts, 0);
-  Emit(nesting == func ? I_POM : I_PNP);
+  Emit(parser.nesting == Nesting::func ? I_POM : I_PNP);
   Emit(I_Return);
   Stop_Code();
   Splice_Table(Local_Table(AST_2(head), dcls, Anons));
   Anons = saved_anons;
-  Tail_Code = *Top--;
-  New_Code = *Top--;
+  parser.Tail_Code = *Top--;
+  parser.New_Code = *Top--;
   tv_assert(Top == old_top);
-  PC.ep_ptr = Working_Code;
+  PC.ep_ptr = parser.Working_Code;
   PC.ep_offset = 0;
 }
 
 }  // namespace
 
 void w_Func(IPtr t) {
-  Nesting saved = nesting;
-  nesting = AST_Kind(t) == K_Func ? func : proc;
+  Nesting saved = parser.nesting;
+  parser.nesting = AST_Kind(t) == K_Func ? Nesting::func : Nesting::proc;
   IPtr head = AST_1(t), dcls = AST_1(AST_2(t));
   IPtr body = Out_Label(Nil);
   Each_Declared(dcls, K_Value, Copy_Binding);
@@ -236,7 +236,7 @@ void w_Func(IPtr t) {
   Emit(I_Mk_Closure);
   Each_Declared(dcls, K_Value, [](int16_t) { Emit(I_Env_Pop); });
   Function_Body(t, body);
-  nesting = saved;
+  parser.nesting = saved;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -250,7 +250,7 @@ void w_Prog(IPtr t) {
       if (AST_Kind(d) == K_Value) Copy_Binding(x);
       else Out_Env(x);  // a code block of its own when the block is full: no limit
     }
-  nesting = prog;
+  parser.nesting = Nesting::prog;
   w_Stmt_List(AST_2(t), 0);
   Each_Declared(dcls, 0, [](int16_t) { Emit(I_Env_Pop); });
 }

@@ -12,8 +12,6 @@
 #include "../data/mp.h"
 #include "tokens.h"
 
-IPtr Working_Code = Nil;
-IPtr Tail_Code = Nil;
 flag instruction_printing = 0;
 
 namespace {
@@ -26,12 +24,12 @@ void List_Text(const char* fmt, unsigned long a = 0, unsigned long b = 0) {
 
 unsigned long Id(IPtr p) { return static_cast<unsigned long>(p); }
 
-uint8_t* Buffer() { return B(Working_Code)->code.code; }
+uint8_t* Buffer() { return B(parser.Working_Code)->code.code; }
 
 // Links a block after Tail_Code and makes it the tail.
 void Append(IPtr p) {
-  B(Tail_Code)->code.cnext = p;
-  Tail_Code = p;
+  B(parser.Tail_Code)->code.cnext = p;
+  parser.Tail_Code = p;
 }
 
 // A fresh join block at the end of the chain.
@@ -74,12 +72,12 @@ void Out_Operand(int op, int16_t n) {
 }  // namespace
 
 void Start_Code() {
-  Working_Code = New_Block(Code, Code_Room);
-  B(Working_Code)->code.cnext = Nil;
-  PC.ep_ptr = Working_Code;
+  parser.Working_Code = New_Block(Code, Code_Room);
+  B(parser.Working_Code)->code.cnext = Nil;
+  PC.ep_ptr = parser.Working_Code;
   PC.ep_offset = 0;
-  New_Code = Tail_Code = New_Block(Join, 0);
-  List_Text("Start code at %lx\n", Id(New_Code));
+  parser.New_Code = parser.Tail_Code = New_Block(Join, 0);
+  List_Text("Start code at %lx\n", Id(parser.New_Code));
 }
 
 void Stop_Code() { Flush_Code(); }
@@ -94,17 +92,17 @@ void Flush_Code() {
   Append(c);
   List_Text("Flush %lx\t", Id(c));
   Append_Join();
-  PC.ep_ptr = Working_Code;
+  PC.ep_ptr = parser.Working_Code;
   PC.ep_offset = 0;
 }
 
 IPtr Make_Join() {
   Flush_Code();
-  return Tail_Code;
+  return parser.Tail_Code;
 }
 
 void Emit(int op) {
-  tv_assert(PC.ep_ptr == Working_Code && Working_Code != Nil);
+  tv_assert(PC.ep_ptr == parser.Working_Code && parser.Working_Code != Nil);
   if (PC.ep_offset + 1 >= Max_Code) Flush_Code();
   if (instruction_printing) {
     snprintf(io_temp, IO_Temp_Size, "%d\t%s\n", PC.ep_offset, Inst_Name(op));

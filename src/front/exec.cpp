@@ -67,7 +67,7 @@ void Execute() {
         break;
       }
       case Source:
-        Last_Line = b->f.Fcdata;
+        parser.Last_Line = b->f.Fcdata;
         Next_Element(b);
         Single_Step_Check();
         break;

@@ -49,8 +49,8 @@ void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last) 
   IPtr* base = Top;
   *++Top = PC.ep_ptr;
   // The line of a suspended statement (read, the debugger) is its own again afterwards.
-  *++Top = Last_Line;
-  Last_Line = Nil;
+  *++Top = parser.Last_Line;
+  parser.Last_Line = Nil;
   Exec_Point saved_pc = PC;
   if (f) fpush(f, *last);
   inside = 0;
@@ -61,7 +61,7 @@ void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last) 
   Clear();
   int failed = yyparse();
   Source_Flush();
-  IPtr tree = parsed;
+  IPtr tree = parser.parsed;
   fflush(stdout);
   if (failed) Jump_Err_Ret();
   if (f) *last = static_cast<int16_t>(fpop());
@@ -83,9 +83,9 @@ void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last) 
     }
   }
   Stop_Code();
-  Live_AST = Nil;
+  parser.Live_AST = Nil;
 
-  PC.ep_ptr = New_Code;
+  PC.ep_ptr = parser.New_Code;
   PC.ep_offset = 0;
   Execute();
   PC = saved_pc;
@@ -93,7 +93,7 @@ void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last) 
   // Exactly one value is left: the expression's, or Nil for a statement or a program.
   // A nested run must not hand back a slot of the suspended code instead.
   IPtr result = is_expr ? *Top : Nil;
-  Last_Line = base[2];
+  parser.Last_Line = base[2];
   Top = base + 1;
   *Top = result;
 }
@@ -121,7 +121,7 @@ static void Cycle() {
   // A failed cycle leaves its statement's line behind; ReadExecute hands back the line it
   // found, and a bare expression, which has no line of its own, would show that stale one
   // when printing its value fails.
-  Last_Line = Nil;
+  parser.Last_Line = Nil;
   try {
     int16_t dummy = 0;
     long t0 = Clock_Ms();

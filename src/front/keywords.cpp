@@ -7,7 +7,7 @@
 #include "../common/check.h"
 #include "tokens.h"
 
-Binding Table[Key_Slots];
+Keywords_State keywords;
 static constexpr const char* CNULL = nullptr;
 static bool key_ready = false;
 
@@ -38,19 +38,19 @@ int16_t Key_Hash(const char* s) {
 
 int Key_Locate(const char* s) {
   int h = Key_Hash(s);
-  while (Table[h].key != CNULL && strcmp(Table[h].key, s) != 0) h = (h + 1) % Key_Slots;
+  while (keywords.Table[h].key != CNULL && strcmp(keywords.Table[h].key, s) != 0) h = (h + 1) % Key_Slots;
   return h;
 }
 
 static void Key_Bind(const char* s, int t) {
   int h = Key_Locate(s);
-  tv_assert(Table[h].key == CNULL);
-  Table[h].key = s;
-  Table[h].token = static_cast<int16_t>(t);
+  tv_assert(keywords.Table[h].key == CNULL);
+  keywords.Table[h].key = s;
+  keywords.Table[h].token = static_cast<int16_t>(t);
 }
 
 void Init_Key() {
-  for (Binding& b : Table) b = Binding{CNULL, 0};
+  for (Binding& b : keywords.Table) b = Binding{CNULL, 0};
 #define BIND(word, token) Key_Bind(word, token);
   KEYWORDS(BIND)
 #undef BIND
@@ -60,5 +60,5 @@ void Init_Key() {
 int Key(const char* s) {
   // Start-up binds the table; a scanner used before that binds it itself.
   if (!key_ready) Init_Key();
-  return Table[Key_Locate(s)].token;
+  return keywords.Table[Key_Locate(s)].token;
 }

@@ -10,7 +10,10 @@ struct Binding {
   const char* key;  // nullptr: empty slot
   int16_t token;
 };
-extern Binding Table[Key_Slots];
+struct Keywords_State {
+  Binding Table[Key_Slots];
+};
+extern Keywords_State keywords;
 
 void Init_Key();
 // The token of a reserved word, or 0. Case-sensitive.

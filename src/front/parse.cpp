@@ -14,18 +14,15 @@
 #include "scanner.h"
 #include "tokens.h"
 
-int (*Lex_Hook)() = yylex;
-int16_t func_level = 0;
-IPtr Func_Tail = Nil;
 int16_t store_source = 1;  // keep the source text of statements (the source switch)
 
 void Clear_Func_State() {
-  func_level = 0;
-  Func_List = Nil;
+  parser.func_level = 0;
+  parser.Func_List = Nil;
 }
 
 void Drop_Source_Capture() {
-  Source_List = Nil;
+  parser.Source_List = Nil;
   Clear_Func_State();
 }
 
@@ -39,33 +36,33 @@ static IPtr Line_Text() {
 }
 
 void Source_Flush() {
-  if (Source_List == Nil && Func_List == Nil) return;  // nothing would keep the text
+  if (parser.Source_List == Nil && parser.Func_List == Nil) return;  // nothing would keep the text
   IPtr* old_top = Top;
   IPtr* text = Push_Slot();
   *text = store_source ? Line_Text() : Nil;
-  if (Func_List != Nil) {
-    tv_assert(Kind(Func_Tail) == List);
+  if (parser.Func_List != Nil) {
+    tv_assert(Kind(parser.Func_Tail) == List);
     IPtr cell = New_List(*text, Nil);
-    B(Func_Tail)->list.next = cell;
-    Func_Tail = cell;
+    B(parser.Func_Tail)->list.next = cell;
+    parser.Func_Tail = cell;
   }
-  for (IPtr m = Source_List; m != Nil;) {
+  for (IPtr m = parser.Source_List; m != Nil;) {
     IPtr next = AST_1(m);
     B(m)->ast.AST_1 = *text;
     m = next;
   }
-  Source_List = Nil;
+  parser.Source_List = Nil;
   Top = old_top;
 }
 
 // ---------------------------------------------------------------------------------------
 // Marks and function literals
 
-void Accept(IPtr tree) { parsed = tree; }
+void Accept(IPtr tree) { parser.parsed = tree; }
 
 IPtr Statement_Mark() {
-  Source_List = New_AST(TK_STMT, Source_List, Nil);
-  return Source_List;
+  parser.Source_List = New_AST(TK_STMT, parser.Source_List, Nil);
+  return parser.Source_List;
 }
 
 IPtr Statement(IPtr mark, IPtr stmt) {
@@ -75,18 +72,18 @@ IPtr Statement(IPtr mark, IPtr stmt) {
 
 IPtr Function_Mark() {
   IPtr mark = Statement_Mark();
-  if (func_level == 0) Func_List = Func_Tail = New_List(Nil, Nil);
-  func_level++;
+  if (parser.func_level == 0) parser.Func_List = parser.Func_Tail = New_List(Nil, Nil);
+  parser.func_level++;
   return mark;
 }
 
 // The end of a function literal: the outermost one takes the source lines collected.
 static IPtr Close_Function(int kind, IPtr params, IPtr body) {
-  if (func_level > 0) func_level--;
-  if (func_level == 0) Source_Flush();  // the line of the "end" belongs to the source
-  IPtr src = func_level == 0 ? Func_List : Nil;
+  if (parser.func_level > 0) parser.func_level--;
+  if (parser.func_level == 0) Source_Flush();  // the line of the "end" belongs to the source
+  IPtr src = parser.func_level == 0 ? parser.Func_List : Nil;
   IPtr t = New_AST(kind, New_AST(TK_STMT, src, params), body);
-  if (func_level == 0) Func_List = Nil;
+  if (parser.func_level == 0) parser.Func_List = Nil;
   return t;
 }
 

@@ -11,13 +11,8 @@
 // is shifted: the token after it is never asked for.
 int yyparse();
 
-// Where the parser takes its tokens from; yylex unless a test feeds tokens itself. The
-// feed sets yylval as the scanner does.
-extern int (*Lex_Hook)();
-
-// Nesting depth of the function literals being parsed, and the tail of Func_List.
-extern int16_t func_level;
-extern IPtr Func_Tail;
+// parser.Lex_Hook: where the parser takes its tokens from; yylex when null, a test's feed
+// otherwise (it sets yylval as the scanner does).
 
 // Attaches the current input line to the pending statement marks and appends it to the
 // source of the function being parsed. Called at every newline and after each parse.

@@ -10,6 +10,12 @@
 #include <cstdint>
 }
 
+/* Before the generated renames of the yy names, so that the scanner's record keeps its
+   field names. */
+%code top {
+#include "front/scanner.h"
+}
+
 %{
 #include "common/globals.h"
 #include "front/ast.h"
@@ -311,23 +317,23 @@ TAVRO_TOKENS(TAVRO_SAME_NUMBER)
 #undef TAVRO_SAME_NUMBER
 
 /* The generated code renames the yy names to the tv prefix; below they are the
-   scanner's yylval and the driver's yyparse. */
+   scanner's yylval and yylex and the driver's yyparse. */
 #undef yylval
+#undef yylex
 #undef yyparse
 
 /* Token values: the scanner's yylval for the tokens with a text, which is copied because
    the scanner reuses its buffer; the token number for every other token. */
-extern intptr_t yylval;
 
 static int tvlex() {
   constexpr int Text_Size = 400;
   static char texts[3][Text_Size];
   static int next = 0;
-  int t = Lex_Hook();
+  int t = parser.Lex_Hook ? parser.Lex_Hook() : yylex();
   if (t >= TOK_ID && t <= TOK_FLOAT) {
     char* s = texts[next];
     next = (next + 1) % 3;
-    snprintf(s, Text_Size, "%s", reinterpret_cast<const char*>(yylval));
+    snprintf(s, Text_Size, "%s", reinterpret_cast<const char*>(scanner.yylval));
     tvlval = reinterpret_cast<intptr_t>(s);
   } else {
     tvlval = t;
@@ -339,8 +345,8 @@ bool Lookahead_Is_Clear() { return tvchar == TOK_CLEAR; }
 
 /* Marks of an abandoned parse are dropped; the error action is armed again. */
 int yyparse() {
-  Source_List = Nil;
-  parsed = Nil;
+  parser.Source_List = Nil;
+  parser.parsed = Nil;
   Reset_Error_Action();
   int result = tvparse();
   if (result == 2) Parser_Overflow();

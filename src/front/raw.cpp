@@ -12,31 +12,24 @@
 
 void Show_Error() {
   mcputc('\n');
-  if (errfull)
-    for (int i = in_err; i < Err_Ring; i++) mcputc(errbuff[i]);
-  for (int i = 0; i < in_err; i++) mcputc(errbuff[i]);
+  if (scanner.errfull)
+    for (int i = scanner.in_err; i < Err_Ring; i++) mcputc(scanner.errbuff[i]);
+  for (int i = 0; i < scanner.in_err; i++) mcputc(scanner.errbuff[i]);
   mcputc('\n');
 }
 
 void Clear() {
-  in_err = 0;
-  errfull = 0;
+  scanner.in_err = 0;
+  scanner.errfull = 0;
   Clear_Func_State();
 }
 
 // ---------------------------------------------------------------------------------------
 // The character source
 
-char catch_line[Line_Size + 1];
-int16_t c_next = 0, c_len = 0;
-int16_t last_caught = '\n';
 // Where the end-of-input mark stands in catch_line, or -1: a byte 255 of the text is an
 // ordinary character, not the end of the input.
 static int16_t end_mark = -1;
-char errbuff[Err_Ring];
-int16_t in_err = 0;
-flag errfull = 0;
-FILE* record = nullptr;
 // The last line taken from the shell's text stopped at the buffer size: the rest of the
 // text belongs to the same line and is read without waiting.
 static bool line_split = false;
@@ -47,21 +40,21 @@ static std::string line_text;
 static bool line_open = false;  // the last fill did not end the line
 
 void Reset_Source() {
-  c_next = c_len = 0;
-  catch_line[0] = 0;
+  scanner.c_next = scanner.c_len = 0;
+  scanner.catch_line[0] = 0;
   end_mark = -1;
-  last_caught = '\n';
+  scanner.last_caught = '\n';
   line_split = false;
   line_text.clear();
   line_open = false;
-  in_err = 0;
-  errfull = 0;
+  scanner.in_err = 0;
+  scanner.errfull = 0;
 }
 
 int immediate_char() {
   int c;
-  if (Including || pushes > 0) {
-    c = yyin ? getc(yyin) : EOF;
+  if (Including || scanner.pushes > 0) {
+    c = scanner.yyin ? getc(scanner.yyin) : EOF;
     if (c == EOF) return -1;
   } else {
     c = static_cast<unsigned char>(StringToBeExecuted[pos]);
@@ -93,7 +86,7 @@ static void Wait_For_Data() {
 // Before a new line is taken: wait for the shell where the input needs it.
 static void Before_New_Line() {
   if (!DelayAfterIncluding) {
-    if (!Including && pushes == 0) Wait_For_Data();
+    if (!Including && scanner.pushes == 0) Wait_For_Data();
   } else if (!Including) {
     if (!inside && !reading) {
       DelayAfterIncluding = 0;
@@ -107,9 +100,9 @@ static void Before_New_Line() {
 static void Keep_Line_Text(int n) {
   if (!line_open) line_text.clear();
   for (int i = 0; i < n; i++)
-    if (i != end_mark) line_text += catch_line[i];
+    if (i != end_mark) line_text += scanner.catch_line[i];
   if (line_text.size() > Max_Line_Text) line_text.erase(0, line_text.size() - Max_Line_Text);
-  line_open = n == 0 || (catch_line[n - 1] != '\n' && end_mark < 0);
+  line_open = n == 0 || (scanner.catch_line[n - 1] != '\n' && end_mark < 0);
 }
 
 const std::string& Current_Line_Text() { return line_text; }
@@ -120,7 +113,7 @@ void Set_Line_Text(const char* text) {
 }
 
 static void Fill_Line() {
-  bool from_shell = !Including && pushes == 0;
+  bool from_shell = !Including && scanner.pushes == 0;
   int n = 0, c = 0;
   end_mark = -1;
   while (n < Line_Size) {
@@ -129,49 +122,49 @@ static void Fill_Line() {
     // the next text. Only an empty text is the end of the input.
     if (c == -1 && from_shell && pos > 0) break;
     if (c == -1) end_mark = static_cast<int16_t>(n);
-    catch_line[n++] = static_cast<char>(c);
+    scanner.catch_line[n++] = static_cast<char>(c);
     if (c == -1 || c == '\n') break;
   }
-  catch_line[n] = 0;
-  c_len = static_cast<int16_t>(n);
-  c_next = 0;
+  scanner.catch_line[n] = 0;
+  scanner.c_len = static_cast<int16_t>(n);
+  scanner.c_next = 0;
   line_split = from_shell && n == Line_Size && c != '\n' && c != -1;
   Keep_Line_Text(n);
   if (echo_mode) {
     std::string shown;
     for (int i = 0; i < n; i++)
-      if (i != end_mark) shown += catch_line[i];
+      if (i != end_mark) shown += scanner.catch_line[i];
     mcPutString(shown.c_str());
   }
-  last_nl = n > 0 && catch_line[n - 1] == '\n';
+  last_nl = n > 0 && scanner.catch_line[n - 1] == '\n';
 }
 
 static void Keep(int c) {
-  if (record && pushes == 0) {
-    putc(c, record);
-    if (c == '\n') fflush(record);
+  if (scanner.record && scanner.pushes == 0) {
+    putc(c, scanner.record);
+    if (c == '\n') fflush(scanner.record);
   }
-  errbuff[in_err] = static_cast<char>(c);
-  in_err = static_cast<int16_t>((in_err + 1) % Err_Ring);
-  if (in_err == 0) errfull = 1;
+  scanner.errbuff[scanner.in_err] = static_cast<char>(c);
+  scanner.in_err = static_cast<int16_t>((scanner.in_err + 1) % Err_Ring);
+  if (scanner.in_err == 0) scanner.errfull = 1;
 }
 
 int catch_char() {
-  if (reading && pushes > 0) {
+  if (reading && scanner.pushes > 0) {
     // A read from a data file: no line buffering.
     int c = immediate_char();
-    last_caught = static_cast<int16_t>(c);
+    scanner.last_caught = static_cast<int16_t>(c);
     return c;
   }
-  while (c_next >= c_len) {
+  while (scanner.c_next >= scanner.c_len) {
     Before_New_Line();
     Fill_Line();
   }
-  int i = c_next++;
-  int c = i == end_mark ? -1 : static_cast<unsigned char>(catch_line[i]);
+  int i = scanner.c_next++;
+  int c = i == end_mark ? -1 : static_cast<unsigned char>(scanner.catch_line[i]);
   if (c != -1) Keep(c);
   if (c == '\n') Source_Flush();
-  last_caught = static_cast<int16_t>(c);
+  scanner.last_caught = static_cast<int16_t>(c);
   return c;
 }
 
@@ -182,8 +175,8 @@ int catch_char() {
 // newline would run out of memory again and swallow the following lines.
 void reset_line() {
   Drop_Source_Capture();
-  for (int c = last_caught; c != '\n' && c != -1; c = catch_char()) {
+  for (int c = scanner.last_caught; c != '\n' && c != -1; c = catch_char()) {
   }
-  last_read = 0;
-  saved = 0;
+  scanner.last_read = 0;
+  scanner.saved = 0;
 }

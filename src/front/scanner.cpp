@@ -14,34 +14,19 @@
 #include "keywords.h"
 #include "tokens.h"
 
-char yytext[Token_Size];
-char* intext = yytext;
-intptr_t yylval = 0;
 
-int16_t last_read = 0;
-int16_t backup[Backup_Size];
-int16_t saved = 0;
 
-int16_t line_num = 1;
-flag LastClear = 0;
-flag inReadF = 0;
 
-FILE* yyin = nullptr;
-FILE* stack[Max_Levels];
-int16_t ln_stack[Max_Levels];
-int16_t bk_stack[Max_Levels];
-char fn_stack[Max_Levels][File_Name_Size];
-int16_t top = 0, pushes = 0;
-flag geof = 0;
+Scanner_State scanner;
 
 void Init_Scanner() {
-  intext = yytext;
-  yytext[0] = 0;
-  last_read = saved = 0;
-  line_num = 1;
-  LastClear = inReadF = geof = 0;
-  yyin = nullptr;
-  top = pushes = 0;
+  scanner.intext = scanner.yytext;
+  scanner.yytext[0] = 0;
+  scanner.last_read = scanner.saved = 0;
+  scanner.line_num = 1;
+  scanner.LastClear = scanner.inReadF = scanner.geof = 0;
+  scanner.yyin = nullptr;
+  scanner.top = scanner.pushes = 0;
   Reset_Source();
 }
 
@@ -51,28 +36,28 @@ void prompt(const char* s) { last_prompt = s; }
 // Lookahead
 
 int New_Char() {
-  last_read = static_cast<int16_t>(saved > 0 ? backup[--saved] : catch_char());
-  return last_read;
+  scanner.last_read = static_cast<int16_t>(scanner.saved > 0 ? scanner.backup[--scanner.saved] : catch_char());
+  return scanner.last_read;
 }
 
 int Refresh_Char() {
-  if (last_read == 0) New_Char();
-  return last_read;
+  if (scanner.last_read == 0) New_Char();
+  return scanner.last_read;
 }
 
-void Clear_Char() { last_read = 0; }
+void Clear_Char() { scanner.last_read = 0; }
 
 void unget(int c) {
-  tv_assert(saved < 10);
-  backup[saved++] = static_cast<int16_t>(c);
+  tv_assert(scanner.saved < 10);
+  scanner.backup[scanner.saved++] = static_cast<int16_t>(c);
 }
 
 void Save(int c) {
-  if (intext - yytext >= Token_Size - 1) {
+  if (scanner.intext - scanner.yytext >= Token_Size - 1) {
     Warn("Syntax", "Token too long");
-    intext = yytext;
+    scanner.intext = scanner.yytext;
   }
-  *intext++ = static_cast<char>(c);
+  *scanner.intext++ = static_cast<char>(c);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -94,7 +79,7 @@ static int Token(int t) {
 }
 
 static void Count_Line() {
-  line_num++;
+  scanner.line_num++;
   prompt(last_prompt);
 }
 
@@ -132,7 +117,7 @@ static void Save_Exponent() {
     Clear_Char();
   }
   Save_Digits();
-  if (intext == yytext || !Is_Digit(intext[-1])) {
+  if (scanner.intext == scanner.yytext || !Is_Digit(scanner.intext[-1])) {
     Warn("Syntax", "Badly formed float");
     Save('0');
   }
@@ -146,7 +131,7 @@ static int Scan_Number() {
     if (New_Char() == '.') {
       // "1..5": both dots belong to the next token.
       unget('.');
-      last_read = '.';
+      scanner.last_read = '.';
     } else {
       kind = TK_FLOAT;
       Save('.');
@@ -155,8 +140,8 @@ static int Scan_Number() {
       if (c == 'e' || c == 'E' || c == 'f' || c == 'F') Save_Exponent();
     }
   }
-  *intext = 0;
-  yylval = reinterpret_cast<intptr_t>(yytext);
+  *scanner.intext = 0;
+  scanner.yylval = reinterpret_cast<intptr_t>(scanner.yytext);
   return Token(kind);
 }
 
@@ -192,9 +177,9 @@ static bool Scan_Escape() {
 }
 
 static int Scan_String() {
-  int quote = last_read;
+  int quote = scanner.last_read;
   Clear_Char();
-  yylval = reinterpret_cast<intptr_t>(yytext);
+  scanner.yylval = reinterpret_cast<intptr_t>(scanner.yytext);
   for (;;) {
     int c = Refresh_Char();
     if (c == quote) {
@@ -212,7 +197,7 @@ static int Scan_String() {
     if (c != '\\') Save(c);
     else if (!Scan_Escape()) break;
   }
-  *intext = 0;
+  *scanner.intext = 0;
   return Token(TK_STRING);
 }
 
@@ -224,13 +209,13 @@ static int Scan_Word() {
     Save(c);
     Clear_Char();
   }
-  *intext = 0;
-  int k = Key(yytext);
+  *scanner.intext = 0;
+  int k = Key(scanner.yytext);
   if (k) {
-    yylval = k;
+    scanner.yylval = k;
     return Token(k);
   }
-  yylval = reinterpret_cast<intptr_t>(yytext);
+  scanner.yylval = reinterpret_cast<intptr_t>(scanner.yytext);
   return Token(TK_ID);
 }
 
@@ -242,14 +227,14 @@ static void Skip_To_Line_End(bool keep) {
     if (keep) Save(c);
     Clear_Char();
   }
-  *intext = 0;
+  *scanner.intext = 0;
 }
 
 // A directive line; 0 when scanning goes on.
 static int Scan_Directive() {
   StatementCount++;
   Skip_To_Line_End(true);
-  int t = Bang(yytext);
+  int t = Bang(scanner.yytext);
   if (t) return t;
   if (!inside && !Including) on_int(50);
   return 0;
@@ -279,7 +264,7 @@ static int Dot() {
   }
   if (Is_Digit(c)) {
     unget(c);
-    last_read = '.';
+    scanner.last_read = '.';
     return Scan_Number();
   }
   return Token('.');
@@ -295,18 +280,18 @@ static void Skipped(int c) {
 
 int yylex() {
   for (;;) {
-    if (LastClear) {
-      LastClear = 0;
+    if (scanner.LastClear) {
+      scanner.LastClear = 0;
       on_int(40);
     }
-    intext = yytext;
+    scanner.intext = scanner.yytext;
     int c = Refresh_Char();
     switch (c) {
       case ' ': case '\t': case '\f': case '\r': case '\v':
         Clear_Char();
         continue;
       case '\n':
-        if (inReadF) StatementCount++;
+        if (scanner.inReadF) StatementCount++;
         Clear_Char();
         Count_Line();
         continue;
@@ -327,23 +312,23 @@ int yylex() {
         Clear_Char();
         return Token(';');
       case '%': Clear_Char(); return Token(TK_PERCENT);
-      case '+': Clear_Char(); yylval = TK_PLUS; return Token(TK_PLUS);
-      case '=': Clear_Char(); yylval = TK_EQ; return Token(TK_EQ);
+      case '+': Clear_Char(); scanner.yylval = TK_PLUS; return Token(TK_PLUS);
+      case '=': Clear_Char(); scanner.yylval = TK_EQ; return Token(TK_EQ);
       case '|': Clear_Char(); return Token(TK_COLON);
       case '~': Clear_Char(); return Token(TK_TILDE);
       case '*': {
         int t = Pair(TK_TIMES, '*', TK_POWER);
-        yylval = t;
+        scanner.yylval = t;
         return t;
       }
       case '-': {
         int t = Pair(TK_MINUS, '>', TK_ARROW);
-        if (t == TK_MINUS) yylval = t;
+        if (t == TK_MINUS) scanner.yylval = t;
         return t;
       }
-      case '/': return static_cast<int>(yylval = Pair(TK_SLASH, '=', TK_NE));
-      case '<': return static_cast<int>(yylval = Pair(TK_LT, '=', TK_LE));
-      case '>': return static_cast<int>(yylval = Pair(TK_GT, '=', TK_GE));
+      case '/': return static_cast<int>(scanner.yylval = Pair(TK_SLASH, '=', TK_NE));
+      case '<': return static_cast<int>(scanner.yylval = Pair(TK_LT, '=', TK_LE));
+      case '>': return static_cast<int>(scanner.yylval = Pair(TK_GT, '=', TK_GE));
       case ':': return Pair(TK_COLON, '=', TK_ASSIGN);
       case '.': return Dot();
       case 0:  // a NUL byte in a file: nothing
@@ -351,8 +336,8 @@ int yylex() {
       case -1:
         if (yywrap()) {
           // An exhausted data file reads as "om;".
-          last_read = ';';
-          yylval = TK_OM;
+          scanner.last_read = ';';
+          scanner.yylval = TK_OM;
           return Token(TK_OM);
         }
         Clear_Char();
@@ -371,65 +356,65 @@ int yylex() {
 // Input-file stack
 
 static void Push_Level(FILE* f, int16_t line, int16_t look, const char* name) {
-  if (top + 1 >= Max_Levels) {
+  if (scanner.top + 1 >= Max_Levels) {
     host.message_box("Includes too deeply nested", "!include Error");
     on_int(50);
   }
-  stack[top] = yyin;
-  ln_stack[top] = line;
-  bk_stack[top] = look;
-  top++;
-  snprintf(fn_stack[top], File_Name_Size, "%s", name);
-  yyin = f;
+  scanner.stack[scanner.top] = scanner.yyin;
+  scanner.ln_stack[scanner.top] = line;
+  scanner.bk_stack[scanner.top] = look;
+  scanner.top++;
+  snprintf(scanner.fn_stack[scanner.top], File_Name_Size, "%s", name);
+  scanner.yyin = f;
 }
 
 void fpush(FILE* f, int c) {
-  Push_Level(f, line_num, last_read, "(Unknown)");
-  pushes++;
-  last_read = static_cast<int16_t>(c);
-  line_num = 1;
+  Push_Level(f, scanner.line_num, scanner.last_read, "(Unknown)");
+  scanner.pushes++;
+  scanner.last_read = static_cast<int16_t>(c);
+  scanner.line_num = 1;
 }
 
 void Push_Include(FILE* f, const char* name) {
-  Push_Level(f, static_cast<int16_t>(line_num + 1), 0, name);
-  last_read = 0;
-  line_num = 1;
+  Push_Level(f, static_cast<int16_t>(scanner.line_num + 1), 0, name);
+  scanner.last_read = 0;
+  scanner.line_num = 1;
 }
 
 int fpop() {
-  tv_assert(top > 0);
-  int c = last_read;
-  top--;
-  yyin = stack[top];
-  line_num = ln_stack[top];
-  last_read = bk_stack[top];
-  saved = 0;
-  if (pushes > 0) pushes--;
+  tv_assert(scanner.top > 0);
+  int c = scanner.last_read;
+  scanner.top--;
+  scanner.yyin = scanner.stack[scanner.top];
+  scanner.line_num = scanner.ln_stack[scanner.top];
+  scanner.last_read = scanner.bk_stack[scanner.top];
+  scanner.saved = 0;
+  if (scanner.pushes > 0) scanner.pushes--;
   return c;
 }
 
 // Closes the include file on top and says so, unless the run is silent.
 static void End_Include() {
   char name[File_Name_Size];
-  memcpy(name, fn_stack[top], File_Name_Size);
-  if (yyin) fclose(yyin);
-  geof = 0;
+  memcpy(name, scanner.fn_stack[scanner.top], File_Name_Size);
+  if (scanner.yyin) fclose(scanner.yyin);
+  scanner.geof = 0;
   fpop();
-  if (top == 0) Including = 0;
-  if (echo_mode || (!silent && !silent_running && top == 0)) {
+  if (scanner.top == 0) Including = 0;
+  if (echo_mode || (!silent && !silent_running && scanner.top == 0)) {
     if (!Output_At_Line_Start()) mcputc('\n');
     mcEprintf("!include %s completed\n", name);
   }
 }
 
 int yywrap() {
-  if (pushes > 0) {
-    geof = 1;
+  if (scanner.pushes > 0) {
+    scanner.geof = 1;
     return 1;
   }
   // The host reads the files named on its command line itself, so the primary input
   // ends only when everything has been read.
-  if (top == 0) {
+  if (scanner.top == 0) {
     mcputc('\n');
     do_exit(0);
   }
@@ -439,16 +424,16 @@ int yywrap() {
 }
 
 void Pop_Data_Files() {
-  while (pushes > 0) fpop();
-  geof = 0;
+  while (scanner.pushes > 0) fpop();
+  scanner.geof = 0;
 }
 
 void yyclear() {
-  while (pushes > 0) fpop();
-  while (top > 0) End_Include();
+  while (scanner.pushes > 0) fpop();
+  while (scanner.top > 0) End_Include();
   // The lookahead belongs to the discarded line.
-  last_read = 0;
-  saved = 0;
+  scanner.last_read = 0;
+  scanner.saved = 0;
   reset_line();
   inside = 0;
   prompt(last_prompt);

@@ -14,17 +14,11 @@
 // yytext (valid until the next such token); for keywords and the marked operators it is
 // the token number; otherwise it is left unchanged.
 constexpr int Token_Size = 400;
-extern char yytext[Token_Size];
-extern char* intext;
-extern intptr_t yylval;
 // The next token number; never 0.
 int yylex();
 
 // Lookahead: last_read is 0 when none is held, -1 at end of input.
 constexpr int Backup_Size = 10;
-extern int16_t last_read;
-extern int16_t backup[Backup_Size];
-extern int16_t saved;
 int New_Char();
 int Refresh_Char();
 void Clear_Char();
@@ -32,9 +26,6 @@ void unget(int c);
 void Save(int c);
 
 // Bookkeeping.
-extern int16_t line_num;
-extern flag LastClear;  // set by the clear directive: the next yylex abandons the input
-extern flag inReadF;    // a readf is in progress: newlines count as statements
 // Records the prompt of the current cycle (hosts show their own).
 void prompt(const char* s);
 
@@ -42,13 +33,6 @@ void prompt(const char* s);
 // Input-file stack: at most 9 levels above the primary input.
 constexpr int Max_Levels = 10;
 constexpr int File_Name_Size = 80;
-extern FILE* yyin;
-extern FILE* stack[Max_Levels];
-extern int16_t ln_stack[Max_Levels];
-extern int16_t bk_stack[Max_Levels];
-extern char fn_stack[Max_Levels][File_Name_Size];
-extern int16_t top, pushes;
-extern flag geof;
 
 // A data file read by read/readf: f becomes the input with lookahead c.
 void fpush(FILE* f, int c);
@@ -72,13 +56,41 @@ void Init_Scanner();
 // Character source (raw input).
 constexpr int Err_Ring = 200;
 constexpr int Line_Size = 200;
-extern char catch_line[Line_Size + 1];
-extern int16_t c_next, c_len;
-extern int16_t last_caught;  // the character most recently delivered, -1 at the end
-extern char errbuff[Err_Ring];
-extern int16_t in_err;
-extern flag errfull;
-extern FILE* record;
+// The scanner's state, every part of it reset by Init_Scanner.
+struct Scanner_State {
+  // Token text and value.
+  char yytext[Token_Size];
+  char* intext = yytext;
+  intptr_t yylval = 0;
+  // Lookahead and its push-back store.
+  int16_t last_read = 0;
+  int16_t backup[Backup_Size];
+  int16_t saved = 0;
+  // Bookkeeping.
+  int16_t line_num = 1;
+  flag LastClear = 0;  // set by the clear directive: the next yylex abandons the input
+  flag inReadF = 0;  // a readf is in progress: newlines count as statements
+  // The input-file stack.
+  FILE* yyin = nullptr;
+  FILE* stack[Max_Levels];
+  int16_t ln_stack[Max_Levels];
+  int16_t bk_stack[Max_Levels];
+  char fn_stack[Max_Levels][File_Name_Size];
+  int16_t top = 0;
+  int16_t pushes = 0;
+  flag geof = 0;
+  // The character source: the current line, the error ring, the transcript.
+  char catch_line[Line_Size + 1];
+  int16_t c_next = 0;
+  int16_t c_len = 0;
+  int16_t last_caught = '\n';  // the character most recently delivered, -1 at the end
+  char errbuff[Err_Ring];
+  int16_t in_err = 0;
+  flag errfull = 0;
+  FILE* record = nullptr;
+};
+extern Scanner_State scanner;
+
 // The next character of the current line, -1 at end of input.
 int catch_char();
 int immediate_char();

@@ -155,7 +155,7 @@ void opReturn() {
   PC.ep_ptr = B(r)->close.cl_code;
   PC.ep_offset = 0;
   Environment = B(r)->close.cl_env;
-  Last_Line = B(r)->close.cl_src;
+  parser.Last_Line = B(r)->close.cl_src;
   int16_t w = B(r)->close.id_watched;
   if (w) {
     IPtr* old_top = Top;
@@ -204,7 +204,7 @@ int Call_Func() {
   Block* rb = B(r);
   rb->close.cl_env = Environment;
   rb->close.cl_code = B(PC.ep_ptr)->code.cnext;
-  rb->close.cl_src = Last_Line;
+  rb->close.cl_src = parser.Last_Line;
   rb->close.id_watched = B(*f)->close.id_watched;
   call_level++;
   PC.ep_ptr = B(*f)->close.cl_code;

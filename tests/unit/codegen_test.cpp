@@ -127,7 +127,7 @@ std::string Generate(IPtr t, Mode mode) {
   else if (mode == Expression) w_Expr(t);
   else w_Stmt(t, 0);
   Stop_Code();
-  return Listing(New_Code);
+  return Listing(parser.New_Code);
 }
 
 // The "Syntax" report a tree draws, or "" when it generates.
@@ -308,13 +308,13 @@ TEST_F(Codegen, FunctionLiteralAndItsTable) {
   std::string outer = Generate(Function_Literal(311), Expression);
   EXPECT_EQ(outer,
             ">fn ; PRef(v) Load Env_Extend(v) PRef(v) Swap Assign ; Nil ; Mk_Closure Env_Pop");
-  std::string body = Listing(Body_Of(New_Code));
+  std::string body = Listing(Body_Of(parser.New_Code));
   EXPECT_EQ(body.substr(0, body.find(" ; ")), "Mk_Env[x|y|z A1]");
   EXPECT_NE(body.find("POM Return"), std::string::npos) << body;
   EXPECT_EQ(Anons, 0);  // the body's anonymous variables are its own
 
   AST_Reset();
-  std::string proc_body = (Generate(Function_Literal(320), Expression), Listing(Body_Of(New_Code)));
+  std::string proc_body = (Generate(Function_Literal(320), Expression), Listing(Body_Of(parser.New_Code)));
   EXPECT_EQ(proc_body, "Mk_Env[x|y|z] ; PNP Return PNP Return");
 }
 
@@ -330,10 +330,10 @@ TEST_F(Codegen, TwoHundredLocals) {
   IPtr call = N(332, f, N('(', Rev({Int("7")})));
   gc_stress = 1;  // a collection at every allocation: the chains must stay reachable
   Generate(call, Expression);
-  IPtr table = B(Body_Of(New_Code))->join.cnext;
+  IPtr table = B(Body_Of(parser.New_Code))->join.cnext;
   ASSERT_EQ(Kind(table), Code);
   EXPECT_GT(Block_Bytes(table), 400);
-  PC = {New_Code, 0};
+  PC = {parser.New_Code, 0};
   IPtr* base = Top;
   try {
     Execute();
@@ -350,7 +350,7 @@ TEST_F(Codegen, TwoHundredLocals) {
 // Runs the code of an expression; its value is left on the stack.
 IPtr Run_Expr(IPtr t) {
   Generate(t, Expression);
-  PC = {New_Code, 0};
+  PC = {parser.New_Code, 0};
   Execute();
   return *Top--;
 }
@@ -464,7 +464,7 @@ TEST_F(Codegen, WarningsAndLockedTargets) {
   // {x : x in s, x in t} warns and still generates
   IPtr twice = N('{', N(266, Id("x"), Iterator({In(Id("x"), Id("s")), In(Id("x"), Id("t"))})));
   EXPECT_EQ(Report_Of(twice, Expression), "\n!Syntax: warning -- id bound twice in same scope\n");
-  EXPECT_EQ(bounded, 0);
+  EXPECT_EQ(parser.bounded, 0);
 
   // a map bound by an enclosing iterator may be modified in a where-clause
   AST_Reset();

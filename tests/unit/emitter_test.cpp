@@ -29,7 +29,7 @@ const uint8_t* Bytes(IPtr p) { return reinterpret_cast<const uint8_t*>(arena + p
 
 std::vector<int> Kinds() {
   std::vector<int> k;
-  for (IPtr p = New_Code; p != Nil; p = B(p)->code.cnext) k.push_back(Kind(p));
+  for (IPtr p = parser.New_Code; p != Nil; p = B(p)->code.cnext) k.push_back(Kind(p));
   return k;
 }
 
@@ -56,8 +56,8 @@ TEST_F(Emitter, ChainShapes) {
   IPtr j = Make_Join();
   Fix_Label(l, j);
   EXPECT_EQ(static_cast<IPtr>(B(l)->f.Fcdata), j);
-  EXPECT_EQ(Tail_Code, j);
-  EXPECT_EQ(static_cast<IPtr>(B(Tail_Code)->join.cnext), Nil);
+  EXPECT_EQ(parser.Tail_Code, j);
+  EXPECT_EQ(static_cast<IPtr>(B(parser.Tail_Code)->join.cnext), Nil);
 }
 
 TEST_F(Emitter, LongCodeIsSplitBeforeTheLimit) {
@@ -65,7 +65,7 @@ TEST_F(Emitter, LongCodeIsSplitBeforeTheLimit) {
   for (int i = 0; i < 300; i++) Emit(I_Dup);
   Stop_Code();
   EXPECT_EQ(Kinds(), (std::vector<int>{Join, Code, Join, Code, Join}));
-  IPtr first = B(New_Code)->code.cnext;
+  IPtr first = B(parser.New_Code)->code.cnext;
   int n = 0;
   while (Bytes(first)[n] == I_Dup) n++;
   EXPECT_EQ(Bytes(first)[n], I_Cont);
@@ -90,7 +90,7 @@ TEST_F(Emitter, OperandsStandAtEvenOffsets) {
     for (int i = 0; i < c.before; i++) Emit(I_Dup);
     Out_Ref(0x1234);
     Stop_Code();
-    IPtr code = B(New_Code)->code.cnext;
+    IPtr code = B(parser.New_Code)->code.cnext;
     std::vector<int> got;
     for (size_t i = 0; i < c.bytes.size(); i++) got.push_back(Bytes(code)[i]);
     got[c.before + 1] = c.before % 2 == 0 ? 0 : got[c.before + 1];  // the pad byte is unspecified
@@ -100,7 +100,7 @@ TEST_F(Emitter, OperandsStandAtEvenOffsets) {
   Out_Env(-2);
   EXPECT_EQ(Code_Fill(), 4);
   Stop_Code();
-  IPtr code = B(New_Code)->code.cnext;
+  IPtr code = B(parser.New_Code)->code.cnext;
   EXPECT_EQ(Bytes(code)[0], I_Env_Extend);
   EXPECT_EQ(Bytes(code)[2], 0xFE);
   EXPECT_EQ(Bytes(code)[3], 0xFF);
@@ -112,7 +112,7 @@ TEST_F(Emitter, OperandNearTheLimitFlushesAfterwards) {
   Out_Ref(7);  // opcode at 248, pad, word at 250: the block is full and flushed
   EXPECT_EQ(Code_Fill(), 0);
   Stop_Code();
-  IPtr code = B(New_Code)->code.cnext;
+  IPtr code = B(parser.New_Code)->code.cnext;
   EXPECT_EQ(Bytes(code)[248], I_PRef);
   EXPECT_EQ(Bytes(code)[250], 7);
   EXPECT_EQ(Bytes(code)[252], I_Cont);
@@ -128,7 +128,7 @@ TEST_F(Emitter, OperatorKinds) {
     Start_Code();
     Emit_Op(c.kind);
     Stop_Code();
-    EXPECT_EQ(Bytes(B(New_Code)->code.cnext)[0], c.op) << c.kind;
+    EXPECT_EQ(Bytes(B(parser.New_Code)->code.cnext)[0], c.op) << c.kind;
   }
 }
 
@@ -160,7 +160,7 @@ TEST_F(Emitter, ConstantsSurviveCollectionsWhileBuilding) {
   gc_stress = 0;
   GC(0);
   int i = 0;
-  for (IPtr p = New_Code; p != Nil; p = B(p)->code.cnext) {
+  for (IPtr p = parser.New_Code; p != Nil; p = B(p)->code.cnext) {
     if (Kind(p) != Push_Const || Kind(B(p)->f.Fcdata) != String) continue;
     EXPECT_EQ(std::string(Str_Val(B(p)->f.Fcdata)), "s" + std::to_string(i));
     i++;

@@ -32,13 +32,13 @@ TEST_F(Errors, ReportShowsTheLineThenTheMessage) {
   };
   for (const Row& r : rows) {
     Captured().clear();
-    Last_Line = r.line ? New_String(r.line) : Nil;
+    parser.Last_Line = r.line ? New_String(r.line) : Nil;
     EXPECT_THROW(Report(r.category, r.message.c_str()), Recovery);
     EXPECT_EQ(Captured(), r.expected);
     EXPECT_EQ(last_nl, 1);
   }
   Captured().clear();
-  Last_Line = Nil;
+  parser.Last_Line = Nil;
   EXPECT_NO_THROW(Warn("Warning", "Can't include during read...from...\n"));
   EXPECT_EQ(Captured(), "\n!Warning: Can't include during read...from...\n\n");
 }
@@ -110,7 +110,7 @@ TEST_F(Errors, AbandoningTheInputResetsTheFrontEnd) {
     EXPECT_EQ(CodeIsExecuting, 0);
     EXPECT_EQ(CodeIsWaiting, r.code == 40 ? 0 : 1);
     EXPECT_EQ(BreakOutOfProcessing, r.code == 10 ? 0 : 1);
-    EXPECT_EQ(c_next, c_len);  // the rest of the line is discarded
+    EXPECT_EQ(scanner.c_next, scanner.c_len);  // the rest of the line is discarded
   }
   BreakOutOfProcessing = 0;
 }

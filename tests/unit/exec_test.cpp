@@ -39,7 +39,7 @@ struct Machine : ::testing::Test {
 // Runs the chain built since Start_Code; false when an error ended it.
 bool Run_Chain() {
   Stop_Code();
-  PC = {New_Code, 0};
+  PC = {parser.New_Code, 0};
   try {
     Execute();
     return true;
@@ -102,10 +102,10 @@ void Function(const std::vector<const char*>& params, const std::vector<const ch
   Emit(I_Mk_Closure);
   for (size_t i = 0; i < values.size(); i++) Emit(I_Env_Pop);
   Flush_Code();
-  *++Top = New_Code;
-  *++Top = Tail_Code;
+  *++Top = parser.New_Code;
+  *++Top = parser.Tail_Code;
   Start_Code();
-  Fix_Label(label, New_Code);
+  Fix_Label(label, parser.New_Code);
   Emit(I_Mk_Env);
   for (const auto* list : {&params, &opts, &locals}) {
     for (const char* n : *list) Out_Word(find_id(n));
@@ -116,9 +116,9 @@ void Function(const std::vector<const char*>& params, const std::vector<const ch
   Emit(I_POM);
   Emit(I_Return);
   Stop_Code();
-  Tail_Code = *Top--;
-  New_Code = *Top--;
-  PC = {Working_Code, 0};
+  parser.Tail_Code = *Top--;
+  parser.New_Code = *Top--;
+  PC = {parser.Working_Code, 0};
 }
 
 bool Resting() { return mcIsEmpty() && Environment == Base_Env; }
@@ -476,8 +476,8 @@ TEST_F(Machine, BranchesNeedBooleans) {
 TEST_F(Machine, ForeignElementStopsTheProgram) {
   Start_Code();
   Stop_Code();
-  B(New_Code)->join.cnext = New_Integer(5);
-  PC = {New_Code, 0};
+  B(parser.New_Code)->join.cnext = New_Integer(5);
+  PC = {parser.New_Code, 0};
   EXPECT_DEATH(Execute(), "code chain element of a known kind");
   EXPECT_EQ(Captured(), "");  // the parent saw nothing; the child wrote the kind
 }

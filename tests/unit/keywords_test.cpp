@@ -31,7 +31,7 @@ TEST_F(Keywords, EveryWordGivesItsToken) {
       {"where", 265},  {"while", 328},  {"with", 284},    {"write", 329},  {"writeln", 330},
   };
   int filled = 0;
-  for (const Binding& b : Table) filled += b.key != nullptr;
+  for (const Binding& b : keywords.Table) filled += b.key != nullptr;
   EXPECT_EQ(filled, 50);
   for (const Row& r : rows) {
     EXPECT_EQ(Key(r.word), r.token) << r.word;
@@ -39,7 +39,7 @@ TEST_F(Keywords, EveryWordGivesItsToken) {
     Fresh_Scanner();
     Feed_Lines({std::string(r.word) + "\n"});
     EXPECT_EQ(yylex(), r.token) << r.word;
-    EXPECT_EQ(yylval, r.token) << r.word;
+    EXPECT_EQ(scanner.yylval, r.token) << r.word;
   }
 }
 

@@ -113,15 +113,15 @@ struct Overrun {};
 
 void Set_Line(int n) {
   std::string l = n < static_cast<int>(feed.lines.size()) ? feed.lines[n] : "";
-  snprintf(catch_line, sizeof catch_line, "%s", l.c_str());
+  snprintf(scanner.catch_line, sizeof scanner.catch_line, "%s", l.c_str());
   Set_Line_Text(l.c_str());
 }
 
 void Echo(size_t upto) {
   for (; feed.echoed < upto; feed.echoed++) {
-    errbuff[in_err] = feed.input[feed.echoed];
-    in_err = static_cast<int16_t>((in_err + 1) % Err_Ring);
-    if (in_err == 0) errfull = 1;
+    scanner.errbuff[scanner.in_err] = feed.input[feed.echoed];
+    scanner.in_err = static_cast<int16_t>((scanner.in_err + 1) % Err_Ring);
+    if (scanner.in_err == 0) scanner.errfull = 1;
   }
 }
 
@@ -137,7 +137,7 @@ int Feed_Lex() {
   const Tok& t = feed.toks[feed.next++];
   for (; feed.line < t.line; Set_Line(++feed.line)) Source_Flush();
   Echo(t.end);
-  yylval = (t.token >= 257 && t.token <= 260) ? reinterpret_cast<intptr_t>(t.text.c_str())
+  scanner.yylval = (t.token >= 257 && t.token <= 260) ? reinterpret_cast<intptr_t>(t.text.c_str())
                                               : t.token;
   return t.token;
 }
@@ -147,10 +147,10 @@ class Parser : public ::testing::Test {
   void SetUp() override {
     Fresh_Interpreter();
     store_source = 0;
-    Lex_Hook = Feed_Lex;
+    parser.Lex_Hook = Feed_Lex;
   }
   void TearDown() override {
-    Lex_Hook = yylex;
+    parser.Lex_Hook = yylex;
     store_source = 1;
   }
 
@@ -172,12 +172,12 @@ class Parser : public ::testing::Test {
   }
   std::string Tree(const std::string& text) {
     EXPECT_EQ(Run(text), 0) << text;
-    return AST_Dump(parsed);
+    return AST_Dump(parser.parsed);
   }
   // The expression of a one-expression statement.
   std::string Expr(const std::string& text) {
     EXPECT_EQ(Run(text + ";"), 0) << text;
-    IPtr stmt = AST_2(parsed);
+    IPtr stmt = AST_2(parser.parsed);
     EXPECT_EQ(AST_Kind(stmt), 293) << text;
     return AST_Dump(AST_1(stmt));
   }
@@ -314,8 +314,8 @@ TEST_F(Parser, FunctionLiterals) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Expr(c.input), c.tree) << c.input;
-    EXPECT_EQ(func_level, 0) << c.input;
-    EXPECT_EQ(Func_List, Nil) << c.input;
+    EXPECT_EQ(parser.func_level, 0) << c.input;
+    EXPECT_EQ(parser.Func_List, Nil) << c.input;
   }
   EXPECT_EQ(Captured(), "");
 }
@@ -361,7 +361,7 @@ TEST_F(Parser, SourceCapture) {
   for (const Case& c : cases) {
     EXPECT_EQ(Run(c.input), 0);
     Source_Flush();  // as the driver does after the parse
-    EXPECT_EQ(AST_Dump(parsed), c.tree) << c.input;
+    EXPECT_EQ(AST_Dump(parser.parsed), c.tree) << c.input;
   }
   // Without the source switch the marks carry Nil and the function's lines are Nil.
   store_source = 0;
@@ -374,7 +374,7 @@ TEST_F(Parser, MarkOfALaterStatementGetsItsOwnLine) {
   store_source = 1;
   EXPECT_EQ(Run("while a do\n  x := 1;\n  y := 2;\nend;"), 0);
   Source_Flush();
-  EXPECT_EQ(AST_Dump(parsed),
+  EXPECT_EQ(AST_Dump(parser.parsed),
             "(mark \"while a do\\n\" (while a [(mark \"while a do\\n\" (:= x 1)) (mark \"  y "
             ":= 2;\\n\" (:= y 2))]))");
 }
@@ -388,7 +388,7 @@ TEST_F(Parser, TreesSurviveACollectionAtEveryAllocation) {
   Source_Flush();
   gc_stress = 0;
   GC(0);
-  EXPECT_EQ(AST_Dump(parsed),
+  EXPECT_EQ(AST_Dump(parser.parsed),
             "(mark \"f := func(x, y);\\n\" (:= f (func (mark <- \"f := func(x, y);\\n\" \"  "
             "return {a : a in x, b in y | a > b};\\n\" \"end;\"> [[x y]]) [- (mark \"f := "
             "func(x, y);\\n\" -) (mark \"  return {a : a in x, b in y | a > b};\\n\" (return ({ "
@@ -400,7 +400,7 @@ TEST_F(Parser, TreesSurviveACollectionAtEveryAllocation) {
 // Spreading x, y in e gives each iterator its own copy of e.
 TEST_F(Parser, SpreadCopiesTheDomain) {
   EXPECT_EQ(Run("{x : x, y in f(s)};"), 0);
-  IPtr iters = AST_1(AST_2(AST_1(AST_1(AST_2(parsed)))));
+  IPtr iters = AST_1(AST_2(AST_1(AST_1(AST_2(parser.parsed)))));
   IPtr first = AST_1(iters), second = AST_1(AST_2(iters));
   EXPECT_EQ(AST_Dump(first), "(in x (apply f (( [s])))");
   EXPECT_EQ(AST_Dump(second), "(in y (apply f (( [s])))");
@@ -414,7 +414,7 @@ TEST_F(Parser, SpreadCopiesPendingMarks) {
   const std::string line = "{x : x, y in [if a then b; end]};";
   EXPECT_EQ(Run(line), 0);
   Source_Flush();
-  IPtr iters = AST_1(AST_2(AST_1(AST_1(AST_2(parsed)))));
+  IPtr iters = AST_1(AST_2(AST_1(AST_1(AST_2(parser.parsed)))));
   const std::string domain =
       " ([ [(if [a (mark \"" + line + "\" (expr b))] [-])]))";
   EXPECT_EQ(AST_Dump(AST_1(iters)), "(in x" + domain);
@@ -468,10 +468,10 @@ TEST_F(Parser, StackOverflowGivesUp) {
 // An input unit abandoned inside a function literal leaves nothing for the next parse.
 TEST_F(Parser, AbandonedParseLeavesNoState) {
   EXPECT_THROW(Run("f := func(x); return func(y); return"), Overrun);
-  EXPECT_EQ(func_level, 2);
+  EXPECT_EQ(parser.func_level, 2);
   EXPECT_EQ(Tree("g := :x -> x:;"),
             "(mark (:= g (func (mark <- -> [[x]]) [- (mark -) (return x)])))");
-  EXPECT_EQ(Func_List, Nil);
+  EXPECT_EQ(parser.Func_List, Nil);
 }
 
 // With the scanner itself: the console lines are read as the parser asks for tokens.
@@ -493,15 +493,15 @@ class Parser_And_Scanner : public ::testing::Test {
 TEST_F(Parser_And_Scanner, TwoStatementsOnALineAreTwoInputUnits) {
   Feed_Lines({"x := 1; y := 2;\n"});
   ASSERT_EQ(Parse(), 0);
-  EXPECT_EQ(AST_Dump(parsed), "(mark \"x := 1; y := 2;\\n\" (:= x 1))");
+  EXPECT_EQ(AST_Dump(parser.parsed), "(mark \"x := 1; y := 2;\\n\" (:= x 1))");
   ASSERT_EQ(Parse(), 0);  // the rest of the line is still there
-  EXPECT_EQ(AST_Dump(parsed), "(mark \"x := 1; y := 2;\\n\" (:= y 2))");
+  EXPECT_EQ(AST_Dump(parser.parsed), "(mark \"x := 1; y := 2;\\n\" (:= y 2))");
 }
 
 TEST_F(Parser_And_Scanner, FunctionSourceIsItsLines) {
   Feed_Lines({"f := func(x);\n", "  return x; $ the value\n", "end;\n"});
   ASSERT_EQ(Parse(), 0);
-  IPtr src = AST_1(AST_1(AST_2(AST_2(parsed))));
+  IPtr src = AST_1(AST_1(AST_2(AST_2(parser.parsed))));
   std::string text;
   for (IPtr l = src; l != Nil; l = B(l)->list.next)
     if (B(l)->list.info != Nil) text += Str_Val(B(l)->list.info);
@@ -514,7 +514,7 @@ TEST_F(Parser_And_Scanner, SyntaxErrorEndsWithClearComplete) {
   EXPECT_EQ(Captured(), std::string(Clear_Echo_Head) +
                             "x := 1 +\n ;\n\n!clear\n!clear complete\n");
   ASSERT_EQ(Parse(), 0);  // the rest of the bad line is gone
-  EXPECT_EQ(AST_Dump(parsed), "(mark \"z;\\n\" (expr z))");
+  EXPECT_EQ(AST_Dump(parser.parsed), "(mark \"z;\\n\" (expr z))");
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ std::vector<Tok> Scan(const std::vector<std::string>& lines) {
   try {
     for (int i = 0; i < 100; i++) {
       int t = yylex();
-      out.push_back({t, Has_Text(t) ? yytext : ""});
+      out.push_back({t, Has_Text(t) ? scanner.yytext : ""});
     }
   } catch (const Program_Exit&) {
   }
@@ -61,13 +61,13 @@ TEST_F(Scanner, EveryTokenHasItsNumber) {
   };
   for (const Row& r : rows) {
     Fresh_Scanner();
-    yylval = -7;
+    scanner.yylval = -7;
     auto toks = Scan({std::string(r.text) + "\n"});
     ASSERT_EQ(toks.size(), 1u) << r.text;
     EXPECT_EQ(toks[0].token, r.token) << r.text;
-    if (r.value_is_token) EXPECT_EQ(yylval, r.token) << r.text;
-    else if (Has_Text(r.token)) EXPECT_EQ(yylval, reinterpret_cast<intptr_t>(yytext)) << r.text;
-    else EXPECT_EQ(yylval, -7) << r.text;
+    if (r.value_is_token) EXPECT_EQ(scanner.yylval, r.token) << r.text;
+    else if (Has_Text(r.token)) EXPECT_EQ(scanner.yylval, reinterpret_cast<intptr_t>(scanner.yytext)) << r.text;
+    else EXPECT_EQ(scanner.yylval, -7) << r.text;
   }
 }
 
@@ -136,8 +136,8 @@ TEST_F(Scanner, NothingIsReadAfterTheSemicolon) {
   Feed_Lines({"x; y\n", "never read\n"});
   EXPECT_EQ(yylex(), TK_ID);
   EXPECT_EQ(yylex(), ';');
-  EXPECT_EQ(last_read, 0);
-  EXPECT_STREQ(catch_line + c_next, " y\n");
+  EXPECT_EQ(scanner.last_read, 0);
+  EXPECT_STREQ(scanner.catch_line + scanner.c_next, " y\n");
   EXPECT_EQ(Pending_Lines().size(), 1u);
   EXPECT_EQ(StatementCount, 1);
 }
@@ -168,7 +168,7 @@ TEST_F(Scanner, ClearReturnsItsTokenThenAbandons) {
   EXPECT_EQ(yylex(), TK_CLEAR);
   EXPECT_EQ(inside, 0);
   EXPECT_THROW(yylex(), Recovery);
-  EXPECT_EQ(LastClear, 0);
+  EXPECT_EQ(scanner.LastClear, 0);
   EXPECT_EQ(Captured(), "!clear complete\n");
 }
 
@@ -180,17 +180,17 @@ TEST_F(Scanner, ExhaustedDataFileReadsAsOm) {
   fpush(f, 0);
   reading = 1;
   EXPECT_EQ(yylex(), TK_INTEGER);
-  EXPECT_STREQ(yytext, "5");
+  EXPECT_STREQ(scanner.yytext, "5");
   EXPECT_EQ(yylex(), TK_OM);
   EXPECT_EQ(yylex(), ';');
-  EXPECT_EQ(geof, 1);
+  EXPECT_EQ(scanner.geof, 1);
   Pop_Data_Files();
   reading = 0;
   fclose(f);
-  EXPECT_EQ(geof, 0);
-  EXPECT_EQ(top, 0);
+  EXPECT_EQ(scanner.geof, 0);
+  EXPECT_EQ(scanner.top, 0);
   EXPECT_EQ(yylex(), TK_ID);
-  EXPECT_STREQ(yytext, "rest");
+  EXPECT_STREQ(scanner.yytext, "rest");
 }
 
 TEST_F(Scanner, IncludeFileEndsAndReturnsToTheConsole) {
@@ -199,14 +199,14 @@ TEST_F(Scanner, IncludeFileEndsAndReturnsToTheConsole) {
   rewind(f);
   Including = DelayAfterIncluding = 1;
   Push_Include(f, "lib.tvr");
-  line_num = 1;
+  scanner.line_num = 1;
   std::vector<int> got;
   for (int i = 0; i < 4; i++) got.push_back(yylex());
   EXPECT_EQ(got, (std::vector<int>{TK_INTEGER, ';', TK_INTEGER, ';'}));
   inside = 0;
   // The end of the file closes it; with nothing open the input unit ends.
   EXPECT_THROW(yylex(), Recovery);
-  EXPECT_EQ(top, 0);
+  EXPECT_EQ(scanner.top, 0);
   EXPECT_EQ(Including, 0);
   EXPECT_EQ(DelayAfterIncluding, 0);
   EXPECT_EQ(Captured(), "!include lib.tvr completed\n");
@@ -218,12 +218,12 @@ TEST_F(Scanner, IncludesNestAtMostNineDeep) {
     EXPECT_STREQ(caption, "!include Error");
   };
   for (int i = 0; i < 9; i++) Push_Include(nullptr, "x");
-  EXPECT_EQ(top, 9);
+  EXPECT_EQ(scanner.top, 9);
   EXPECT_THROW(Push_Include(nullptr, "x"), Recovery);
-  EXPECT_EQ(top, 9);
+  EXPECT_EQ(scanner.top, 9);
   Including = 1;
   yyclear();
-  EXPECT_EQ(top, 0);
+  EXPECT_EQ(scanner.top, 0);
   EXPECT_EQ(Including, 0);
   Host_Defaults();
 }
@@ -301,9 +301,9 @@ TEST_F(Scanner, SwitchesSetTheirFlags) {
     *r.flag = before;
   }
   EXPECT_EQ(Run_Bang("!clear"), TK_CLEAR);
-  EXPECT_EQ(LastClear, 1);
+  EXPECT_EQ(scanner.LastClear, 1);
   EXPECT_EQ(Run_Bang("!echo"), 0);
-  EXPECT_EQ(LastClear, 0);
+  EXPECT_EQ(scanner.LastClear, 0);
 }
 
 }  // namespace

@@ -79,6 +79,6 @@ inline void Fresh_Scanner() {
   StatementCount = 0;
   StringToBeExecuted[0] = 0;
   pos = 0;
-  Last_Line = Nil;
+  parser.Last_Line = Nil;
   Feed_Lines({});
 }

@@ -46,7 +46,7 @@ TEST_F(Values, FreshBlocksHoldTheirInitialContents) {
   EXPECT_EQ(Val(B(l)->list.info), Nil);
   EXPECT_EQ(Val(B(l)->list.next), Nil);
   IPtr a = New_Block(AST, 0);
-  EXPECT_EQ(Live_AST, a);
+  EXPECT_EQ(parser.Live_AST, a);
   EXPECT_EQ(Val(B(a)->ast.AST_Kind), -1);
   IPtr arr = New_Block(Tuple_Array, 4);
   for (int i = 0; i < 4; i++) EXPECT_EQ(Val(B(arr)->array.data[i]), OM);
