@@ -8,10 +8,27 @@
 #include "../common/hooks.h"
 #include "../data/manager.h"
 #include "../data/symbol.h"
+#include "pd.h"
 
-// The bodies are added family by family; a row without one reports that it is missing.
+namespace {
+
+// A row in the shape its argument count gives: a count of 1 takes the first argument,
+// any count but 0, 1 and 2 the whole list.
+constexpr Pd_Row Row(const char* name, int16_t ac, IPtr (*f)()) {
+  return {name, ac, f, nullptr, nullptr, nullptr};
+}
+constexpr Pd_Row Row(const char* name, int16_t ac, IPtr (*f)(IPtr)) {
+  return ac == 1 ? Pd_Row{name, ac, nullptr, f, nullptr, nullptr}
+                 : Pd_Row{name, ac, nullptr, nullptr, nullptr, f};
+}
+constexpr Pd_Row Row(const char* name, int16_t ac, IPtr (*f)(IPtr, IPtr)) {
+  return {name, ac, nullptr, nullptr, f, nullptr};
+}
+
+}  // namespace
+
 Pd_Row PdList[] = {
-#define TAVRO_PD_ROW(name, ac, routine) {#name, ac, nullptr, nullptr, nullptr, nullptr},
+#define TAVRO_PD_ROW(name, ac, routine) Row(#name, ac, routine),
     TAVRO_PREDEFINED(TAVRO_PD_ROW)
 #undef TAVRO_PD_ROW
 };
@@ -57,12 +74,15 @@ IPtr mcPdCall(IPtr pd, IPtr args) {
     }
   }
   switch (ac) {
-    case 0: if (row.f0) return row.f0(); break;
-    case 1: if (row.f1) return row.f1(Arg(args, 0)); break;
-    case 2: if (row.f2) return row.f2(Arg(args, 0), Arg(args, 1)); break;
-    default: if (row.fl) return row.fl(args); break;
+    case 0: return row.f0();
+    case 1: return row.f1(Arg(args, 0));
+    case 2: return row.f2(Arg(args, 0), Arg(args, 1));
+    default: return row.fl(args);
   }
-  std::string m = std::string(row.name) + " is not available yet";
+}
+
+void Pd_Missing(const char* name) {
+  std::string m = std::string(name) + " is not available yet";
   Report("Error", m.c_str());
 }
 
