@@ -55,6 +55,26 @@ TEST_F(Symbols, ManyIdentifiersSurviveCollections) {
   EXPECT_TRUE(Verify_Store(&why)) << why;
 }
 
+// The table is full at 32767 names, the reach of a code operand: the next new name is
+// an error, and the full table is still marked and listed.
+TEST_F(Symbols, AFullTableIsRefusedRecoverablyAndStillWalked) {
+  max_mem = 4000000;
+  while (known < INT16_MAX) find_id(("n" + std::to_string(known)).c_str());
+  Captured().clear();
+  EXPECT_THROW(find_id("one_more"), Recovery);
+  EXPECT_EQ(Captured(), "\n!Error: Too many variables\n");
+  int16_t last = find_id(("n" + std::to_string(INT16_MAX - 1)).c_str());
+  EXPECT_EQ(last, INT16_MAX);
+  B(Global_Val(last))->assoc.var_value = New_Integer(7);
+  GC(8);
+  EXPECT_EQ(Int_Val(B(Global_Val(last))->assoc.var_value), 7);
+  const char* why = nullptr;
+  EXPECT_TRUE(Verify_Store(&why)) << why;
+  Captured().clear();
+  Id_Dump(1, 0);
+  EXPECT_EQ(Captured(), "n32766\t\n!dump complete\n");
+}
+
 TEST_F(Symbols, FlagsOfNamedAndAnonymousIndices) {
   Watch("w");
   Lock("k");
