@@ -25,7 +25,7 @@
 
 char* arena = nullptr;
 
-int32_t max_mem = 1000000;
+int32_t max_mem = Default_Mem;
 int32_t current_mem = 0;
 int32_t wanted = 0;
 int32_t got = 0;
@@ -39,10 +39,13 @@ int32_t def_orig = 1;
 namespace {
 
 // Address space: the arena is reserved once and carved in order; released large
-// segments go back to a pool of regions that later segments reuse.
+// segments go back to a pool of regions that later segments reuse. Where the full arena
+// cannot be reserved (a limit on address space), a smaller one is: down to what the
+// default memory limit needs.
 constexpr uint64_t Arena_Reserve = 0xFFF00000ull;
 constexpr uint32_t Seg_Stride = 32016;  // a segment's bytes, rounded for alignment
 constexpr uint32_t Seg_Header = 12;     // Next_Seg and seg_dummy before List_Space
+uint64_t arena_size = 0;  // bytes reserved
 uint32_t arena_brk = 0;
 std::map<IPtr, uint32_t> free_regions;  // offset -> bytes
 
@@ -68,7 +71,7 @@ IPtr Take_Region(uint32_t bytes) {
     if (left) free_regions[at + bytes] = left;
     return at;
   }
-  if (static_cast<uint64_t>(arena_brk) + bytes > Arena_Reserve) return 0;
+  if (static_cast<uint64_t>(arena_brk) + bytes > arena_size) return 0;
   IPtr at = arena_brk;
   arena_brk += bytes;
   return at;
@@ -95,15 +98,27 @@ void Give_Region(IPtr at, uint32_t bytes) {
   free_regions[at] = bytes;
 }
 
+// Bytes of arena that segments filling a limit of n bytes occupy.
+uint64_t Space_For(int64_t n) {
+  return Round16(Const_Area) + static_cast<uint64_t>((n + Seg_Charge - 1) / Seg_Charge) * Seg_Stride;
+}
+
 void Reserve_Arena() {
   if (arena) return;
-  void* p = mmap(nullptr, Arena_Reserve, PROT_READ | PROT_WRITE,
-                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (p == MAP_FAILED) {
-    fputs("TAVRO: cannot reserve the data store\n", stderr);
-    exit(1);
+  const uint64_t least = Space_For(Default_Mem);
+  for (uint64_t size = Arena_Reserve;; size = std::max(size / 2, least)) {
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p != MAP_FAILED) {
+      arena = static_cast<char*>(p);
+      arena_size = size;
+      break;
+    }
+    if (size == least) {
+      fputs("TAVRO: cannot reserve the data store\n", stderr);
+      exit(1);
+    }
   }
-  arena = static_cast<char*>(p);
   arena_brk = Round16(Const_Area);
 }
 
@@ -368,6 +383,11 @@ int Segment_Count() {
 }
 
 int Large_Count() { return static_cast<int>(large.size()); }
+
+int64_t Store_Reach() {
+  uint64_t room = arena_size - Round16(Const_Area);
+  return static_cast<int64_t>(room / Seg_Stride) * Seg_Charge;
+}
 
 int32_t Array_Len(IPtr p) {
   C_Int n = B(p)->array.len;
