@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "../common/check.h"
-#include "../common/host.h"
 #include "../front/errors.h"
 #include "../vm/signals.h"
 #include "filetab.h"
@@ -35,6 +34,11 @@ IPtr Free_List = Nil;
 IPtr Free_Tail = Nil;
 int32_t next_atom = 1;
 int32_t def_orig = 1;
+
+static void No_Alloc_Event(bool) {}
+static void No_Collect_Event(Store_Event, int32_t) {}
+void (*Alloc_Hook)(bool poll) = No_Alloc_Event;
+void (*Collect_Hook)(Store_Event event, int32_t in_use) = No_Collect_Event;
 
 namespace {
 
@@ -172,14 +176,7 @@ void Print_Stat(const char* fmt, ...) {
 }
 
 [[noreturn]] void Exhausted() {
-  if (still_running) {
-    still_running = 0;
-    CodeIsWaiting = 0;
-    CodeIsExecuting = 0;
-    reset_line();
-    host.still_running_unpopup();
-    host.focus_console();
-  }
+  Collect_Hook(Store_Event::Exhausted, 0);
   Print_Stat("Data memory limit of %ld bytes exceeded\n", static_cast<long>(max_mem));
   Print_Stat("or real memory exceeded\n");
   Print_Stat("See help under !memory to increase limit\n");
@@ -447,22 +444,11 @@ static void Add_Wrapping(int32_t& total, int32_t n) {
 }
 
 IPtr New_Block(int tag, int32_t len) {
-  if (count > 300) {
-    count = 0;
-    host.poll();
-  } else {
-    count++;
-  }
-  if (BreakOutOfProcessing) {
-    if (still_running) {
-      host.still_running_unpopup();
-      still_running = CodeIsWaiting = CodeIsExecuting = new_data = Peeking = 0;
-      reset_line();
-      host.focus_console();
-      host.prompt(0);
-    }
-    on_int(10);
-  }
+  // The heartbeat: the host's poll at every 302nd allocation, and a pending interrupt.
+  bool poll = count > 300;
+  if (poll) count = 0;
+  else count++;
+  if (poll || BreakOutOfProcessing) Alloc_Hook(poll);
   int32_t v = static_cast<unsigned>(tag) <= Max_Kind ? Fixed_Size[tag] : 0;
   if (v == 0) {
     if (Too_Large(tag, len)) Report("Error", "Internal object too large.");
@@ -627,13 +613,7 @@ static void Collect(int32_t needed, bool decide) {
   }
   large.swap(kept);
 
-  if (!direct_input) {
-    if (!still_running) {
-      still_running = 1;
-      host.still_running_popup();
-    }
-    host.still_running_update(inuse);
-  }
+  Collect_Hook(Store_Event::Collected, inuse);
 
   if (gc_debug) {
     Print_Stat("bytes\t reclaimed = %ld   in use = %ld\n", static_cast<long>(reclaimed),

@@ -17,6 +17,16 @@ extern int32_t gc_stress;  // TAVRO_GC_STRESS: collect every N allocations
 extern IPtr Store, Free_List, Free_Tail;
 extern int32_t next_atom, def_orig;
 
+// What the store asks of the driver, which installs these at start-up; the defaults do
+// nothing, so the store also runs on its own. Alloc_Hook(true) comes at every 302nd
+// allocation (the host's poll), Alloc_Hook(false) at any other one while an interrupt is
+// pending; either may end the run with the recovery jump.
+extern void (*Alloc_Hook)(bool poll);
+// A collection has swept (with the bytes in use), or the store is exhausted and the
+// report follows.
+enum class Store_Event { Collected, Exhausted };
+extern void (*Collect_Hook)(Store_Event event, int32_t in_use);
+
 void Init_Store();
 int Add_Segment();
 IPtr New_Block(int tag, int32_t len);

@@ -224,9 +224,50 @@ FILE* open_init(const char* base) {
 }
 
 // ---------------------------------------------------------------------------------------
+// What the store asks of the driver: the host's poll, the interrupt, the still-running box.
+
+static void On_Alloc(bool poll) {
+  if (poll) host.poll();
+  if (!BreakOutOfProcessing) return;
+  if (still_running) {
+    host.still_running_unpopup();
+    still_running = CodeIsWaiting = CodeIsExecuting = new_data = Peeking = 0;
+    reset_line();
+    host.focus_console();
+    host.prompt(0);
+  }
+  on_int(10);
+}
+
+static void On_Collect(Store_Event event, int32_t in_use) {
+  switch (event) {
+    case Store_Event::Collected:
+      // The box shows that a long run is alive; input typed directly needs none.
+      if (direct_input) return;
+      if (!still_running) {
+        still_running = 1;
+        host.still_running_popup();
+      }
+      host.still_running_update(in_use);
+      return;
+    case Store_Event::Exhausted:
+      if (!still_running) return;
+      still_running = 0;
+      CodeIsWaiting = 0;
+      CodeIsExecuting = 0;
+      reset_line();
+      host.still_running_unpopup();
+      host.focus_console();
+      return;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
 // Start-up of the interpreter, in the order the subsystems depend on each other.
 
 void Init_TAVRO() {
+  Alloc_Hook = On_Alloc;
+  Collect_Hook = On_Collect;
   Init_Operations();
   Init_Store();
   Init_Symbols();

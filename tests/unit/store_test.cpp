@@ -210,6 +210,28 @@ TEST_F(Store, UnreachableFilesAreClosed) {
   EXPECT_EQ(fflush(stdout), 0);
 }
 
+// The allocator's heartbeat goes to the driver's hook: a poll every 302 allocations, and
+// a call at the very next allocation once an interrupt is pending.
+TEST_F(Store, TheHookPollsEvery302AllocationsAndSeesAPendingInterrupt) {
+  static int n;
+  static std::vector<std::pair<int, bool>> calls;
+  calls.clear();
+  Alloc_Hook = [](bool poll) { calls.emplace_back(n, poll); };
+  for (n = 1; n <= 1000; n++) New_Block(List, 0);
+  ASSERT_EQ(calls.size(), 3u);
+  for (const auto& c : calls) EXPECT_TRUE(c.second);
+  EXPECT_LE(calls[0].first, 302);
+  EXPECT_EQ(calls[1].first - calls[0].first, 302);
+  EXPECT_EQ(calls[2].first - calls[1].first, 302);
+  int last_poll = calls[2].first;
+  calls.clear();
+  BreakOutOfProcessing = 1;
+  New_Block(List, 0);  // allocation 1001
+  BreakOutOfProcessing = 0;
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].second, n - last_poll == 302);
+}
+
 TEST_F(Store, SizesFollowTheSizeTable) {
   struct Row {
     int kind;
