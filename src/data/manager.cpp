@@ -104,7 +104,8 @@ void Give_Region(IPtr at, uint32_t bytes) {
 
 // Bytes of arena that segments filling a limit of n bytes occupy.
 uint64_t Space_For(int64_t n) {
-  return Round16(Const_Area) + static_cast<uint64_t>((n + Seg_Charge - 1) / Seg_Charge) * Seg_Stride;
+  uint64_t segments = static_cast<uint64_t>((n + Seg_Charge - 1) / Seg_Charge);
+  return Round16(Const_Area) + segments * Seg_Stride;
 }
 
 void Reserve_Arena() {
@@ -648,34 +649,194 @@ static void Collect(int32_t needed, bool decide) {
 // ---------------------------------------------------------------------------------------
 // Verification
 
+namespace {
+
+// The kinds a reference field may point at, as a bit set; Nil_Only admits the constant Nil
+// where other Lists may not stand.
+using Kinds = uint32_t;
+constexpr Kinds Of(int k) { return 1u << k; }
+constexpr Kinds Nil_Only = 1u << 31;
+constexpr Kinds Any_Kind = ~Of(Free) & ((Of(Max_Kind) << 1) - 2);
+constexpr Kinds Value = Of(Atom) | Of(Boolean) | Of(Integer) | Of(Bignum) | Of(Real) |
+                        Of(Rational) | Of(Set) | Of(String) | Of(Tuple) | Of(Undef) |
+                        Of(Func) | Of(Predef) | Of(File);
+constexpr Kinds Elem = Value | Of(Ref);  // tuples of references are assignment targets
+constexpr Kinds Chain =
+    Of(Code) | Of(Join) | Of(Push_Label) | Of(Push_Const) | Of(Source) | Nil_Only;
+constexpr Kinds Hash_Node = Of(HTree) | Of(List) | Elem;  // a List is a bin of equal hashes
+constexpr Kinds Array_Entry = Elem | Of(Set_Array) | Of(Tuple_Array);
+
+// Calls f(field, target, allowed) for each reference the marker follows in a block. A fresh
+// block holds OM or Nil in its references, so those are allowed where it starts with them.
+template <class F>
+void Each_Ref(IPtr p, F&& f) {
+  Block* b = B(p);
+  switch (b->header.kind) {
+    case Rational:
+      f("numV", b->rat.numV, Of(Integer) | Of(Bignum) | Of(Undef));
+      f("denV", b->rat.denV, Of(Integer) | Of(Bignum) | Of(Undef));
+      break;
+    case Set: f("set_value", b->set.set_value, Hash_Node); break;
+    case Tuple: f("tuple_value", b->tuple.tuple_value, Of(Tree) | Elem | Nil_Only); break;
+    case Code: case Join: f("cnext", b->code.cnext, Chain); break;
+    // A constant may be a function's lines (a List), which its closure takes as cl_src.
+    case Push_Label: case Push_Const: case Source: {
+      f("cnext", b->f.cnext, Chain);
+      int k = b->header.kind;
+      f("Fcdata", b->f.Fcdata,
+        k == Push_Label ? Chain : k == Push_Const ? Value | Of(List) : Of(String) | Nil_Only);
+      break;
+    }
+    case Func:
+      f("cl_code", b->close.cl_code, Chain);
+      f("cl_src", b->close.cl_src, Of(String) | Of(List));  // a line, or a function's lines
+      f("cl_override", b->close.cl_override, Hash_Node);  // the pairs assigned f(x) := y
+      f("cl_env", b->close.cl_env, Of(List));
+      break;
+    case Assoc:  // a hidden variable of a former holds the List it collects
+      f("var_value", b->assoc.var_value, b->assoc.var_index < 0 ? Value | Of(List) : Value);
+      break;
+    case Label: f("lab_value", b->lab.lab_value, Chain); break;
+    case Iter:
+      f("i_LHS", b->iter.i_LHS, Elem);
+      f("i_Values", b->iter.i_Values, Of(List) | Of(Undef));
+      f("i_Rest", b->iter.i_Rest, Of(Iter) | Nil_Only);
+      break;
+    case Ref:
+      f("var_assoc", b->ref.var_assoc, Of(Assoc) | Nil_Only);
+      f("sel_list", b->ref.sel_list, Of(Sel) | Nil_Only);
+      break;
+    case Sel:
+      f("at_index", b->sel.at_index, Value | Of(List));  // a List: the arguments of f(a, b)
+      f("to_index", b->sel.to_index, Value | Of(List));
+      f("sel_next", b->sel.sel_next, Of(Sel) | Nil_Only);
+      break;
+    case List:  // a pair; a walk position holds the String it walks in next
+      f("info", b->list.info, Any_Kind);
+      f("next", b->list.next, Of(List) | Of(String));
+      break;
+    case Tree:
+      f("tleft", b->tree.tleft, Of(Tree) | Elem);
+      f("tright", b->tree.tright, Of(Tree) | Elem);
+      break;
+    case HTree:
+      f("htleft", b->htree.htleft, Hash_Node);
+      f("htright", b->htree.htright, Hash_Node);
+      break;
+    case AST:
+      f("AST_More", b->ast.AST_More, Of(AST) | Nil_Only);
+      // As the marker: a statement mark holds the pending marks, its line or a function's
+      // lines.
+      if (b->ast.AST_Kind == 263) f("AST_1", b->ast.AST_1, Of(AST) | Of(String) | Of(List));
+      break;
+    case Set_Array: case Tuple_Array:
+      for (int32_t i = 0, n = Array_Len(p); i < n; i++) f("data", b->array.data[i], Array_Entry);
+      break;
+    default: break;
+  }
+}
+
+const char* Kind_Name(int k) {
+  static const char* const names[Max_Kind + 1] = {
+      "kind 0", "Atom",   "Boolean",    "Integer",    "Bignum", "Real",  "Rational", "Set",
+      "String", "Tuple",  "Undef",      "Code",       "Join",   "Push_Label", "Push_Const",
+      "Source", "Func",   "Assoc",      "Predef",     "Label",  "Iter",  "Ref",      "Sel",
+      "Free",   "List",   "Tree",       "HTree",      "AST",    "File",  "Set_Array",
+      "Tuple_Array"};
+  return k >= 0 && k <= Max_Kind ? names[k] : "a bad kind";
+}
+
+// Block starts in [0, arena_brk), one bit per 2 bytes.
+struct Start_Map {
+  std::vector<uint64_t> bits;
+  void Reset(uint32_t end) { bits.assign(end / 128 + 1, 0); }
+  void Set(IPtr p) { bits[p / 128] |= uint64_t(1) << (p / 2 % 64); }
+  bool Has(IPtr p) const {
+    return (p & 1) == 0 && p / 128 < bits.size() && (bits[p / 128] >> (p / 2 % 64) & 1);
+  }
+};
+
+std::string verify_why;
+
+bool Failed(const char** why, const std::string& text) {
+  verify_why = text;
+  *why = verify_why.c_str();
+  return false;
+}
+
+}  // namespace
+
 bool Verify_Store(const char** why) {
   *why = nullptr;
+  static Start_Map live;  // blocks that are not free
+  live.Reset(arena_brk);
   std::vector<IPtr> frees;
+  for (IPtr c = OM; c <= BigTen; c += Const_Stride) live.Set(c);
   for (IPtr seg = Store; seg; seg = Next_Seg(seg)) {
     IPtr start = List_Space(seg), end = start + Seg_Space;
     IPtr p = start;
     while (p < end) {
       int16_t s = B(p)->header.size;
-      if (s < 8 || (s & 1)) { *why = "block size below 8 or odd"; return false; }
-      if (B(p)->header.mark) { *why = "mark left set"; return false; }
+      if (s < 8 || (s & 1)) return Failed(why, "block size below 8 or odd");
+      if (B(p)->header.mark) return Failed(why, "mark left set");
       int k = B(p)->header.kind;
-      if (k < 1 || k > Max_Kind) { *why = "bad kind"; return false; }
+      if (k < 1 || k > Max_Kind) return Failed(why, "bad kind");
       if (k == Free) frees.push_back(p);
+      else live.Set(p);
       p += static_cast<IPtr>(s);
     }
-    if (p != end) { *why = "segment not tiled exactly"; return false; }
+    if (p != end) return Failed(why, "segment not tiled exactly");
+  }
+  for (const Large_Seg& l : large) {
+    Block* b = B(l.block);
+    if (b->header.size != Large_Size) return Failed(why, "large block without the large size");
+    if (b->header.mark) return Failed(why, "mark left set");
+    int k = b->header.kind;
+    if (k < 1 || k > Max_Kind || k == Free) return Failed(why, "bad kind of a large block");
+    live.Set(l.block);
   }
   std::sort(frees.begin(), frees.end());
   size_t n = 0;
   IPtr last = Nil;
   for (IPtr f = Free_List; f != Nil; f = B(f)->free.next_free) {
-    if (B(f)->header.kind != Free) { *why = "free list holds a used block"; return false; }
-    if (!std::binary_search(frees.begin(), frees.end(), f)) { *why = "free list leaves the store"; return false; }
-    if (++n > frees.size()) { *why = "free list cycles"; return false; }
+    if (!std::binary_search(frees.begin(), frees.end(), f)) {
+      return Failed(why, live.Has(f) ? "free list holds a used block"
+                                     : "free list leaves the store");
+    }
+    if (++n > frees.size()) return Failed(why, "free list cycles");
     last = f;
   }
-  if (n != frees.size()) { *why = "free block missing from the list"; return false; }
-  if (n && last != Free_Tail) { *why = "Free_Tail is not the last free block"; return false; }
+  if (n != frees.size()) return Failed(why, "free block missing from the list");
+  if (n && last != Free_Tail) return Failed(why, "Free_Tail is not the last free block");
+
+  // Every reference of a block that is not free names a block that is not free either, of
+  // a kind the field may hold.
+  std::string bad;
+  auto check = [&](IPtr p) {
+    Each_Ref(p, [&](const char* field, IPtr q, Kinds allowed) {
+      if (!bad.empty()) return;
+      int k = live.Has(q) ? Kind(q) : -1;
+      if (k >= 0 && ((allowed & Of(k)) || (q == Nil && (allowed & Nil_Only)))) return;
+      char text[160];
+      snprintf(text, sizeof text, "%s at %lu: %s refers to %s at %lu", Kind_Name(Kind(p)),
+               static_cast<unsigned long>(p), field,
+               k < 0 ? (std::binary_search(frees.begin(), frees.end(), q) ? "a free block"
+                                                                         : "no block start")
+                     : Kind_Name(k),
+               static_cast<unsigned long>(q));
+      bad = text;
+    });
+  };
+  for (IPtr seg = Store; seg && bad.empty(); seg = Next_Seg(seg)) {
+    IPtr end = List_Space(seg) + Seg_Space;
+    for (IPtr p = List_Space(seg); p < end && bad.empty(); p += B(p)->header.size)
+      if (Kind(p) != Free) check(p);
+  }
+  for (const Large_Seg& l : large) {
+    if (!bad.empty()) break;
+    check(l.block);
+  }
+  if (!bad.empty()) return Failed(why, bad);
   return true;
 }
 

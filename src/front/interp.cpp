@@ -114,6 +114,15 @@ std::string Elapsed_Text(long ms) {
   return text;
 }
 
+// Debug builds check the whole store after every statement, so that a broken reference
+// is found where it is made rather than at some later collection.
+static void Check_Store() {
+#ifdef TAVRO_VERIFY_STORE
+  const char* why = nullptr;
+  if (!Verify_Store(&why)) Assert_Fail(why, __FILE__, __LINE__);
+#endif
+}
+
 // One cycle: returns normally or through the recovery path.
 static void Cycle() {
   mcMkEmpty();
@@ -159,6 +168,7 @@ static void Cycle() {
     Executing = 0;
     host.restore_cursor();
   }
+  Check_Store();
 }
 
 void Execute_TAVRO_Line() {

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <string>
 
+#include "data/symbol.h"
 #include "support.h"
 
 namespace {
@@ -64,6 +65,21 @@ TEST_F(Driver, TheStillRunningBoxFollowsTheCollectionsOfARun) {
     EXPECT_EQ(still_running, 0);
   }
 }
+
+#ifdef TAVRO_VERIFY_STORE
+// A verifying build checks the store after each statement and stops at a broken one.
+TEST_F(Driver, AVerifyingBuildStopsAtABrokenStoreAfterTheStatement) {
+  EXPECT_DEATH(
+      {
+        Feed_Lines({"x := 1;\n", "y := 2;\n"});
+        Execute_TAVRO_Line();
+        IPtr a = Global_Val(find_id("x"));
+        B(a)->assoc.var_value = a;
+        Execute_TAVRO_Line();
+      },
+      "Assertion failed: Assoc at [0-9]+: var_value refers to Assoc");
+}
+#endif
 
 TEST_F(Driver, ElapsedTimeHasThreeDigitsOfMilliseconds) {
   EXPECT_EQ(Elapsed_Text(1050), "Elapsed time:\n1.050  seconds");
