@@ -114,6 +114,38 @@ TEST_F(Symbols, LookupPrefersTheInnermostBinding) {
   EXPECT_EQ(Get_Assoc(x), Global_Val(x));
 }
 
+// A remembered lookup names a binding of the chain it was found in. When that chain dies,
+// a collection frees it, and a new chain begins in the same place, the lookup must walk
+// the new chain rather than answer with the binding of the old one.
+TEST_F(Symbols, RememberedLookupsEndWhenTheStoreIsSwept) {
+  int16_t x = find_id("x");
+  IPtr outer = Base_Env;
+  IPtr* old_top = Top;
+  IPtr* a = Push_Slot();
+  IPtr* kept = Push_Slot();
+  *a = New_Block(Assoc, 0);
+  B(*a)->assoc.var_index = x;
+  // The chain's cell between two kept ones leaves a hole of its own size when it dies.
+  *kept = New_List(Nil, Nil);
+  IPtr place = New_List(*a, outer);
+  *kept = New_List(*kept, Nil);
+  Environment = Base_Env = place;
+  EXPECT_EQ(Get_Assoc(x), *a);
+  Environment = Base_Env = outer;
+  GC(8);
+  // Next fit reaches the hole within one round of the free list.
+  IPtr found = Nil;
+  for (int i = 0; i < 100000 && found == Nil; i++) {
+    IPtr c = New_List(B(outer)->list.info, outer);
+    if (c == place) found = c;
+  }
+  ASSERT_EQ(found, place);
+  Environment = Base_Env = found;
+  EXPECT_EQ(Get_Assoc(x), Global_Val(x));
+  Environment = Base_Env = outer;
+  Top = old_top;
+}
+
 TEST_F(Symbols, PrintIdAndTrace) {
   int16_t x = find_id("x");
   Print_Id(x);
