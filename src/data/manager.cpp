@@ -5,6 +5,7 @@
 #include "manager.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -44,8 +45,8 @@ namespace {
 
 // Address space: the arena is reserved once and carved in order; released large
 // segments go back to a pool of regions that later segments reuse. Where the full arena
-// cannot be reserved (a limit on address space), a smaller one is: down to what the
-// default memory limit needs.
+// cannot be reserved (a limit on address space), a smaller one is, halving down to what
+// the default memory limit needs.
 constexpr uint64_t Arena_Reserve = 0xFFF00000ull;
 constexpr uint32_t Seg_Stride = 32016;  // a segment's bytes, rounded for alignment
 constexpr uint32_t Seg_Header = 12;     // Next_Seg and seg_dummy before List_Space
@@ -111,7 +112,13 @@ uint64_t Space_For(int64_t n) {
 void Reserve_Arena() {
   if (arena) return;
   const uint64_t least = Space_For(Default_Mem);
-  for (uint64_t size = Arena_Reserve;; size = std::max(size / 2, least)) {
+  uint64_t first = Arena_Reserve;
+  // Under a limit on address space the store takes at most half, leaving the rest of the
+  // program room of its own.
+  rlimit as;
+  if (getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY)
+    first = std::max(std::min<uint64_t>(first, as.rlim_cur / 2), least);
+  for (uint64_t size = first;; size = std::max(size / 2, least)) {
     void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE,
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p != MAP_FAILED) {
