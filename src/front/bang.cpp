@@ -176,14 +176,16 @@ static int Do_Memory(const char*, char* arg) {
     return 0;
   }
   long n = Long_Arg(arg);
-  // The limit is a 32-bit count of bytes, and no more than the reserved store can hold.
-  if (n > current_mem && n > INT32_MAX) n = INT32_MAX;
-  if (n > current_mem && n > Store_Reach()) {
+  // No more than the reserved store can serve (less than 2 GB only under a limit on
+  // address space).
+  long reach = static_cast<long>(Store_Reach());
+  if (n > current_mem && n > reach && reach < INT32_MAX) {
     mcEprintf("A limit of %ld bytes cannot be reached: the data store has room for %ld\n", n,
-              static_cast<long>(Store_Reach()));
-    n = static_cast<long>(Store_Reach());
+              reach);
+    n = reach;
   }
-  if (n > current_mem) max_mem = static_cast<int32_t>(n);
+  // The limit is a 32-bit count of bytes.
+  if (n > current_mem) max_mem = static_cast<int32_t>(n > INT32_MAX ? INT32_MAX : n);
   mcEprintf("Current GC memory = %ld, New Limit = %ld\n", static_cast<long>(current_mem),
             static_cast<long>(max_mem));
   return 0;

@@ -114,8 +114,8 @@ std::string Elapsed_Text(long ms) {
   return text;
 }
 
-// Debug builds check the whole store after every statement, so that a broken reference
-// is found where it is made rather than at some later collection.
+// Debug and sanitizer builds check the whole store after every statement, so that a broken
+// reference is found near where it was made rather than at some later collection.
 static void Check_Store() {
 #ifdef TAVRO_VERIFY_STORE
   const char* why = nullptr;
