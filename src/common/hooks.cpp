@@ -6,6 +6,8 @@
 
 namespace {
 void Nothing() {}
+void No_Alloc_Event(bool) {}
+void No_Collect_Event(Store_Event, int32_t) {}
 void Abandon(int) {
   BreakOutOfProcessing = 0;
   Jump_Err_Ret();
@@ -22,6 +24,8 @@ const char* No_Name(int32_t) { return "?"; }
 }  // namespace
 
 Hooks hooks = {
+    .alloc = No_Alloc_Event,
+    .collect = No_Collect_Event,
     .reset_line = Nothing,
     .interrupt = Abandon,
     .hold_signals = Nothing,

@@ -8,7 +8,16 @@
 
 #include "block.h"
 
+// A collection has swept, or the store is exhausted and its report follows.
+enum class Store_Event { Collected, Exhausted };
+
 struct Hooks {
+  // front (the driver): alloc(true) comes at every 302nd allocation (the host's poll),
+  // alloc(false) at any other one while an interrupt is pending; either may end the run
+  // with the recovery jump. collect tells of a collection (with the bytes in use) or of
+  // exhaustion, for the still-running box.
+  void (*alloc)(bool poll);
+  void (*collect)(Store_Event event, int32_t in_use);
   // front: discards the rest of the input line (an interrupt, exhausted memory).
   void (*reset_line)();
   // vm: abandons the input unit for a pending interrupt (on_int); never returns.

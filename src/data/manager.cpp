@@ -5,6 +5,7 @@
 #include "manager.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
@@ -18,14 +19,13 @@
 #include "../common/check.h"
 #include "../common/errors.h"
 #include "../common/hooks.h"
-#include "../common/host.h"
 #include "../common/tree_kinds.h"
 #include "filetab.h"
 #include "micro.h"
 #include "mp.h"
 #include "symbol.h"
 
-int32_t max_mem = 1000000;
+int32_t max_mem = Default_Mem;
 int32_t current_mem = 0;
 int32_t wanted = 0;
 int32_t got = 0;
@@ -39,10 +39,13 @@ int32_t def_orig = 1;
 namespace {
 
 // Address space: the arena is reserved once and carved in order; released large
-// segments go back to a pool of regions that later segments reuse.
+// segments go back to a pool of regions that later segments reuse. Where the full arena
+// cannot be reserved (a limit on address space), a smaller one is, halving down to what
+// the default memory limit needs.
 constexpr uint64_t Arena_Reserve = 0xFFF00000ull;
 constexpr uint32_t Seg_Stride = 32016;  // a segment's bytes, rounded for alignment
 constexpr uint32_t Seg_Header = 12;     // Next_Seg and seg_dummy before List_Space
+uint64_t arena_size = 0;  // bytes reserved
 uint32_t arena_brk = 0;
 std::map<IPtr, uint32_t> free_regions;  // offset -> bytes
 
@@ -68,7 +71,7 @@ IPtr Take_Region(uint32_t bytes) {
     if (left) free_regions[at + bytes] = left;
     return at;
   }
-  if (static_cast<uint64_t>(arena_brk) + bytes > Arena_Reserve) return 0;
+  if (static_cast<uint64_t>(arena_brk) + bytes > arena_size) return 0;
   IPtr at = arena_brk;
   arena_brk += bytes;
   return at;
@@ -95,15 +98,34 @@ void Give_Region(IPtr at, uint32_t bytes) {
   free_regions[at] = bytes;
 }
 
+// Bytes of arena that segments filling a limit of n bytes occupy.
+uint64_t Space_For(int64_t n) {
+  uint64_t segments = static_cast<uint64_t>((n + Seg_Charge - 1) / Seg_Charge);
+  return Round16(Const_Area) + segments * Seg_Stride;
+}
+
 void Reserve_Arena() {
   if (arena) return;
-  void* p = mmap(nullptr, Arena_Reserve, PROT_READ | PROT_WRITE,
-                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (p == MAP_FAILED) {
-    fputs("TAVRO: cannot reserve the data store\n", stderr);
-    exit(1);
+  const uint64_t least = Space_For(Default_Mem);
+  uint64_t first = Arena_Reserve;
+  // Under a limit on address space the store takes at most half, leaving the rest of the
+  // program room of its own.
+  rlimit as;
+  if (getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY)
+    first = std::max(std::min<uint64_t>(first, as.rlim_cur / 2), least);
+  for (uint64_t size = first;; size = std::max(size / 2, least)) {
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p != MAP_FAILED) {
+      arena = static_cast<char*>(p);
+      arena_size = size;
+      break;
+    }
+    if (size == least) {
+      fputs("TAVRO: cannot reserve the data store\n", stderr);
+      exit(1);
+    }
   }
-  arena = static_cast<char*>(p);
   arena_brk = Round16(Const_Area);
 }
 
@@ -157,14 +179,7 @@ void Print_Stat(const char* fmt, ...) {
 }
 
 [[noreturn]] void Exhausted() {
-  if (still_running) {
-    still_running = 0;
-    CodeIsWaiting = 0;
-    CodeIsExecuting = 0;
-    hooks.reset_line();
-    host.still_running_unpopup();
-    host.focus_console();
-  }
+  hooks.collect(Store_Event::Exhausted, 0);
   Print_Stat("Data memory limit of %ld bytes exceeded\n", static_cast<long>(max_mem));
   Print_Stat("or real memory exceeded\n");
   Print_Stat("See help under !memory to increase limit\n");
@@ -369,6 +384,11 @@ int Segment_Count() {
 
 int Large_Count() { return static_cast<int>(large.size()); }
 
+int64_t Store_Reach() {
+  uint64_t room = arena_size - Round16(Const_Area);
+  return static_cast<int64_t>(room / Seg_Stride) * Seg_Charge;
+}
+
 int32_t Array_Len(IPtr p) {
   C_Int n = B(p)->array.len;
   return n >= 0 ? n : (Block_Bytes(p) - 10) / 4;
@@ -430,22 +450,11 @@ static void Add_Wrapping(int32_t& total, int32_t n) {
 }
 
 IPtr New_Block(int tag, int32_t len) {
-  if (count > 300) {
-    count = 0;
-    host.poll();
-  } else {
-    count++;
-  }
-  if (BreakOutOfProcessing) {
-    if (still_running) {
-      host.still_running_unpopup();
-      still_running = CodeIsWaiting = CodeIsExecuting = new_data = Peeking = 0;
-      hooks.reset_line();
-      host.focus_console();
-      host.prompt(0);
-    }
-    hooks.interrupt(10);
-  }
+  // The heartbeat: the host's poll at every 302nd allocation, and a pending interrupt.
+  bool poll = count > 300;
+  if (poll) count = 0;
+  else count++;
+  if (poll || BreakOutOfProcessing) hooks.alloc(poll);
   int32_t v = static_cast<unsigned>(tag) <= Max_Kind ? Fixed_Size[tag] : 0;
   if (v == 0) {
     if (Too_Large(tag, len)) Report("Error", "Internal object too large.");
@@ -610,13 +619,7 @@ static void Collect(int32_t needed, bool decide) {
   }
   large.swap(kept);
 
-  if (!direct_input) {
-    if (!still_running) {
-      still_running = 1;
-      host.still_running_popup();
-    }
-    host.still_running_update(inuse);
-  }
+  hooks.collect(Store_Event::Collected, inuse);
 
   if (gc_debug) {
     Print_Stat("bytes\t reclaimed = %ld   in use = %ld\n", static_cast<long>(reclaimed),
@@ -651,34 +654,197 @@ static void Collect(int32_t needed, bool decide) {
 // ---------------------------------------------------------------------------------------
 // Verification
 
+namespace {
+
+// The kinds a reference field may point at, as a bit set; Nil_Only admits the constant Nil
+// where other Lists may not stand.
+using Kinds = uint32_t;
+constexpr Kinds Of(int k) { return 1u << k; }
+constexpr Kinds Nil_Only = 1u << 31;
+constexpr Kinds Any_Kind = ~Of(Free) & ((Of(Max_Kind) << 1) - 2);
+constexpr Kinds Value = Of(Atom) | Of(Boolean) | Of(Integer) | Of(Bignum) | Of(Real) |
+                        Of(Rational) | Of(Set) | Of(String) | Of(Tuple) | Of(Undef) |
+                        Of(Func) | Of(Predef) | Of(File);
+constexpr Kinds Elem = Value | Of(Ref);  // tuples of references are assignment targets
+constexpr Kinds Chain =
+    Of(Code) | Of(Join) | Of(Push_Label) | Of(Push_Const) | Of(Source) | Nil_Only;
+constexpr Kinds Hash_Node = Of(HTree) | Of(List) | Elem;  // a List is a bin of equal hashes
+constexpr Kinds Array_Entry = Elem | Of(Set_Array) | Of(Tuple_Array);
+
+// Calls f(field, target, allowed) for each reference the marker follows in a block. A fresh
+// block holds OM or Nil in its references, so those are allowed where it starts with them.
+template <class F>
+void Each_Ref(IPtr p, F&& f) {
+  Block* b = B(p);
+  switch (b->header.kind) {
+    case Rational:
+      f("numV", b->rat.numV, Of(Integer) | Of(Bignum) | Of(Undef));
+      f("denV", b->rat.denV, Of(Integer) | Of(Bignum) | Of(Undef));
+      break;
+    case Set: f("set_value", b->set.set_value, Hash_Node); break;
+    case Tuple: f("tuple_value", b->tuple.tuple_value, Of(Tree) | Elem | Nil_Only); break;
+    case Code: case Join: f("cnext", b->code.cnext, Chain); break;
+    // A constant may be a function's lines (a List), which its closure takes as cl_src.
+    case Push_Label: case Push_Const: case Source: {
+      f("cnext", b->f.cnext, Chain);
+      int k = b->header.kind;
+      f("Fcdata", b->f.Fcdata,
+        k == Push_Label ? Chain : k == Push_Const ? Value | Of(List) : Of(String) | Nil_Only);
+      break;
+    }
+    case Func:
+      f("cl_code", b->close.cl_code, Chain);
+      f("cl_src", b->close.cl_src, Of(String) | Of(List));  // a line, or a function's lines
+      f("cl_override", b->close.cl_override, Hash_Node);  // the pairs assigned f(x) := y
+      f("cl_env", b->close.cl_env, Of(List));
+      break;
+    case Assoc:  // a hidden variable of a former holds the List it collects
+      f("var_value", b->assoc.var_value, b->assoc.var_index < 0 ? Value | Of(List) : Value);
+      break;
+    case Label: f("lab_value", b->lab.lab_value, Chain); break;
+    case Iter:
+      f("i_LHS", b->iter.i_LHS, Elem);
+      f("i_Values", b->iter.i_Values, Of(List) | Of(Undef));
+      f("i_Rest", b->iter.i_Rest, Of(Iter) | Nil_Only);
+      break;
+    case Ref:
+      f("var_assoc", b->ref.var_assoc, Of(Assoc) | Nil_Only);
+      f("sel_list", b->ref.sel_list, Of(Sel) | Nil_Only);
+      break;
+    case Sel:
+      f("at_index", b->sel.at_index, Value | Of(List));  // a List: the arguments of f(a, b)
+      f("to_index", b->sel.to_index, Value | Of(List));
+      f("sel_next", b->sel.sel_next, Of(Sel) | Nil_Only);
+      break;
+    case List:  // a pair; a walk position holds the String it walks in next
+      f("info", b->list.info, Any_Kind);
+      f("next", b->list.next, Of(List) | Of(String));
+      break;
+    case Tree:
+      f("tleft", b->tree.tleft, Of(Tree) | Elem);
+      f("tright", b->tree.tright, Of(Tree) | Elem);
+      break;
+    case HTree:
+      f("htleft", b->htree.htleft, Hash_Node);
+      f("htright", b->htree.htright, Hash_Node);
+      break;
+    case AST:
+      f("AST_More", b->ast.AST_More, Of(AST) | Nil_Only);
+      // As the marker: a statement mark holds the pending marks, its line or a function's
+      // lines.
+      if (Role_Of_Kind(b->ast.AST_Kind) == Tree_Role::Mark) f("AST_1", b->ast.AST_1, Of(AST) | Of(String) | Of(List));
+      break;
+    case Set_Array: case Tuple_Array:
+      for (int32_t i = 0, n = Array_Len(p); i < n; i++) f("data", b->array.data[i], Array_Entry);
+      break;
+    default: break;
+  }
+}
+
+const char* Kind_Name(int k) {
+  static const auto names = [] {
+    std::array<const char*, Max_Kind + 1> n{};
+    n.fill("a bad kind");
+    n[0] = "kind 0";
+#define TAVRO_KIND_NAME(code, name, variant, size) n[code] = #name;
+    TAVRO_BLOCK_KINDS(TAVRO_KIND_NAME)
+#undef TAVRO_KIND_NAME
+    return n;
+  }();
+  return k >= 0 && k <= Max_Kind ? names[k] : "a bad kind";
+}
+
+// Block starts in [0, arena_brk), one bit per 2 bytes.
+struct Start_Map {
+  std::vector<uint64_t> bits;
+  void Reset(uint32_t end) { bits.assign(end / 128 + 1, 0); }
+  void Set(IPtr p) { bits[p / 128] |= uint64_t(1) << (p / 2 % 64); }
+  bool Has(IPtr p) const {
+    return (p & 1) == 0 && p / 128 < bits.size() && (bits[p / 128] >> (p / 2 % 64) & 1);
+  }
+};
+
+std::string verify_why;
+
+bool Failed(const char** why, const std::string& text) {
+  verify_why = text;
+  *why = verify_why.c_str();
+  return false;
+}
+
+}  // namespace
+
 bool Verify_Store(const char** why) {
   *why = nullptr;
+  static Start_Map live;  // blocks that are not free
+  live.Reset(arena_brk);
   std::vector<IPtr> frees;
+  for (IPtr c = OM; c <= BigTen; c += Const_Stride) live.Set(c);
   for (IPtr seg = Store; seg; seg = Next_Seg(seg)) {
     IPtr start = List_Space(seg), end = start + Seg_Space;
     IPtr p = start;
     while (p < end) {
       int16_t s = B(p)->header.size;
-      if (s < 8 || (s & 1)) { *why = "block size below 8 or odd"; return false; }
-      if (B(p)->header.mark) { *why = "mark left set"; return false; }
+      if (s < 8 || (s & 1)) return Failed(why, "block size below 8 or odd");
+      if (B(p)->header.mark) return Failed(why, "mark left set");
       int k = B(p)->header.kind;
-      if (k < 1 || k > Max_Kind) { *why = "bad kind"; return false; }
+      if (k < 1 || k > Max_Kind) return Failed(why, "bad kind");
       if (k == Free) frees.push_back(p);
+      else live.Set(p);
       p += static_cast<IPtr>(s);
     }
-    if (p != end) { *why = "segment not tiled exactly"; return false; }
+    if (p != end) return Failed(why, "segment not tiled exactly");
+  }
+  for (const Large_Seg& l : large) {
+    Block* b = B(l.block);
+    if (b->header.size != Large_Size) return Failed(why, "large block without the large size");
+    if (b->header.mark) return Failed(why, "mark left set");
+    int k = b->header.kind;
+    if (k < 1 || k > Max_Kind || k == Free) return Failed(why, "bad kind of a large block");
+    live.Set(l.block);
   }
   std::sort(frees.begin(), frees.end());
   size_t n = 0;
   IPtr last = Nil;
   for (IPtr f = Free_List; f != Nil; f = B(f)->free.next_free) {
-    if (B(f)->header.kind != Free) { *why = "free list holds a used block"; return false; }
-    if (!std::binary_search(frees.begin(), frees.end(), f)) { *why = "free list leaves the store"; return false; }
-    if (++n > frees.size()) { *why = "free list cycles"; return false; }
+    if (!std::binary_search(frees.begin(), frees.end(), f)) {
+      return Failed(why, live.Has(f) ? "free list holds a used block"
+                                     : "free list leaves the store");
+    }
+    if (++n > frees.size()) return Failed(why, "free list cycles");
     last = f;
   }
-  if (n != frees.size()) { *why = "free block missing from the list"; return false; }
-  if (n && last != Free_Tail) { *why = "Free_Tail is not the last free block"; return false; }
+  if (n != frees.size()) return Failed(why, "free block missing from the list");
+  if (n && last != Free_Tail) return Failed(why, "Free_Tail is not the last free block");
+
+  // Every reference of a block that is not free names a block that is not free either, of
+  // a kind the field may hold.
+  std::string bad;
+  auto check = [&](IPtr p) {
+    Each_Ref(p, [&](const char* field, IPtr q, Kinds allowed) {
+      if (!bad.empty()) return;
+      int k = live.Has(q) ? Kind(q) : -1;
+      if (k >= 0 && ((allowed & Of(k)) || (q == Nil && (allowed & Nil_Only)))) return;
+      char text[160];
+      snprintf(text, sizeof text, "%s at %lu: %s refers to %s at %lu", Kind_Name(Kind(p)),
+               static_cast<unsigned long>(p), field,
+               k < 0 ? (std::binary_search(frees.begin(), frees.end(), q) ? "a free block"
+                                                                         : "no block start")
+                     : Kind_Name(k),
+               static_cast<unsigned long>(q));
+      bad = text;
+    });
+  };
+  for (IPtr seg = Store; seg && bad.empty(); seg = Next_Seg(seg)) {
+    IPtr end = List_Space(seg) + Seg_Space;
+    for (IPtr p = List_Space(seg); p < end && bad.empty(); p += B(p)->header.size)
+      if (Kind(p) != Free) check(p);
+  }
+  for (const Large_Seg& l : large) {
+    if (!bad.empty()) break;
+    check(l.block);
+  }
+  if (!bad.empty()) return Failed(why, bad);
   return true;
 }
 

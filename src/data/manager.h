@@ -10,11 +10,15 @@
 // Store accounting (bytes).
 constexpr int32_t Seg_Space = 32000;   // bytes a segment's blocks tile
 constexpr int32_t Seg_Charge = 32012;  // what a segment costs against max_mem
+constexpr int32_t Default_Mem = 1000000;  // max_mem at start-up
 extern int32_t max_mem, current_mem, wanted, got;
 extern int16_t gc_debug;
 extern int32_t gc_stress;  // TAVRO_GC_STRESS: collect every N allocations
 extern IPtr Store, Free_List, Free_Tail;
 extern int32_t next_atom, def_orig;
+
+// What the store asks of the driver (the host's poll, the interrupt, the still-running
+// box) goes through hooks.alloc and hooks.collect (common/hooks.h).
 
 void Init_Store();
 int Add_Segment();
@@ -63,3 +67,5 @@ bool Verify_Store(const char** why);
 // Number of segments in the chain (tests and statistics).
 int Segment_Count();
 int Large_Count();
+// The largest memory limit the reserved address space can serve.
+int64_t Store_Reach();

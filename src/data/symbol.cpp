@@ -197,11 +197,12 @@ void Id_Dump(int defined, int locked) {
   int n = 0;
   for (IPtr e = Environment; e != Nil; e = B(e)->list.next)
     Dump_One(B(e)->list.info, defined, locked, &n);
-  for (int16_t i = 1; i <= known; i++) Dump_One(ids[i].global_val, defined, locked, &n);
+  for (size_t i = 1; i < ids.size(); i++) Dump_One(ids[i].global_val, defined, locked, &n);
   mcPutString("\n!dump complete\n");
 }
 
 void Mark_Globals() {
-  for (int16_t i = 1; i <= known; i++) Mark_All(ids[i].global_val);
+  // Counted by the table's size: a 16-bit count would wrap once the table is full.
+  for (size_t i = 1; i < ids.size(); i++) Mark_All(ids[i].global_val);
   for (const auto& e : anon_globals) Mark_All(e.second);
 }

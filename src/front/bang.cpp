@@ -173,6 +173,14 @@ static int Do_Memory(const char*, char* arg) {
     return 0;
   }
   long n = Long_Arg(arg);
+  // No more than the reserved store can serve (less than 2 GB only under a limit on
+  // address space).
+  long reach = static_cast<long>(Store_Reach());
+  if (n > current_mem && n > reach && reach < INT32_MAX) {
+    mcEprintf("A limit of %ld bytes cannot be reached: the data store has room for %ld\n", n,
+              reach);
+    n = reach;
+  }
   // The limit is a 32-bit count of bytes.
   if (n > current_mem) max_mem = static_cast<int32_t>(n > INT32_MAX ? INT32_MAX : n);
   mcEprintf("Current GC memory = %ld, New Limit = %ld\n", static_cast<long>(current_mem),

@@ -112,6 +112,15 @@ std::string Elapsed_Text(long ms) {
   return text;
 }
 
+// Debug and sanitizer builds check the whole store after every statement, so that a broken
+// reference is found near where it was made rather than at some later collection.
+static void Check_Store() {
+#ifdef TAVRO_VERIFY_STORE
+  const char* why = nullptr;
+  if (!Verify_Store(&why)) Assert_Fail(why, __FILE__, __LINE__);
+#endif
+}
+
 // One cycle: returns normally or through the recovery path.
 static void Cycle() {
   mcMkEmpty();
@@ -157,6 +166,7 @@ static void Cycle() {
     Executing = 0;
     host.restore_cursor();
   }
+  Check_Store();
 }
 
 void Execute_TAVRO_Line() {
@@ -243,6 +253,45 @@ bool Reading_Data() { return reading; }
 bool Inside_Statement() { return inside; }
 
 // ---------------------------------------------------------------------------------------
+// What the store asks of the driver: the host's poll, the interrupt, the still-running box.
+
+static void On_Alloc(bool poll) {
+  if (poll) host.poll();
+  if (!BreakOutOfProcessing) return;
+  if (still_running) {
+    host.still_running_unpopup();
+    still_running = CodeIsWaiting = CodeIsExecuting = new_data = Peeking = 0;
+    reset_line();
+    host.focus_console();
+    host.prompt(0);
+  }
+  on_int(10);
+}
+
+static void On_Collect(Store_Event event, int32_t in_use) {
+  switch (event) {
+    case Store_Event::Collected:
+      // The box shows that a long run is alive; input typed directly needs none.
+      if (direct_input) return;
+      if (!still_running) {
+        still_running = 1;
+        host.still_running_popup();
+      }
+      host.still_running_update(in_use);
+      return;
+    case Store_Event::Exhausted:
+      if (!still_running) return;
+      still_running = 0;
+      CodeIsWaiting = 0;
+      CodeIsExecuting = 0;
+      reset_line();
+      host.still_running_unpopup();
+      host.focus_console();
+      return;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
 // Start-up of the interpreter, in the order the subsystems depend on each other.
 
 // What the store and the values ask of the front end and the machine.
@@ -258,6 +307,8 @@ static void Set_Hooks() {
 
 void Init_TAVRO() {
   Set_Hooks();
+  hooks.alloc = On_Alloc;
+  hooks.collect = On_Collect;
   Init_Operations();
   Init_Store();
   Init_Symbols();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks of the terminal host that a fixed expected text cannot express: options, exit
-# statuses, the shape of the collector's statistics, the interrupt signal.
+# statuses, the shape of the collector's statistics, the interrupt signal, a limit on
+# address space.
 # Usage: host.sh TAVRO CASE
 set -u
 tavro=$1
@@ -103,6 +104,24 @@ case $case_name in
     [ "$status" = 0 ] || fail "exit status $status"
     [ "$(cat "$out")" = "$(printf '"looping";\n\nINTERRUPT\n"next line";\n5;\n')" ] ||
       fail "unexpected output"
+    ;;
+  reserve)
+    # Under a limit on address space the store reserves less, and a memory limit beyond
+    # that is refused with a message. The sanitizers cannot run under such a limit.
+    if [ -n "${TAVRO_SANITIZED:-}" ]; then
+      echo "built with sanitizers: skipped"
+      exit 77
+    fi
+    printf '%s\n' '!memory 2000000000' '!memory 20000000' 'x := [1 .. 200000]; #x;' \
+      >"$work/reserve.tvr"
+    (ulimit -v 2000000 && run 0 "$work/reserve.tvr") || exit 1
+    expect_empty "$err"
+    expect_out '^A limit of 2000000000 bytes cannot be reached: the data store has room for [0-9]+$'
+    limit=$(sed -n 's/^Current GC memory = 160060, New Limit = \([0-9]*\)$/\1/p' "$out" | head -1)
+    [ -n "$limit" ] && [ "$limit" -lt 2000000000 ] && [ "$limit" -gt 20000000 ] ||
+      fail "the limit was not cut to the reserved store"
+    expect_out '^Current GC memory = [0-9]+, New Limit = 20000000$'
+    expect_out '^200000;$'
     ;;
   *)
     echo "unknown case $case_name"

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <string>
 
+#include "data/symbol.h"
 #include "support.h"
 
 namespace {
@@ -39,6 +40,46 @@ TEST_F(Driver, AnInterruptEndsTheComputationAtTheNextAllocation) {
   EXPECT_EQ(BreakOutOfProcessing, 0);
   EXPECT_EQ(Executing, 0);
 }
+
+// A run that collects raises the still-running box once, updates it at each collection
+// and takes it down when the cycle ends; input read directly shows no box.
+TEST_F(Driver, TheStillRunningBoxFollowsTheCollectionsOfARun) {
+  static int ups, updates, downs;
+  for (int direct = 0; direct < 2; direct++) {
+    ups = updates = downs = 0;
+    host.still_running_popup = [] { ups++; };
+    host.still_running_update = [](long bytes) {
+      EXPECT_GT(bytes, 0);
+      updates++;
+    };
+    host.still_running_unpopup = [] { downs++; };
+    direct_input = static_cast<flag>(direct);
+    Feed_Lines({"x := [1 .. 8000]; #x;\n"});
+    Execute_TAVRO_Line();
+    Execute_TAVRO_Line();
+    EXPECT_EQ(Captured().substr(Captured().size() - 6), "8000;\n");
+    EXPECT_EQ(ups, direct ? 0 : 1);
+    EXPECT_EQ(downs, ups);
+    if (direct) EXPECT_EQ(updates, 0);
+    else EXPECT_GT(updates, 1);
+    EXPECT_EQ(still_running, 0);
+  }
+}
+
+#ifdef TAVRO_VERIFY_STORE
+// A verifying build checks the store after each statement and stops at a broken one.
+TEST_F(Driver, AVerifyingBuildStopsAtABrokenStoreAfterTheStatement) {
+  EXPECT_DEATH(
+      {
+        Feed_Lines({"x := 1;\n", "y := 2;\n"});
+        Execute_TAVRO_Line();
+        IPtr a = Global_Val(find_id("x"));
+        B(a)->assoc.var_value = a;
+        Execute_TAVRO_Line();
+      },
+      "Assertion failed: Assoc at [0-9]+: var_value refers to Assoc");
+}
+#endif
 
 TEST_F(Driver, ElapsedTimeHasThreeDigitsOfMilliseconds) {
   EXPECT_EQ(Elapsed_Text(1050), "Elapsed time:\n1.050  seconds");

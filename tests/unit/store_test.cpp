@@ -1,9 +1,14 @@
 // The store: tiling, reclamation, segment accounting, limits and large blocks.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/hooks.h"
 #include "support.h"
 
 namespace {
@@ -194,20 +199,102 @@ TEST_F(Store, BignumsBeyondTheirCountAreTooLarge) {
   EXPECT_EQ(Captured(), "\n!Error: Internal object too large.\n");
 }
 
+// A stream whose closing is seen: the sweep must close it once its File block is dead.
+FILE* Watched_Stream(bool* closed) {
+  cookie_io_functions_t io = {};
+  io.write = [](void*, const char*, size_t n) -> ssize_t { return static_cast<ssize_t>(n); };
+  io.close = [](void* c) {
+    *static_cast<bool*>(c) = true;
+    return 0;
+  };
+  *closed = false;
+  return fopencookie(closed, "w", io);
+}
+
 TEST_F(Store, UnreachableFilesAreClosed) {
-  FILE* f = tmpfile();
-  ASSERT_NE(f, nullptr);
+  bool kept_closed, dropped_closed;
   IPtr* old_top = Top;
   IPtr* keep = Push_Slot();
-  *keep = New_File(f, 'w');
-  IPtr out = New_File(stdout, 'w');
-  (void)out;
+  *keep = New_File(Watched_Stream(&kept_closed), 'w');
+  New_File(Watched_Stream(&dropped_closed), 'w');
+  New_File(stdout, 'w');
   GC(8);
+  EXPECT_FALSE(kept_closed);
+  EXPECT_TRUE(dropped_closed);
   EXPECT_NE(Val(B(*keep)->file.file_value), 0);
   Top = old_top;
   GC(8);
-  // stdout is still usable; the temporary file was closed by the sweep.
-  EXPECT_EQ(fflush(stdout), 0);
+  EXPECT_TRUE(kept_closed);
+  // Standard output is never closed.
+  EXPECT_NE(fcntl(STDOUT_FILENO, F_GETFD), -1);
+}
+
+// The allocator's heartbeat goes to the driver's hook: a poll every 302 allocations, and
+// a call at the very next allocation once an interrupt is pending.
+TEST_F(Store, TheHookPollsEvery302AllocationsAndSeesAPendingInterrupt) {
+  static int n;
+  static std::vector<std::pair<int, bool>> calls;
+  calls.clear();
+  hooks.alloc = [](bool poll) { calls.emplace_back(n, poll); };
+  for (n = 1; n <= 3 * 302; n++) New_Block(List, 0);
+  ASSERT_EQ(calls.size(), 3u);
+  for (const auto& c : calls) EXPECT_TRUE(c.second);
+  EXPECT_LE(calls[0].first, 302);
+  EXPECT_EQ(calls[1].first - calls[0].first, 302);
+  EXPECT_EQ(calls[2].first - calls[1].first, 302);
+  int last_poll = calls[2].first;
+  calls.clear();
+  BreakOutOfProcessing = 1;
+  New_Block(List, 0);  // allocation 907
+  BreakOutOfProcessing = 0;
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].second, n - last_poll == 302);
+}
+
+// A reference into the middle of a block, at a free block or at a block of the wrong kind
+// is caught, in small and in large blocks alike.
+TEST_F(Store, TheVerifierCatchesBrokenReferences) {
+  IPtr* old_top = Top;
+  IPtr* head = Push_Slot();
+  IPtr* big = Push_Slot();
+  *head = New_List(New_Integer(1), Nil);
+  B(*head)->list.next = New_List(New_Integer(2), Nil);
+  *big = New_Block(Tuple_Array, 9000);
+  for (int i = 0; i < 2000; i++) New_String("garbage");
+  GC(8);
+  Expect_Valid_Store();
+  ASSERT_NE(Free_List, Nil);
+  IPtr cell = B(*head)->list.next;
+  IPtr number = B(cell)->list.info;
+  // The fields are packed: they are written through their offsets.
+  char* in_head = arena + *head + sizeof(Block_Head) + offsetof(List_Block, next);
+  char* in_big = arena + *big + sizeof(Block_Head) + offsetof(Array_Block, data) + 4 * 8999;
+  const std::string list = "List at " + std::to_string(*head) + ": next refers to ";
+  const std::string array = "Tuple_Array at " + std::to_string(*big) + ": data refers to ";
+  struct Row {
+    char* field;
+    IPtr target;
+    std::string why;
+  } rows[] = {
+      {in_head, cell + 2, list + "no block start"},
+      {in_head, Free_List, list + "a free block"},
+      {in_head, number, list + "Integer"},
+      {in_head, *big + 4, list + "no block start"},
+      {in_big, cell + 4, array + "no block start"},
+      {in_big, Free_List, array + "a free block"},
+      {in_big, Nil, array + "List"},
+  };
+  for (const Row& r : rows) {
+    IPtr saved;
+    memcpy(&saved, r.field, sizeof saved);
+    memcpy(r.field, &r.target, sizeof r.target);
+    const char* why = nullptr;
+    EXPECT_FALSE(Verify_Store(&why));
+    EXPECT_EQ(std::string(why ? why : "").rfind(r.why, 0), 0u) << why;
+    memcpy(r.field, &saved, sizeof saved);
+  }
+  Expect_Valid_Store();
+  Top = old_top;
 }
 
 TEST_F(Store, SizesFollowTheSizeTable) {

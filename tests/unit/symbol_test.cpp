@@ -55,6 +55,26 @@ TEST_F(Symbols, ManyIdentifiersSurviveCollections) {
   EXPECT_TRUE(Verify_Store(&why)) << why;
 }
 
+// The table is full at 32767 names, the reach of a code operand: the next new name is
+// an error, and the full table is still marked and listed.
+TEST_F(Symbols, AFullTableIsRefusedRecoverablyAndStillWalked) {
+  max_mem = 4000000;
+  while (known < INT16_MAX) find_id(("n" + std::to_string(known)).c_str());
+  Captured().clear();
+  EXPECT_THROW(find_id("one_more"), Recovery);
+  EXPECT_EQ(Captured(), "\n!Error: Too many variables\n");
+  int16_t last = find_id(("n" + std::to_string(INT16_MAX - 1)).c_str());
+  EXPECT_EQ(last, INT16_MAX);
+  B(Global_Val(last))->assoc.var_value = New_Integer(7);
+  GC(8);
+  EXPECT_EQ(Int_Val(B(Global_Val(last))->assoc.var_value), 7);
+  const char* why = nullptr;
+  EXPECT_TRUE(Verify_Store(&why)) << why;
+  Captured().clear();
+  Id_Dump(1, 0);
+  EXPECT_EQ(Captured(), "n32766\t\n!dump complete\n");
+}
+
 TEST_F(Symbols, FlagsOfNamedAndAnonymousIndices) {
   Watch("w");
   Lock("k");
@@ -92,6 +112,38 @@ TEST_F(Symbols, LookupPrefersTheInnermostBinding) {
   EXPECT_EQ(Get_Assoc(x), inner);
   Environment = Base_Env;
   EXPECT_EQ(Get_Assoc(x), Global_Val(x));
+}
+
+// A remembered lookup names a binding of the chain it was found in. When that chain dies,
+// a collection frees it, and a new chain begins in the same place, the lookup must walk
+// the new chain rather than answer with the binding of the old one.
+TEST_F(Symbols, RememberedLookupsEndWhenTheStoreIsSwept) {
+  int16_t x = find_id("x");
+  IPtr outer = Base_Env;
+  IPtr* old_top = Top;
+  IPtr* a = Push_Slot();
+  IPtr* kept = Push_Slot();
+  *a = New_Block(Assoc, 0);
+  B(*a)->assoc.var_index = x;
+  // The chain's cell between two kept ones leaves a hole of its own size when it dies.
+  *kept = New_List(Nil, Nil);
+  IPtr place = New_List(*a, outer);
+  *kept = New_List(*kept, Nil);
+  Environment = Base_Env = place;
+  EXPECT_EQ(Get_Assoc(x), *a);
+  Environment = Base_Env = outer;
+  GC(8);
+  // Next fit reaches the hole within one round of the free list.
+  IPtr found = Nil;
+  for (int i = 0; i < 100000 && found == Nil; i++) {
+    IPtr c = New_List(B(outer)->list.info, outer);
+    if (c == place) found = c;
+  }
+  ASSERT_EQ(found, place);
+  Environment = Base_Env = found;
+  EXPECT_EQ(Get_Assoc(x), Global_Val(x));
+  Environment = Base_Env = outer;
+  Top = old_top;
 }
 
 TEST_F(Symbols, PrintIdAndTrace) {
