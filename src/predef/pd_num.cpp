@@ -2,6 +2,7 @@
 // the functions of reals, the printer's precision and line length, and random choices.
 // Outside a function's domain the result is OM; a wrong kind of argument is an error.
 #include <cmath>
+#include <csignal>
 
 #include "../common/errors.h"
 #include "../data/manager.h"
@@ -10,6 +11,7 @@
 #include "../data/random.h"
 #include "../vm/arith.h"
 #include "../vm/mc_io.h"
+#include "../vm/signals.h"
 #include "pd.h"
 
 namespace {
@@ -39,12 +41,12 @@ IPtr Plus_One(IPtr x) {
   return r;
 }
 
-// A number as a finite double; a value too large for a real is the hardware fault.
-double Finite(IPtr x) {
-  double d = mpDouble(x);
-  if (!std::isfinite(d)) Fail("Floating point error");
+// Reals overflow silently here: a value beyond them is the hardware fault.
+double Checked(double d) {
+  if (!std::isfinite(d)) on_fpe(SIGFPE, FPE_FLTOVF);
   return d;
 }
+double Finite(IPtr x) { return Checked(mpDouble(x)); }
 
 }  // namespace
 
@@ -163,9 +165,7 @@ static IPtr Random_Big(IPtr n) {
 
 static IPtr Random_Real(double x) {
   if (!(x >= 0)) return OM;
-  double r = rrand() * x;
-  if (!std::isfinite(r)) Fail("Floating point error");
-  return New_Real(r);
+  return New_Real(Checked(rrand() * x));
 }
 
 IPtr pdRandom(IPtr x) {
@@ -215,82 +215,90 @@ IPtr pdMaxLine(IPtr n) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Functions of reals. The library's failures (an overflow, a result that is not a number)
-// are the arithmetic fault.
+// Functions of reals. The library computes infinities silently: a result that overflows or
+// is not a number goes to the library's error hook, which reports the arithmetic fault.
 
 namespace {
+
+// The exception types of the library's error record.
+constexpr int Math_Domain = 1, Math_Overflow = 3;
 
 double Real_Arg(IPtr x) {
   if (!is_num(x)) Fail("predef needs number");
   return Finite(x);
 }
 
-IPtr Real_Value(double r) {
-  if (!std::isfinite(r)) Fail("Arithmetic error");
-  return New_Real(r);
-}
-
 using Real_Fn = double (*)(double);
 using Domain = bool (*)(double);
 
-IPtr Plain(IPtr x, Real_Fn f) { return Real_Value(f(Real_Arg(x))); }
+IPtr Real_Value(const char* name, double x, Real_Fn f) {
+  double r = f(x);
+  if (!std::isfinite(r)) {
+    Math_Exception e{std::isnan(r) ? Math_Domain : Math_Overflow, name, x, 0, r};
+    matherr(&e);
+  }
+  return New_Real(r);
+}
 
-IPtr Guarded(IPtr x, Domain in, Real_Fn f) {
+IPtr Plain(const char* name, IPtr x, Real_Fn f) { return Real_Value(name, Real_Arg(x), f); }
+
+IPtr Guarded(const char* name, IPtr x, Domain in, Real_Fn f) {
   double d = Real_Arg(x);
-  return in(d) ? Real_Value(f(d)) : OM;
+  return in(d) ? Real_Value(name, d, f) : OM;
 }
 
 bool Nonnegative(double d) { return d >= 0; }
 bool Positive(double d) { return d > 0; }
 bool Unit(double d) { return -1 <= d && d <= 1; }
 bool Outside_Unit(double d) { return d < -1 || d > 1; }
+bool Open_Unit(double d) { return -1 < d && d < 1; }
+bool From_One(double d) { return d >= 1; }
+bool Cos_Nonzero(double d) { return std::cos(d) != 0; }
+bool Sin_Nonzero(double d) { return std::sin(d) != 0; }
+bool Tan_Nonzero(double d) { return std::tan(d) != 0; }
 
 }  // namespace
 
-IPtr pdExp(IPtr x) { return Plain(x, [](double d) { return std::exp(d); }); }
-IPtr pdSin(IPtr x) { return Plain(x, [](double d) { return std::sin(d); }); }
-IPtr pdCos(IPtr x) { return Plain(x, [](double d) { return std::cos(d); }); }
-IPtr pdTan(IPtr x) { return Plain(x, [](double d) { return std::tan(d); }); }
-IPtr pdATan(IPtr x) { return Plain(x, [](double d) { return std::atan(d); }); }
-IPtr pdSinh(IPtr x) { return Plain(x, [](double d) { return std::sinh(d); }); }
-IPtr pdCosh(IPtr x) { return Plain(x, [](double d) { return std::cosh(d); }); }
-IPtr pdTanh(IPtr x) { return Plain(x, [](double d) { return std::tanh(d); }); }
-IPtr pdAsinh(IPtr x) { return Plain(x, [](double d) { return std::asinh(d); }); }
+IPtr pdExp(IPtr x) { return Plain("exp", x, [](double d) { return std::exp(d); }); }
+IPtr pdSin(IPtr x) { return Plain("sin", x, [](double d) { return std::sin(d); }); }
+IPtr pdCos(IPtr x) { return Plain("cos", x, [](double d) { return std::cos(d); }); }
+IPtr pdTan(IPtr x) { return Plain("tan", x, [](double d) { return std::tan(d); }); }
+IPtr pdATan(IPtr x) { return Plain("atan", x, [](double d) { return std::atan(d); }); }
+IPtr pdSinh(IPtr x) { return Plain("sinh", x, [](double d) { return std::sinh(d); }); }
+IPtr pdCosh(IPtr x) { return Plain("cosh", x, [](double d) { return std::cosh(d); }); }
+IPtr pdTanh(IPtr x) { return Plain("tanh", x, [](double d) { return std::tanh(d); }); }
+IPtr pdAsinh(IPtr x) { return Plain("asinh", x, [](double d) { return std::asinh(d); }); }
+IPtr pdACot(IPtr x) {
+  return Plain("acot", x, [](double d) { return d == 0 ? std::acos(0.0) : std::atan(1 / d); });
+}
 
-IPtr pdSqrt(IPtr x) { return Guarded(x, Nonnegative, [](double d) { return std::sqrt(d); }); }
-IPtr pdLn(IPtr x) { return Guarded(x, Positive, [](double d) { return std::log(d); }); }
-IPtr pdLog(IPtr x) { return Guarded(x, Positive, [](double d) { return std::log10(d); }); }
-IPtr pdASin(IPtr x) { return Guarded(x, Unit, [](double d) { return std::asin(d); }); }
-IPtr pdACos(IPtr x) { return Guarded(x, Unit, [](double d) { return std::acos(d); }); }
-
+IPtr pdSqrt(IPtr x) {
+  return Guarded("sqrt", x, Nonnegative, [](double d) { return std::sqrt(d); });
+}
+IPtr pdLn(IPtr x) { return Guarded("ln", x, Positive, [](double d) { return std::log(d); }); }
+IPtr pdLog(IPtr x) {
+  return Guarded("log", x, Positive, [](double d) { return std::log10(d); });
+}
+IPtr pdASin(IPtr x) { return Guarded("asin", x, Unit, [](double d) { return std::asin(d); }); }
+IPtr pdACos(IPtr x) { return Guarded("acos", x, Unit, [](double d) { return std::acos(d); }); }
 IPtr pdSec(IPtr x) {
-  return Guarded(
-      x, [](double d) { return std::cos(d) != 0; }, [](double d) { return 1 / std::cos(d); });
+  return Guarded("sec", x, Cos_Nonzero, [](double d) { return 1 / std::cos(d); });
 }
 IPtr pdCsc(IPtr x) {
-  return Guarded(
-      x, [](double d) { return std::sin(d) != 0; }, [](double d) { return 1 / std::sin(d); });
+  return Guarded("csc", x, Sin_Nonzero, [](double d) { return 1 / std::sin(d); });
 }
 IPtr pdCot(IPtr x) {
-  return Guarded(
-      x, [](double d) { return std::tan(d) != 0; }, [](double d) { return 1 / std::tan(d); });
+  return Guarded("cot", x, Tan_Nonzero, [](double d) { return 1 / std::tan(d); });
 }
-
 IPtr pdASec(IPtr x) {
-  return Guarded(x, Outside_Unit, [](double d) { return std::acos(1 / d); });
+  return Guarded("asec", x, Outside_Unit, [](double d) { return std::acos(1 / d); });
 }
 IPtr pdACsc(IPtr x) {
-  return Guarded(x, Outside_Unit, [](double d) { return std::asin(1 / d); });
+  return Guarded("acsc", x, Outside_Unit, [](double d) { return std::asin(1 / d); });
 }
-IPtr pdACot(IPtr x) {
-  return Plain(x, [](double d) { return d == 0 ? std::acos(0.0) : std::atan(1 / d); });
-}
-
 IPtr pdAcosh(IPtr x) {
-  return Guarded(
-      x, [](double d) { return d >= 1; }, [](double d) { return std::acosh(d); });
+  return Guarded("acosh", x, From_One, [](double d) { return std::acosh(d); });
 }
 IPtr pdAtanh(IPtr x) {
-  return Guarded(
-      x, [](double d) { return -1 < d && d < 1; }, [](double d) { return std::atanh(d); });
+  return Guarded("atanh", x, Open_Unit, [](double d) { return std::atanh(d); });
 }
