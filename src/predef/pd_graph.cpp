@@ -1,25 +1,34 @@
-// The drawing functions of the graph window, reached through the graph model.
+// The drawing functions of the graph window, reached through the graph model. Until the
+// model is there, each reports that graphics are not available.
+#include <string>
+
+#include "../common/errors.h"
 #include "pd.h"
 
-IPtr pdDelay(IPtr) { Pd_Missing("delay"); }
-IPtr pdXtoYratio() { Pd_Missing("XtoYratio"); }
-IPtr pdWhere() { Pd_Missing("where_am_I"); }
-IPtr pdClearScreen() { Pd_Missing("clear_screen"); }
-IPtr pdRectangle(IPtr) { Pd_Missing("rectangle"); }
-IPtr pdNewObj() { Pd_Missing("new_object"); }
-IPtr pdAddObj(IPtr) { Pd_Missing("add_object"); }
-IPtr pdDelObj(IPtr) { Pd_Missing("del_object"); }
-IPtr pdRes() { Pd_Missing("resolution"); }
-IPtr pdTitleW(IPtr) { Pd_Missing("title_window"); }
-IPtr pdThickLine(IPtr) { Pd_Missing("thickline"); }
-IPtr pdGraphics(IPtr) { Pd_Missing("graphics"); }
-IPtr pdScale(IPtr) { Pd_Missing("scale"); }
-IPtr pdMove(IPtr, IPtr) { Pd_Missing("move"); }
-IPtr pdDraw(IPtr, IPtr) { Pd_Missing("draw"); }
-IPtr pdTextout(IPtr) { Pd_Missing("textout"); }
-IPtr pdGetCoord() { Pd_Missing("get_coord"); }
-IPtr pdErasable(IPtr) { Pd_Missing("erasable"); }
-IPtr pdCharMult(IPtr) { Pd_Missing("char_mult"); }
-IPtr pdPoint(IPtr) { Pd_Missing("point"); }
-IPtr pdSaveGraph(IPtr) { Pd_Missing("save_graph"); }
-IPtr pdLoadGraph(IPtr) { Pd_Missing("load_graph"); }
+void Pd_No_Graphics(const char* name) {
+  std::string m = std::string(name) + ": graphics are not available yet";
+  Report("Error", m.c_str());
+}
+
+IPtr pdDelay(IPtr) { Pd_No_Graphics("delay"); }
+IPtr pdXtoYratio() { Pd_No_Graphics("XtoYratio"); }
+IPtr pdWhere() { Pd_No_Graphics("where_am_I"); }
+IPtr pdClearScreen() { Pd_No_Graphics("clear_screen"); }
+IPtr pdRectangle(IPtr) { Pd_No_Graphics("rectangle"); }
+IPtr pdNewObj() { Pd_No_Graphics("new_object"); }
+IPtr pdAddObj(IPtr) { Pd_No_Graphics("add_object"); }
+IPtr pdDelObj(IPtr) { Pd_No_Graphics("del_object"); }
+IPtr pdRes() { Pd_No_Graphics("resolution"); }
+IPtr pdTitleW(IPtr) { Pd_No_Graphics("title_window"); }
+IPtr pdThickLine(IPtr) { Pd_No_Graphics("thickline"); }
+IPtr pdGraphics(IPtr) { Pd_No_Graphics("graphics"); }
+IPtr pdScale(IPtr) { Pd_No_Graphics("scale"); }
+IPtr pdMove(IPtr, IPtr) { Pd_No_Graphics("move"); }
+IPtr pdDraw(IPtr, IPtr) { Pd_No_Graphics("draw"); }
+IPtr pdTextout(IPtr) { Pd_No_Graphics("textout"); }
+IPtr pdGetCoord() { Pd_No_Graphics("get_coord"); }
+IPtr pdErasable(IPtr) { Pd_No_Graphics("erasable"); }
+IPtr pdCharMult(IPtr) { Pd_No_Graphics("char_mult"); }
+IPtr pdPoint(IPtr) { Pd_No_Graphics("point"); }
+IPtr pdSaveGraph(IPtr) { Pd_No_Graphics("save_graph"); }
+IPtr pdLoadGraph(IPtr) { Pd_No_Graphics("load_graph"); }
