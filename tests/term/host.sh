@@ -104,6 +104,14 @@ case $case_name in
     [ "$(cat "$out")" = "$(printf '"looping";\n\nINTERRUPT\n"next line";\n5;\n')" ] ||
       fail "unexpected output"
     ;;
+  file_collect)
+    # An open file that nothing refers to any more is closed by the collector: far more
+    # files open one after another than may be open at once.
+    printf '%s\n' 'n := 0;' "for i in [1 .. 300] do f := openw(\"$work/f.txt\");" \
+      'if f /= om then n := n + 1; end; end;' 'n;' >"$work/files.tvr"
+    (ulimit -n 32; export TAVRO_GC_STRESS=20; run 0 "$work/files.tvr") || exit 1
+    [ "$(cat "$out")" = "300;" ] || fail "unexpected output"
+    ;;
   interrupt_at_rest)
     # An interrupt while tavro waits for input belongs to no statement: the next one runs.
     # Also after running out of memory, which leaves the signal held by the collection.
