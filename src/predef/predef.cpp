@@ -59,7 +59,8 @@ void Init_Pd() {
 
 static IPtr Arg(IPtr args, int n) {
   while (n-- > 0 && args != Nil) args = B(args)->list.next;
-  return args == Nil ? OM : B(args)->list.info;
+  // A copy: a reference to the packed field may be misaligned.
+  return args == Nil ? OM : static_cast<IPtr>(B(args)->list.info);
 }
 
 IPtr mcPdCall(IPtr pd, IPtr args) {
