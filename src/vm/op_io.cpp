@@ -36,7 +36,6 @@ FILE* Out_Stream(IPtr d) {
   Bad_Stream("Can't write to: ", d);
 }
 
-
 // The input of a read: null for the console. The console's own stream ("CONSOLE" opened
 // for reading) is read as the console, through the host, so that its lines stay in order.
 FILE* In_Stream(IPtr d) {
