@@ -170,6 +170,7 @@ static void Cycle() {
 }
 
 void Execute_TAVRO_Line() {
+  Drop_Pending_Interrupt();
   Cycle();
   CodeIsExecuting = (reading && DelayAfterIncluding) ? 1 : 0;
   inside = 0;

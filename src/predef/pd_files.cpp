@@ -1,8 +1,59 @@
-// Files: opening, closing and the end-of-file test.
+// Files: opening, closing and the end-of-file test. A file value names a slot of the
+// open-file table; "CONSOLE" names the console's own streams, which are never closed.
+// A file that cannot be opened is OM, without a message.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "../data/filetab.h"
+#include "../data/manager.h"
 #include "pd.h"
 
-IPtr pdEof(IPtr) { Pd_Missing("eof"); }
-IPtr pdOpenr(IPtr) { Pd_Missing("openr"); }
-IPtr pdOpenw(IPtr) { Pd_Missing("openw"); }
-IPtr pdOpena(IPtr) { Pd_Missing("opena"); }
-IPtr pdClose(IPtr) { Pd_Missing("close"); }
+namespace {
+
+IPtr opener(IPtr name, const char* mode) {
+  if (Kind(name) != String) return OM;
+  // The block first: running out of memory after the open would lose the stream.
+  IPtr* old_top = Top;
+  IPtr* file = Push_Slot();
+  *file = New_File(nullptr, mode[0]);
+  const char* path = Str_Val(name);
+  FILE* f = nullptr;
+  if (!strcmp(path, "CONSOLE")) f = mode[0] == 'r' ? stdin : stdout;
+  else if (*path) f = fopen(path, mode);
+  // A directory opens for reading on some systems, but it is not a text file.
+  struct stat st;
+  if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    fclose(f);
+    f = nullptr;
+  }
+  IPtr result = OM;
+  if (f) {
+    B(*file)->file.file_value = File_Slot(f);
+    result = *file;
+  }
+  Top = old_top;
+  return result;
+}
+
+bool Is_Open(IPtr f) { return Kind(f) == File && File_Stream(B(f)->file.file_value); }
+
+}  // namespace
+
+IPtr pdOpenr(IPtr name) { return opener(name, "r"); }
+IPtr pdOpenw(IPtr name) { return opener(name, "w"); }
+IPtr pdOpena(IPtr name) { return opener(name, "a"); }
+
+IPtr pdClose(IPtr f) {
+  if (Kind(f) == File) {
+    File_Close_Slot(B(f)->file.file_value);  // the console's streams stay open
+    B(f)->file.file_value = 0;
+  }
+  return NonPrint;
+}
+
+IPtr pdEof(IPtr f) {
+  if (!Is_Open(f)) return OM;
+  return B(f)->file.file_eof ? ITRUE : IFALSE;
+}

@@ -38,6 +38,14 @@ void Init_Signals() {
 
 void Hold_Signals() { signal(SIGINT, sig_ign); }
 
+void Drop_Pending_Interrupt() {
+  // An error thrown inside a collection leaves the signal held: arm it again, and forget
+  // what was recorded meanwhile. A quit (5) is never dropped.
+  occurred = 0;
+  signal(SIGINT, on_sigint);
+  if (BreakOutOfProcessing == 1) BreakOutOfProcessing = 0;
+}
+
 void on_int(int code) {
   occurred = 0;
   Init_Signals();

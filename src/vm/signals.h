@@ -23,3 +23,6 @@ void Init_Signals();
 // Holds the signals during a collection.
 void Hold_Signals();
 void sig_ign(int sig);
+// At rest, before the next statement: arms the handlers and forgets an interrupt that
+// arrived while no statement ran (at the prompt, or after an error).
+void Drop_Pending_Interrupt();

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs one language test: NAME.tvr in a fresh interpreter, its console text compared
 # exactly with NAME.out. Standard input is NAME.in when present, else empty. When NAME.sed
-# is present the console text is first passed through it (to mask block addresses).
+# is present the console text is first passed through it (to mask block addresses). When
+# NAME.scratch is present the script runs in a fresh empty directory, removed afterwards,
+# so that it can write files under relative names.
 set -u
 tavro=$1
 script=$2
@@ -15,8 +17,14 @@ if [ ! -f "$expected" ]; then
   exit 1
 fi
 actual=$(mktemp)
-trap 'rm -f "$actual"' EXIT
-(cd "$dir" && timeout 60 "$tavro" "$base.tvr" <"$input" >"$actual" 2>&1)
+rundir=$dir
+script_path=$base.tvr
+if [ -f "$dir/$base.scratch" ]; then
+  rundir=$(mktemp -d)
+  script_path=$dir/$base.tvr
+fi
+trap 'rm -f "$actual"; [ "$rundir" = "$dir" ] || rm -rf "$rundir"' EXIT
+(cd "$rundir" && timeout 60 "$tavro" "$script_path" <"$input" >"$actual" 2>&1)
 status=$?
 if [ -f "$dir/$base.sed" ]; then
   sed -E -f "$dir/$base.sed" "$actual" >"$actual.masked" && mv "$actual.masked" "$actual"

@@ -123,6 +123,57 @@ case $case_name in
     expect_out '^Current GC memory = [0-9]+, New Limit = 20000000$'
     expect_out '^200000;$'
     ;;
+  file_collect)
+    # An open file that nothing refers to any more is closed by the collector: far more
+    # files open one after another than may be open at once.
+    printf '%s\n' 'n := 0;' "for i in [1 .. 300] do f := openw(\"$work/f.txt\");" \
+      'if f /= om then n := n + 1; end; end;' 'n;' >"$work/files.tvr"
+    (ulimit -n 32; export TAVRO_GC_STRESS=20; run 0 "$work/files.tvr") || exit 1
+    [ "$(cat "$out")" = "300;" ] || fail "unexpected output"
+    ;;
+  interrupt_at_rest)
+    # An interrupt while tavro waits for input belongs to no statement: the next one runs.
+    # Also after running out of memory, which leaves the signal held by the collection.
+    # The signal goes to tavro itself: one forwarded by timeout could arrive after the
+    # next line. A CPU limit and a bounded wait stand in for timeout.
+    mkfifo "$work/in"
+    (ulimit -t 60; TAVRO_GC_STRESS=100 exec "$tavro" <"$work/in" >"$out" 2>"$err") &
+    pid=$!
+    exec 3>"$work/in"
+    # at_rest TEXT: waits until TEXT is shown (tavro then waits for input) and interrupts.
+    at_rest() {
+      local n=0
+      until grep -q "$1" "$out"; do
+        n=$((n + 1))
+        [ "$n" -lt 600 ] && kill -0 "$pid" 2>/dev/null || fail "no $1"
+        sleep 0.1
+      done
+      kill -INT "$pid" 2>/dev/null
+    }
+    printf '%s\n' 'x := [1]; print("one");' >&3
+    at_rest one
+    printf '%s\n' 'y := {}; for i in [1 .. 3000] do y := y with i; end; #y;' \
+      'l := []; for i in [1 .. 200] do l := l with ("x" * 10000); end;' \
+      'l := 0; print("two");' >&3
+    at_rest two
+    printf '%s\n' 'y := {}; for i in [1 .. 3000] do y := y with i; end; #y;' >&3
+    exec 3>&-
+    wait "$pid"
+    status=$?
+    [ "$status" = 0 ] || fail "exit status $status"
+    expected='"one";
+3000;
+Data memory limit of 1000000 bytes exceeded
+or real memory exceeded
+See help under !memory to increase limit
+
+*** l := []; for i in [1 .. 200] do l := l with ("x" * 10000); end;
+
+!Error: Allocated data memory exhausted
+"two";
+3000;'
+    [ "$(cat "$out")" = "$expected" ] || fail "unexpected output"
+    ;;
   *)
     echo "unknown case $case_name"
     exit 1
