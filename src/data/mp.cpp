@@ -106,12 +106,14 @@ int16_t mpCmp(IPtr a, IPtr b) {
 
 IPtr mpUAddSub(IPtr a, IPtr b, int do_add) {
   tv_assert(Kind(a) == Bignum && Kind(b) == Bignum);
-  IPtr* old_top = Top;
-  *++Top = a;
-  *++Top = b;
   int32_t n = std::max<int32_t>(Len(a), Len(b)) + 1;
-  IPtr r = New_MP32(n);
-  Top = old_top;
+  IPtr r;
+  {
+    Slot_Frame frame;
+    Push(a);
+    Push(b);
+    r = New_MP32(n);
+  }
   int32_t carry = 0;
   for (int32_t i = 0; i < n; i++) {
     int32_t d = Digit(b, i);
@@ -254,12 +256,14 @@ static void Kara_Times(IPtr a, IPtr b, IPtr r) {
 
 IPtr mpUTimes(IPtr a, IPtr b) {
   tv_assert(Kind(a) == Bignum && Kind(b) == Bignum);
-  IPtr* old_top = Top;
-  *++Top = a;
-  *++Top = b;
   int32_t la = Len(a), lb = Len(b);
-  IPtr r = New_MP32(la + lb + 1);
-  Top = old_top;
+  IPtr r;
+  {
+    Slot_Frame frame;
+    Push(a);
+    Push(b);
+    r = New_MP32(la + lb + 1);
+  }
   if (std::min(Used(a), Used(b)) >= Karatsuba_Min) {
     Kara_Times(a, b, r);
     return r;
@@ -324,7 +328,7 @@ int16_t mpUCmpTimes(IPtr a, IPtr b, int16_t shift) {
 
 void mpUDivMod(IPtr a, IPtr b, IPtr* q, IPtr* r) {
   tv_assert(Kind(a) == Bignum && Kind(b) == Bignum);
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* sa = Push_Slot();
   IPtr* sb = Push_Slot();
   IPtr* sr = Push_Slot();
@@ -339,7 +343,6 @@ void mpUDivMod(IPtr a, IPtr b, IPtr* q, IPtr* r) {
   Sgn(*sr) = 1;
   IPtr qq = New_MP32(std::max<int32_t>(n, 0) + 1);
   Sgn(qq) = 1;
-  Top = old_top;
   IPtr rr = *sr;
   b = *sb;
   double trialb = Dig(b)[lb - 1];
@@ -361,7 +364,7 @@ void mpUDivMod(IPtr a, IPtr b, IPtr* q, IPtr* r) {
 }
 
 IPtr mpDivMod(IPtr a, IPtr b, IPtr* q, IPtr* r) {
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* sa = Push_Slot();
   IPtr* sb = Push_Slot();
   IPtr* sq = Push_Slot();
@@ -384,7 +387,6 @@ IPtr mpDivMod(IPtr a, IPtr b, IPtr* q, IPtr* r) {
   *sr = mpNorm(*sr);
   *q = *sq;
   *r = *sr;
-  Top = old_top;
   return *r;
 }
 
@@ -462,7 +464,7 @@ IPtr mpStrToInt(const char* s) {
 IPtr mpCnt(IPtr i, IPtr j, IPtr step) {
   tv_assert(Kind(i) == Bignum && Kind(j) == Bignum && Kind(step) == Bignum);
   if (Used(step) == 0) return Nil;
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* sj = Push_Slot();
   IPtr* ss = Push_Slot();
   IPtr* cur = Push_Slot();
@@ -483,7 +485,6 @@ IPtr mpCnt(IPtr i, IPtr j, IPtr step) {
     *cur = mpForce(mpAddSub(*cur, *ss, 1));
   }
   IPtr r = *head;
-  Top = old_top;
   return r;
 }
 
@@ -542,7 +543,7 @@ void mpPrint(IPtr x, FILE* f, int free, int width, int prec) {
 
 IPtr RatNorm(IPtr num, IPtr den) {
   tv_assert(Kind(num) == Bignum && Kind(den) == Bignum);
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* sn = Push_Slot();
   IPtr* sd = Push_Slot();
   IPtr* a = Push_Slot();
@@ -578,12 +579,11 @@ IPtr RatNorm(IPtr num, IPtr den) {
     B(result)->rat.numV = *nv;
     B(result)->rat.denV = *dv;
   }
-  Top = old_top;
   return result;
 }
 
 IPtr New_Rational(IPtr n, IPtr d) {
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* sn = Push_Slot();
   IPtr* sd = Push_Slot();
   *sn = n;
@@ -591,12 +591,11 @@ IPtr New_Rational(IPtr n, IPtr d) {
   *sn = mpForce(*sn);
   *sd = mpForce(*sd);
   IPtr r = RatNorm(*sn, *sd);
-  Top = old_top;
   return r;
 }
 
 IPtr RatCnt(IPtr i, IPtr j, IPtr step) {
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* sj = Push_Slot();
   IPtr* ss = Push_Slot();
   IPtr* cur = Push_Slot();
@@ -615,6 +614,5 @@ IPtr RatCnt(IPtr i, IPtr j, IPtr step) {
     *cur = RatAdd(*cur, *ss);
   }
   IPtr r = *head;
-  Top = old_top;
   return r;
 }

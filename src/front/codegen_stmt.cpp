@@ -204,8 +204,8 @@ void Function_Body(IPtr t, IPtr label) {
   IPtr head = AST_1(t), dcls = AST_1(AST_2(t)), stmts = AST_2(AST_2(t));
   Flush_Code();
   IPtr* old_top = Top;
-  *++Top = New_Code;
-  *++Top = Tail_Code;
+  Push(New_Code);
+  Push(Tail_Code);
   int16_t saved_anons = Anons;
   Start_Code();
   Fix_Label(label, New_Code);

@@ -58,7 +58,7 @@ void Execute() {
         Trace("* Push Label\n");
         break;
       case Push_Const: {
-        *++Top = b->f.Fcdata;
+        Push(b->f.Fcdata);
         if (trace_debug) {
           Trace("* Push Const = ");
           mcPrint(*Top, stdout, 1);

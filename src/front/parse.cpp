@@ -40,7 +40,7 @@ static IPtr Line_Text() {
 
 void Source_Flush() {
   if (Source_List == Nil && Func_List == Nil) return;  // nothing would keep the text
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* text = Push_Slot();
   *text = store_source ? Line_Text() : Nil;
   if (Func_List != Nil) {
@@ -55,7 +55,6 @@ void Source_Flush() {
     m = next;
   }
   Source_List = Nil;
-  Top = old_top;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -22,4 +22,11 @@ struct Math_Exception {
 void Init_Signals();
 // Holds the signals during a collection.
 void Hold_Signals();
+// Holds the signals for its lifetime and re-arms them on every way out, a report included.
+struct Signals_Held {
+  Signals_Held() { Hold_Signals(); }
+  ~Signals_Held() { Init_Signals(); }
+  Signals_Held(const Signals_Held&) = delete;
+  Signals_Held& operator=(const Signals_Held&) = delete;
+};
 void sig_ign(int sig);
