@@ -203,7 +203,7 @@ void Splice_Table(const std::vector<uint8_t>& table) {
 void Function_Body(IPtr t, IPtr label) {
   IPtr head = AST_1(t), dcls = AST_1(AST_2(t)), stmts = AST_2(AST_2(t));
   Flush_Code();
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   Push(New_Code);
   Push(Tail_Code);
   int16_t saved_anons = Anons;
@@ -217,9 +217,9 @@ void Function_Body(IPtr t, IPtr label) {
   Stop_Code();
   Splice_Table(Local_Table(AST_2(head), dcls, Anons));
   Anons = saved_anons;
-  Tail_Code = *Top--;
-  New_Code = *Top--;
-  tv_assert(Top == old_top);
+  tv_assert(Top == frame.base + 2);
+  Tail_Code = frame.base[2];
+  New_Code = frame.base[1];
   PC.ep_ptr = Working_Code;
   PC.ep_offset = 0;
 }
