@@ -11,7 +11,10 @@
 #include "hooks.h"
 #include "host.h"
 
-void Jump_Err_Ret() { throw Recovery{}; }
+void Jump_Err_Ret() {
+  Jump_Top = Top;  // the traceback lists the stack as the report found it
+  throw Recovery{};
+}
 
 // ---------------------------------------------------------------------------------------
 // Console output

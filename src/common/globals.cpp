@@ -3,6 +3,7 @@
 
 IPtr AStack[AStack_Size];
 IPtr* Top = AStack;
+IPtr* Jump_Top = nullptr;
 Exec_Point PC = {Nil, 0};
 
 IPtr Environment = Nil, Base_Env = Nil;

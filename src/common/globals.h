@@ -18,6 +18,9 @@ struct Recovery {};
 constexpr int AStack_Size = 1000;
 extern IPtr AStack[AStack_Size];
 extern IPtr* Top;
+// Top when the last report jumped: slot frames give their slots back as the throw unwinds,
+// but the traceback shows the stack as the report found it.
+extern IPtr* Jump_Top;
 struct Exec_Point {
   IPtr ep_ptr;
   int16_t ep_offset;

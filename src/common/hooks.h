@@ -38,3 +38,12 @@ struct Hooks {
 };
 
 extern Hooks hooks;
+
+// Holds the interrupt signal for its lifetime and arms it again on every way out, a
+// report included (a collection ending in exhaustion).
+struct Signals_Held {
+  Signals_Held() { hooks.hold_signals(); }
+  ~Signals_Held() { hooks.release_signals(); }
+  Signals_Held(const Signals_Held&) = delete;
+  Signals_Held& operator=(const Signals_Held&) = delete;
+};

@@ -449,6 +449,14 @@ static void Add_Wrapping(int32_t& total, int32_t n) {
   total = static_cast<int32_t>(static_cast<uint32_t>(total) + static_cast<uint32_t>(n));
 }
 
+// The interrupt the poll found ends the computation.
+int32_t walk_steps = 0;
+
+void Walk_Poll() {
+  walk_steps = 0;
+  hooks.alloc(true);
+}
+
 IPtr New_Block(int tag, int32_t len) {
   // The heartbeat: the host's poll at every 302nd allocation, and a pending interrupt.
   bool poll = count > 300;
@@ -543,6 +551,7 @@ static void Mark_Roots() {
 }
 
 void GC(int32_t needed) { Collect(needed, true); }
+void Memory_Exhausted() { Exhausted(); }
 
 namespace {
 
@@ -592,7 +601,7 @@ void Sweep_Segment(IPtr seg, Sweep_Totals& t) {
 
 // A collection; a forced one (stress testing) skips the decision to grow.
 static void Collect(int32_t needed, bool decide) {
-  hooks.hold_signals();
+  Signals_Held held;
   Forget_Lookups();
   Mark_Roots();
 
@@ -648,7 +657,6 @@ static void Collect(int32_t needed, bool decide) {
   } else if (!(needed <= biggest && reclaimed >= Seg_Space)) {
     if (!Add_Segment()) Exhausted();
   }
-  hooks.release_signals();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -851,12 +859,14 @@ bool Verify_Store(const char** why) {
 // ---------------------------------------------------------------------------------------
 // The operand stack as slots
 
+void Stack_Overflow() { Report("Error", "Stack Overflow"); }
+
 int mcIsEmpty() { return Top == AStack; }
 void mcMkEmpty() { Top = AStack; }
 void mcPLabel(IPtr L) {
   IPtr l = New_Block(Label, 0);
   B(l)->lab.lab_value = L;
-  *++Top = l;
+  Push(l);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -920,18 +930,17 @@ IPtr New_File(FILE* stream, char mode) {
 }
 
 IPtr New_List(IPtr info, IPtr next) {
-  IPtr* old_top = Top;
-  *++Top = info;
-  *++Top = next;
+  Slot_Frame frame;
+  Push(info);
+  Push(next);
   IPtr p = New_Block(List, 0);
   B(p)->list.info = info;
   B(p)->list.next = next;
-  Top = old_top;
   return p;
 }
 
 IPtr New_Tuple(IPtr c, int32_t origin) {
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* tree = Push_Slot();
   *tree = c;
   if (Kind(c) == List) *tree = mcList_Tree(c);
@@ -939,27 +948,22 @@ IPtr New_Tuple(IPtr c, int32_t origin) {
   IPtr t = New_Block(Tuple, 0);
   B(t)->tuple.tuple_origin = origin;
   B(t)->tuple.tuple_value = *tree;
-  Top = old_top;
   return t;
 }
 
 IPtr New_Set(IPtr e) {
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* tree = Push_Slot();
   *tree = e;
   if (Kind(e) == List) {
     *tree = NilHT;
     for (IPtr l = e; l != Nil; l = B(l)->list.next) {
       // OM and NonPrint (a procedure's value) alike: no set holds an undefined element.
-      if (Kind(B(l)->list.info) == Undef) {
-        Top = old_top;
-        return OM;
-      }
+      if (Kind(B(l)->list.info) == Undef) return OM;
       mcNSHWith(B(l)->list.info, tree);
     }
   }
   IPtr s = New_Block(Set, 0);
   B(s)->set.set_value = *tree;
-  Top = old_top;
   return s;
 }

@@ -23,7 +23,16 @@ extern int32_t next_atom, def_orig;
 void Init_Store();
 int Add_Segment();
 IPtr New_Block(int tag, int32_t len);
+// Walks that allocate nothing (equality, hashing, membership, printing, sorting) never
+// reach the allocator's poll: they count their steps and poll every few thousand.
+extern int32_t walk_steps;
+void Walk_Poll();
+inline void Walk_Step() {
+  if (++walk_steps >= 4096) [[unlikely]] Walk_Poll();
+}
 void GC(int32_t needed);
+// The exhaustion report, also for the helper stacks of walks that live outside the store.
+[[noreturn]] void Memory_Exhausted();
 void Mark_All(IPtr p);
 
 // Entries of a Set_Array or Tuple_Array. An array too long for its 16-bit count lives in a
@@ -35,11 +44,25 @@ int32_t Block_Bytes(IPtr p);
 // The variant size charged for a request, and whether the request can be described at all.
 int32_t Variant_Size(int tag, int32_t len);
 
-// Temporary slots on the operand stack (the Old_Top discipline).
+// Temporary slots on the operand stack (the Old_Top discipline). Every push is checked
+// against the end of the stack; running past it is the "Stack Overflow" report.
+[[noreturn]] void Stack_Overflow();
+inline void Push(IPtr v) {
+  if (Top >= AStack + AStack_Size - 1) [[unlikely]] Stack_Overflow();
+  *++Top = v;
+}
 inline IPtr* Push_Slot() {
-  *++Top = OM;
+  Push(OM);
   return Top;
 }
+// Saves Top and gives it back on every exit, the recovery throw included.
+struct Slot_Frame {
+  IPtr* const base = Top;
+  Slot_Frame() = default;
+  ~Slot_Frame() { Top = base; }
+  Slot_Frame(const Slot_Frame&) = delete;
+  Slot_Frame& operator=(const Slot_Frame&) = delete;
+};
 int mcIsEmpty();
 void mcMkEmpty();
 void mcPLabel(IPtr L);

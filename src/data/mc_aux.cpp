@@ -29,11 +29,10 @@ bool Index(IPtr x, int64_t* v) {
 int32_t Tree_Len(IPtr t) { return t == NilT ? 0 : mcTLen(t); }
 
 IPtr Wrap_Set(IPtr tree) {
-  IPtr* old_top = Top;
-  *++Top = tree;
+  Slot_Frame frame;
+  Push(tree);
   IPtr s = New_Block(Set, 0);
   B(s)->set.set_value = tree;
-  Top = old_top;
   return s;
 }
 
@@ -87,7 +86,7 @@ IPtr Modify_String(IPtr val, IPtr s, IPtr new_val) {
   Bounds b;
   if (!String_Bounds(s, len, &b)) BAD_MAP(nullptr, val, s);
   int32_t at = static_cast<int32_t>(b.at), to = static_cast<int32_t>(b.to);
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* front = Push_Slot();
   IPtr* mid = Push_Slot();
   IPtr* tail = Push_Slot();
@@ -98,7 +97,6 @@ IPtr Modify_String(IPtr val, IPtr s, IPtr new_val) {
   if (Kind(*mid) != String) Report("Error", "RHS in string slice assignment must be string");
   *mid = mcStr_Concat(*front, *mid);
   IPtr r = mcStr_Concat(*mid, *tail);
-  Top = old_top;
   return r;
 }
 
@@ -107,13 +105,12 @@ IPtr Modify_Component(IPtr val, IPtr s, IPtr new_val) {
   int64_t at;
   if (!Index(Sel_At(s), &at) || at < o || at - o > 0x7FFFFFFF) BAD_MAP(nullptr, val, s);
   int32_t i = static_cast<int32_t>(at - o);
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* x = Push_Slot();
   *x = mcAccess(B(val)->tuple.tuple_value, i);
   *x = mcModify(*x, Sel_Next(s), new_val);
   *x = mcUpdate(B(val)->tuple.tuple_value, i, *x);
   IPtr r = New_Tuple(*x, o);
-  Top = old_top;
   return r;
 }
 
@@ -124,7 +121,7 @@ IPtr Modify_Slice(IPtr val, IPtr s, IPtr new_val) {
   Bounds b;
   if (!Slice_Bounds(s, o, len, &b)) BAD_MAP(nullptr, val, s);
   int64_t at = b.at - o, to = b.to - o;
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* front = Push_Slot();
   IPtr* mid = Push_Slot();
   IPtr* tail = Push_Slot();
@@ -137,13 +134,12 @@ IPtr Modify_Slice(IPtr val, IPtr s, IPtr new_val) {
   *mid = mcCat(B(*mid)->tuple.tuple_value, *tail);
   *mid = mcCat(*front, *mid);
   IPtr r = New_Tuple(*mid, o);
-  Top = old_top;
   return r;
 }
 
 IPtr Modify_Image(IPtr val, IPtr s, IPtr new_val) {
   IPtr x = Sel_At(s);
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* y = Push_Slot();
   IPtr* ans = Push_Slot();
   *y = new_val;
@@ -159,13 +155,12 @@ IPtr Modify_Image(IPtr val, IPtr s, IPtr new_val) {
     *ans = mcHWith(*y, *ans);
   }
   IPtr r = Wrap_Set(*ans);
-  Top = old_top;
   return r;
 }
 
 IPtr Modify_Image_Set(IPtr val, IPtr s, IPtr new_val) {
   IPtr x = Sel_At(s);
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* z = Push_Slot();
   IPtr* ans = Push_Slot();
   IPtr* pair = Push_Slot();
@@ -186,13 +181,12 @@ IPtr Modify_Image_Set(IPtr val, IPtr s, IPtr new_val) {
     }
   }
   IPtr r = Wrap_Set(*ans);
-  Top = old_top;
   return r;
 }
 
 IPtr Modify_Func(IPtr val, IPtr s, IPtr new_val) {
   IPtr x = Sel_At(s);
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* f = Push_Slot();
   IPtr* ov = Push_Slot();
   *f = New_Block(Func, 0);
@@ -208,7 +202,6 @@ IPtr Modify_Func(IPtr val, IPtr s, IPtr new_val) {
   *ov = mcHWith(*pair, *ov);
   B(*f)->close.cl_override = *ov;
   IPtr r = *f;
-  Top = old_top;
   return r;
 }
 
@@ -266,12 +259,11 @@ static IPtr Select(IPtr ans, IPtr s, IPtr r) {
     }
     case Set:
       if (sel == Sel_Single) {
-        IPtr* old_top = Top;
+        Slot_Frame frame;
         IPtr* imgs = Push_Slot();
         *imgs = mcImages(B(ans)->set.set_value, Sel_At(s));
         IPtr one = Only_Element(*imgs);
         if (!one) BAD_REF("multiple images", r);
-        Top = old_top;
         return one;
       }
       if (sel == Sel_Image) return Wrap_Set(mcImages(B(ans)->set.set_value, Sel_At(s)));
@@ -282,12 +274,11 @@ static IPtr Select(IPtr ans, IPtr s, IPtr r) {
 }
 
 IPtr mcVal(IPtr r) {
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* ans = Push_Slot();
   *ans = B(B(r)->ref.var_assoc)->assoc.var_value;
   for (IPtr s = B(r)->ref.sel_list; s != Nil; s = Sel_Next(s)) *ans = Select(*ans, s, r);
   IPtr v = *ans;
-  Top = old_top;
   return v;
 }
 

@@ -4,6 +4,7 @@
 // so callers may walk trees with raw references while they compare.
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -120,9 +121,38 @@ static int Eq_Shallow(IPtr x, IPtr y) {
   return 0;
 }
 
-int mcEq(IPtr x, IPtr y) {
-  int r = Eq_Shallow(x, y);
-  if (r != 2) return r;
+// Pairs already put on one comparison's work list. The result is the conjunction of every
+// pair put there, so a pair met again adds nothing: values whose parts are shared
+// (t := [t, t]) compare each pair of parts once, not once per path to it. Each comparison
+// has a generation of its own, so a nested one neither uses nor disturbs another's entries;
+// an entry overwritten only costs a repeated comparison.
+namespace {
+struct Seen_Pair {
+  IPtr a, b;
+  uint32_t gen;
+};
+constexpr int Seen_Bits = 12;
+Seen_Pair seen[1 << Seen_Bits];
+uint32_t seen_gen = 0;
+
+uint32_t New_Generation() {
+  if (++seen_gen == 0) {
+    for (Seen_Pair& s : seen) s.gen = 0;
+    seen_gen = 1;
+  }
+  return seen_gen;
+}
+
+bool Seen_Before(IPtr a, IPtr b, uint32_t gen) {
+  uint32_t h = (a * 0x9E3779B1u + b * 0x85EBCA77u) >> (32 - Seen_Bits);
+  Seen_Pair& s = seen[h];
+  if (s.gen == gen && s.a == a && s.b == b) return true;
+  s = {a, b, gen};
+  return false;
+}
+
+int Eq_Walk(IPtr x, IPtr y) {
+  uint32_t gen = New_Generation();
   std::vector<std::pair<IPtr, IPtr>> work{{x, y}};
   while (!work.empty()) {
     auto [a, b] = work.back();
@@ -135,10 +165,22 @@ int mcEq(IPtr x, IPtr y) {
       if (!ha) break;
       int s = Eq_Shallow(ea, eb);
       if (s == 0) return 0;
-      if (s == 2) work.push_back({ea, eb});
+      if (s == 2 && !Seen_Before(ea, eb, gen)) work.push_back({ea, eb});
     }
   }
   return 1;
+}
+}  // namespace
+
+int mcEq(IPtr x, IPtr y) {
+  int r = Eq_Shallow(x, y);
+  if (r != 2) return r;
+  // The work list lives outside the store: running out of memory there is the store's report.
+  try {
+    return Eq_Walk(x, y);
+  } catch (const std::bad_alloc&) {
+    Memory_Exhausted();
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -156,7 +198,7 @@ static void Rat_Parts(IPtr x, IPtr* num, IPtr* den) {
 }
 
 static int Rat_Less(IPtr a, IPtr b) {
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* na = Push_Slot();
   IPtr* da = Push_Slot();
   IPtr* nb = Push_Slot();
@@ -168,7 +210,6 @@ static int Rat_Less(IPtr a, IPtr b) {
   *left = mpTimes(*na, *db);
   *right = mpTimes(*nb, *da);
   int r = mcLt(*left, *right);
-  Top = old_top;
   return r;
 }
 
@@ -190,11 +231,10 @@ int mcLt(IPtr a, IPtr b) {
     return Num_Double(a) < Num_Double(b);
   if (ka == Rational || kb == Rational) return Rat_Less(a, b);
   // An integer against a bignum.
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* big = Push_Slot();
   *big = mpForce(ka == Integer ? a : b);
   int r = ka == Integer ? mpCmp(*big, b) < 0 : mpCmp(a, *big) < 0;
-  Top = old_top;
   return r;
 }
 
@@ -226,14 +266,13 @@ int32_t mcLen(IPtr x) {
 IPtr mcStr_Concat(IPtr a, IPtr b) {
   tv_assert(Kind(a) == String && Kind(b) == String);
   size_t la = strlen(Str_Val(a)), lb = strlen(Str_Val(b));
-  IPtr* old_top = Top;
-  *++Top = a;
-  *++Top = b;
+  Slot_Frame frame;
+  Push(a);
+  Push(b);
   IPtr s = New_Block(String, static_cast<int32_t>(la + lb + 1));
   memcpy(Str_Val(s), Str_Val(a), la);
   memcpy(Str_Val(s) + la, Str_Val(b), lb);
   Str_Val(s)[la + lb] = 0;
-  Top = old_top;
   return s;
 }
 
@@ -243,22 +282,20 @@ IPtr mcStr_Rep(int16_t n, IPtr s) {
   size_t len = strlen(Str_Val(s));
   int64_t total = n > 0 ? static_cast<int64_t>(len) * n : 0;
   if (total > 0x3FFFFFFF) Report("Error", "Internal object too large.");
-  IPtr* old_top = Top;
-  *++Top = s;
+  Slot_Frame frame;
+  Push(s);
   IPtr r = New_Block(String, static_cast<int32_t>(total));
   for (int16_t i = 0; i < n; i++) memcpy(Str_Val(r) + i * len, Str_Val(s), len);
   Str_Val(r)[total] = 0;
-  Top = old_top;
   return r;
 }
 
 IPtr mcRep(int16_t n, IPtr t) {
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* acc = Push_Slot();
   *acc = NilT;
   for (int16_t i = 0; i < n; i++) *acc = mcCat(t, *acc);
   IPtr r = *acc;
-  Top = old_top;
   return r;
 }
 
@@ -271,25 +308,26 @@ IPtr mcCons(IPtr x, IPtr l) {
 
 int mcIn_List(IPtr x, IPtr l) {
   tv_assert(x && Kind(l) == List);
-  for (; l != Nil; l = B(l)->list.next)
+  for (; l != Nil; l = B(l)->list.next) {
+    Walk_Step();
     if (mcEq(x, B(l)->list.info)) return 1;
+  }
   return 0;
 }
 
 IPtr mcRev(IPtr l) {
   tv_assert(Kind(l) == List);
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* ans = Push_Slot();
   *ans = Nil;
   for (; l != Nil; l = B(l)->list.next) *ans = New_List(B(l)->list.info, *ans);
   IPtr r = *ans;
-  Top = old_top;
   return r;
 }
 
 IPtr mcCnt(int16_t a, int16_t b, int16_t step) {
   if (step == 0) return Nil;
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* acc = Push_Slot();
   IPtr* x = Push_Slot();
   *acc = Nil;
@@ -298,7 +336,6 @@ IPtr mcCnt(int16_t a, int16_t b, int16_t step) {
     *acc = New_List(*x, *acc);
   }
   IPtr r = mcRev(*acc);
-  Top = old_top;
   return r;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "../common/check.h"
@@ -143,10 +144,8 @@ static void Combine(Hash_Frame& f, uint16_t g) {
 }
 
 // Nested collections are hashed with explicit stacks, so any depth of nesting works.
-int16_t mcHash(IPtr x, int is_element) {
-  x = Hash_Target(x, is_element);
+static int16_t Hash_Walk(IPtr x) {
   uint16_t g;
-  if (Direct_Hash(x, &g)) return static_cast<int16_t>(g);
   std::vector<Hash_Frame> frames;
   std::vector<IPtr> pending;
   auto open = [&](IPtr v) {
@@ -156,6 +155,7 @@ int16_t mcHash(IPtr x, int is_element) {
   };
   open(x);
   for (;;) {
+    Walk_Step();
     if (pending.size() == frames.back().base) {
       Hash_Frame done = frames.back();
       frames.pop_back();
@@ -187,6 +187,18 @@ int16_t mcHash(IPtr x, int is_element) {
         else open(e);
       }
     }
+  }
+}
+
+int16_t mcHash(IPtr x, int is_element) {
+  x = Hash_Target(x, is_element);
+  uint16_t g;
+  if (Direct_Hash(x, &g)) return static_cast<int16_t>(g);
+  // The stacks live outside the store: running out of memory there is the store's report.
+  try {
+    return Hash_Walk(x);
+  } catch (const std::bad_alloc&) {
+    Memory_Exhausted();
   }
 }
 
@@ -223,21 +235,20 @@ void HTFix(IPtr t) {
 }
 
 IPtr New_HTree(IPtr left, IPtr right) {
-  IPtr* old_top = Top;
-  *++Top = left;
-  *++Top = right;
+  Slot_Frame frame;
+  Push(left);
+  Push(right);
   IPtr t = New_Block(HTree, 0);
   B(t)->htree.htleft = left;
   B(t)->htree.htright = right;
   HTFix(t);
-  Top = old_top;
   return t;
 }
 
 IPtr HCat(IPtr a, IPtr b) {
   int delta = mcHHgt(a) - mcHHgt(b);
   if (-max_delta <= delta && delta <= max_delta) return New_HTree(a, b);
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* t1 = Push_Slot();
   IPtr* t2 = Push_Slot();
   IPtr r;
@@ -262,7 +273,6 @@ IPtr HCat(IPtr a, IPtr b) {
       r = New_HTree(*t1, br);
     }
   }
-  Top = old_top;
   return r;
 }
 
@@ -278,11 +288,10 @@ IPtr mcHCat(IPtr a, IPtr b) {
 IPtr Add_To_Bin(IPtr x, IPtr leaf) {
   if (Kind(leaf) == List) return mcIn_List(x, leaf) ? leaf : New_List(x, leaf);
   if (mcEq(x, leaf)) return leaf;
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* tail = Push_Slot();
   *tail = New_List(leaf, Nil);
   IPtr r = New_List(x, *tail);
-  Top = old_top;
   return r;
 }
 
@@ -307,7 +316,7 @@ IPtr mcHWith(IPtr x, IPtr t) {
   if (Kind(x) == Undef || Kind(t) == Undef) return OM;
   if (t == NilHT) return x;
   int16_t h = mcHash(x, 1);
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* part = Push_Slot();
   IPtr r;
   if (Kind(t) == HTree) {
@@ -325,7 +334,6 @@ IPtr mcHWith(IPtr x, IPtr t) {
     else if (h < g) r = mcHCat(x, t);
     else r = mcHCat(t, x);
   }
-  Top = old_top;
   return r;
 }
 
@@ -338,7 +346,7 @@ IPtr mcHLess(IPtr x, IPtr t) {
     return r == Nil ? NilHT : r;
   }
   IPtr left = B(t)->htree.htleft, right = B(t)->htree.htright;
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* part = Push_Slot();
   IPtr r;
   if (Max_Hash(left) < h) {
@@ -348,7 +356,6 @@ IPtr mcHLess(IPtr x, IPtr t) {
     *part = mcHLess(x, left);
     r = *part == left ? t : mcHCat(*part, right);
   }
-  Top = old_top;
   return r;
 }
 
@@ -444,7 +451,7 @@ int mcSubset(IPtr a, IPtr b) {
 IPtr mcUnion(IPtr a, IPtr b) {
   bool a_small = mcHLen(a) <= mcHLen(b);
   IPtr s = a_small ? a : b, l = a_small ? b : a;
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* ans = Push_Slot();
   *ans = l;
   Elem_Walk w(s);
@@ -452,14 +459,13 @@ IPtr mcUnion(IPtr a, IPtr b) {
   while (w.Next(&e))
     if (!mcIn_HTree(e, l)) *ans = mcHWith(e, *ans);
   IPtr r = *ans;
-  Top = old_top;
   return r;
 }
 
 IPtr mcInter(IPtr a, IPtr b) {
   bool a_small = mcHLen(a) <= mcHLen(b);
   IPtr s = a_small ? a : b, l = a_small ? b : a;
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* ans = Push_Slot();
   *ans = NilHT;
   Elem_Walk w(s);
@@ -467,12 +473,11 @@ IPtr mcInter(IPtr a, IPtr b) {
   while (w.Next(&e))
     if (mcIn_HTree(e, l)) *ans = mcHWith(e, *ans);
   IPtr r = *ans;
-  Top = old_top;
   return r;
 }
 
 IPtr mcDiff(IPtr a, IPtr b) {
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* ans = Push_Slot();
   *ans = a;
   Elem_Walk w(b);
@@ -480,7 +485,6 @@ IPtr mcDiff(IPtr a, IPtr b) {
   while (w.Next(&e))
     if (mcIn_HTree(e, a)) *ans = mcHLess(e, *ans);
   IPtr r = *ans;
-  Top = old_top;
   return r;
 }
 

@@ -32,7 +32,7 @@ static IPtr Find_Bin(IPtr f, int16_t h) {
 IPtr mcImages(IPtr f, IPtr i) {
   IPtr bin = Find_Bin(f, mcHash(i, 0));
   if (!bin) return NilHT;
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* ans = Push_Slot();
   *ans = NilHT;
   Elem_Walk w(bin);
@@ -42,12 +42,11 @@ IPtr mcImages(IPtr f, IPtr i) {
     if (y) *ans = mcHWith(y, *ans);
   }
   IPtr r = *ans;
-  Top = old_top;
   return r;
 }
 
 IPtr LDel_Image(IPtr f, IPtr i) {
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* ans = Push_Slot();
   *ans = NilHT;
   Elem_Walk w(f);
@@ -55,7 +54,6 @@ IPtr LDel_Image(IPtr f, IPtr i) {
   while (w.Next(&e))
     if (!Image_Of(e, i)) *ans = mcHWith(e, *ans);
   IPtr r = *ans;
-  Top = old_top;
   return r;
 }
 
@@ -64,7 +62,7 @@ IPtr HDel_Image(IPtr f, IPtr i, int16_t h) {
   if (Kind(f) != HTree) return mcHash(f, 1) == h ? LDel_Image(f, i) : f;
   IPtr left = B(f)->htree.htleft, right = B(f)->htree.htright;
   int16_t m = Max_Hash(left);
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* part = Push_Slot();
   IPtr r;
   if (m < h) {
@@ -74,18 +72,16 @@ IPtr HDel_Image(IPtr f, IPtr i, int16_t h) {
     *part = HDel_Image(left, i, h);
     r = mcHCat(*part, right);
   }
-  Top = old_top;
   return r;
 }
 
 IPtr mcDel_Image(IPtr f, IPtr i) { return HDel_Image(f, i, mcHash(i, 0)); }
 
 static IPtr Wrap_Set(IPtr tree) {
-  IPtr* old_top = Top;
-  *++Top = tree;
+  Slot_Frame frame;
+  Push(tree);
   IPtr s = New_Block(Set, 0);
   B(s)->set.set_value = tree;
-  Top = old_top;
   return s;
 }
 
@@ -103,18 +99,17 @@ IPtr mcLess(IPtr i, IPtr s) {
 
 IPtr mcLLess(IPtr i, IPtr l) {
   if (!mcIn_List(i, l)) return l;
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* ans = Push_Slot();
   *ans = Nil;
   for (IPtr p = l; p != Nil; p = B(p)->list.next)
     if (!mcEq(B(p)->list.info, i)) *ans = New_List(B(p)->list.info, *ans);
   IPtr r = *ans;
-  Top = old_top;
   return r;
 }
 
 void mcFrom(IPtr lhs, IPtr rhs) {
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* v = Push_Slot();
   IPtr* x = Push_Slot();
   *v = mcVal(rhs);
@@ -133,5 +128,4 @@ void mcFrom(IPtr lhs, IPtr rhs) {
   } else {
     BAD_ARGS("from", 0, *v);
   }
-  Top = old_top;
 }

@@ -29,22 +29,21 @@ IPtr New_Tree(IPtr left, IPtr right) {
   // counts (a tuple repeated, concatenated with itself...).
   int64_t len = static_cast<int64_t>(mcTLen(left)) + mcTLen(right);
   if (len > INT32_MAX) Report("Error", "Internal object too large.");
-  IPtr* old_top = Top;
-  *++Top = left;
-  *++Top = right;
+  Slot_Frame frame;
+  Push(left);
+  Push(right);
   IPtr t = New_Block(Tree, 0);
   B(t)->tree.tleft = left;
   B(t)->tree.tright = right;
   B(t)->tree.len = static_cast<C_Pos>(len);
   B(t)->tree.hgt = static_cast<C_Int>(std::max(mcTHgt(left), mcTHgt(right)) + 1);
-  Top = old_top;
   return t;
 }
 
 IPtr Cat(IPtr a, IPtr b) {
   int delta = mcTHgt(a) - mcTHgt(b);
   if (-max_delta <= delta && delta <= max_delta) return New_Tree(a, b);
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* t1 = Push_Slot();
   IPtr* t2 = Push_Slot();
   IPtr r;
@@ -69,7 +68,6 @@ IPtr Cat(IPtr a, IPtr b) {
       r = New_Tree(*t1, br);
     }
   }
-  Top = old_top;
   return r;
 }
 
@@ -99,7 +97,7 @@ IPtr mcAccess(IPtr t, int32_t i) {
 
 // A tree of n OM leaves; equal halves are shared, so a long run costs logarithmic space.
 static IPtr OM_Run(int32_t n) {
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* power = Push_Slot();
   IPtr* run = Push_Slot();
   *power = OM;
@@ -111,14 +109,13 @@ static IPtr OM_Run(int32_t n) {
     *power = New_Tree(*power, *power);
   }
   IPtr r = *run;
-  Top = old_top;
   return r;
 }
 
 IPtr mcUpdate(IPtr t, int32_t i, IPtr x) {
   tv_assert(i >= 0);
   int32_t len = Len0(t);
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* part = Push_Slot();
   IPtr r;
   if (i >= len) {
@@ -140,7 +137,6 @@ IPtr mcUpdate(IPtr t, int32_t i, IPtr x) {
     tv_assert(i == 0);
     r = x;
   }
-  Top = old_top;
   return r;
 }
 
@@ -151,13 +147,12 @@ IPtr TSlice(IPtr t, int32_t at, int32_t to) {
   int32_t ll = mcTLen(left);
   if (to < ll) return TSlice(left, at, to);
   if (at >= ll) return TSlice(right, at - ll, to - ll);
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* front = Push_Slot();
   IPtr* back = Push_Slot();
   *front = TSlice(left, at, ll - 1);
   *back = TSlice(right, 0, to - ll);
   IPtr r = mcCat(*front, *back);
-  Top = old_top;
   return r;
 }
 
@@ -183,19 +178,18 @@ static IPtr Fold(int32_t s, IPtr* p) {
     *p = B(*p)->list.next;
     return x;
   }
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* left = Push_Slot();
   IPtr* right = Push_Slot();
   *left = Fold(s / 2, p);
   *right = Fold(s - s / 2, p);
   IPtr r = mcCat(*left, *right);
-  Top = old_top;
   return r;
 }
 
 IPtr mcList_Tree(IPtr list) {
   if (list == Nil) return NilT;
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* rest = Push_Slot();
   IPtr* tree = Push_Slot();
   IPtr* ans = Push_Slot();
@@ -206,7 +200,6 @@ IPtr mcList_Tree(IPtr list) {
     *tree = mcCat(*tree, *ans);
   }
   IPtr r = *tree;
-  Top = old_top;
   return r;
 }
 
@@ -214,14 +207,13 @@ IPtr mcTTrim(IPtr t) {
   if (t == NilT || Kind(t) == Undef) return NilT;  // OM, or NonPrint from a procedure
   if (Kind(t) != Tree) return t;
   IPtr right = B(t)->tree.tright;
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* r = Push_Slot();
   *r = mcTTrim(right);
   IPtr ans;
   if (*r == right) ans = t;
   else if (*r == NilT) ans = mcTTrim(B(t)->tree.tleft);
   else ans = mcCat(B(t)->tree.tleft, *r);
-  Top = old_top;
   return ans;
 }
 
@@ -244,6 +236,7 @@ Elem_Walk::Elem_Walk(IPtr t) {
 }
 
 bool Elem_Walk::Next(IPtr* x) {
+  Walk_Step();
   while (n > 0) {
     IPtr p = stack[--n];
     for (;;) {

@@ -5,11 +5,10 @@
 #include "micro.h"
 
 IPtr mcTwo_Tuple(IPtr x, IPtr y) {
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* t = Push_Slot();
   *t = mcCat(x, y);
   IPtr r = New_Tuple(*t, def_orig);
-  Top = old_top;
   return r;
 }
 
@@ -26,7 +25,7 @@ static IPtr Sub_Tuple(IPtr v, int32_t lo, int32_t hi) {
 
 // Assigns to lhs, then to rhs; first_end selects fromb (1) or frome (0).
 static void Take_End(IPtr lhs, IPtr rhs, int first_end, const char* op) {
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* v = Push_Slot();
   IPtr* x = Push_Slot();
   *v = mcVal(rhs);
@@ -54,7 +53,6 @@ static void Take_End(IPtr lhs, IPtr rhs, int first_end, const char* op) {
   } else {
     BAD_ARGS(op, 0, *v);
   }
-  Top = old_top;
 }
 
 void mcFromb(IPtr lhs, IPtr rhs) { Take_End(lhs, rhs, 1, "fromb"); }

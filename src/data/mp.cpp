@@ -105,12 +105,14 @@ int16_t mpCmp(IPtr a, IPtr b) {
 
 IPtr mpUAddSub(IPtr a, IPtr b, int do_add) {
   tv_assert(Kind(a) == Bignum && Kind(b) == Bignum);
-  IPtr* old_top = Top;
-  *++Top = a;
-  *++Top = b;
   int32_t n = std::max<int32_t>(Len(a), Len(b)) + 1;
-  IPtr r = New_MP32(n);
-  Top = old_top;
+  IPtr r;
+  {
+    Slot_Frame frame;
+    Push(a);
+    Push(b);
+    r = New_MP32(n);
+  }
   int32_t carry = 0;
   for (int32_t i = 0; i < n; i++) {
     int32_t d = Digit(b, i);
@@ -253,12 +255,14 @@ static void Kara_Times(IPtr a, IPtr b, IPtr r) {
 
 IPtr mpUTimes(IPtr a, IPtr b) {
   tv_assert(Kind(a) == Bignum && Kind(b) == Bignum);
-  IPtr* old_top = Top;
-  *++Top = a;
-  *++Top = b;
   int32_t la = Len(a), lb = Len(b);
-  IPtr r = New_MP32(la + lb + 1);
-  Top = old_top;
+  IPtr r;
+  {
+    Slot_Frame frame;
+    Push(a);
+    Push(b);
+    r = New_MP32(la + lb + 1);
+  }
   if (std::min(Used(a), Used(b)) >= Karatsuba_Min) {
     Kara_Times(a, b, r);
     return r;
@@ -323,7 +327,7 @@ int16_t mpUCmpTimes(IPtr a, IPtr b, int16_t shift) {
 
 void mpUDivMod(IPtr a, IPtr b, IPtr* q, IPtr* r) {
   tv_assert(Kind(a) == Bignum && Kind(b) == Bignum);
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* sa = Push_Slot();
   IPtr* sb = Push_Slot();
   IPtr* sr = Push_Slot();
@@ -338,7 +342,6 @@ void mpUDivMod(IPtr a, IPtr b, IPtr* q, IPtr* r) {
   Sgn(*sr) = 1;
   IPtr qq = New_MP32(std::max<int32_t>(n, 0) + 1);
   Sgn(qq) = 1;
-  Top = old_top;
   IPtr rr = *sr;
   b = *sb;
   double trialb = Dig(b)[lb - 1];
@@ -360,7 +363,7 @@ void mpUDivMod(IPtr a, IPtr b, IPtr* q, IPtr* r) {
 }
 
 IPtr mpDivMod(IPtr a, IPtr b, IPtr* q, IPtr* r) {
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* sa = Push_Slot();
   IPtr* sb = Push_Slot();
   IPtr* sq = Push_Slot();
@@ -383,7 +386,6 @@ IPtr mpDivMod(IPtr a, IPtr b, IPtr* q, IPtr* r) {
   *sr = mpNorm(*sr);
   *q = *sq;
   *r = *sr;
-  Top = old_top;
   return *r;
 }
 
@@ -461,7 +463,7 @@ IPtr mpStrToInt(const char* s) {
 IPtr mpCnt(IPtr i, IPtr j, IPtr step) {
   tv_assert(Kind(i) == Bignum && Kind(j) == Bignum && Kind(step) == Bignum);
   if (Used(step) == 0) return Nil;
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* sj = Push_Slot();
   IPtr* ss = Push_Slot();
   IPtr* cur = Push_Slot();
@@ -482,7 +484,6 @@ IPtr mpCnt(IPtr i, IPtr j, IPtr step) {
     *cur = mpForce(mpAddSub(*cur, *ss, 1));
   }
   IPtr r = *head;
-  Top = old_top;
   return r;
 }
 
@@ -541,7 +542,7 @@ void mpPrint(IPtr x, FILE* f, int free, int width, int prec) {
 
 IPtr RatNorm(IPtr num, IPtr den) {
   tv_assert(Kind(num) == Bignum && Kind(den) == Bignum);
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* sn = Push_Slot();
   IPtr* sd = Push_Slot();
   IPtr* a = Push_Slot();
@@ -577,12 +578,11 @@ IPtr RatNorm(IPtr num, IPtr den) {
     B(result)->rat.numV = *nv;
     B(result)->rat.denV = *dv;
   }
-  Top = old_top;
   return result;
 }
 
 IPtr New_Rational(IPtr n, IPtr d) {
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* sn = Push_Slot();
   IPtr* sd = Push_Slot();
   *sn = n;
@@ -590,6 +590,5 @@ IPtr New_Rational(IPtr n, IPtr d) {
   *sn = mpForce(*sn);
   *sd = mpForce(*sd);
   IPtr r = RatNorm(*sn, *sd);
-  Top = old_top;
   return r;
 }

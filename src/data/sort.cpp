@@ -4,6 +4,7 @@
 #include "sort.h"
 
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,7 @@ int lex(IPtr a, IPtr b) {
   Depth_Guard guard;
   int32_t la = Array_Len(a), lb = Array_Len(b);
   for (int32_t i = 0; i < la && i < lb; i++) {
+    Walk_Step();
     IPtr x = B(a)->array.data[i], y = B(b)->array.data[i];
     if (lt(x, y)) return 1;
     if (lt(y, x)) return 0;
@@ -58,6 +60,7 @@ int lex(IPtr a, IPtr b) {
 void heapify(IPtr* base, int32_t first, int32_t stop) {
   int32_t p = first;
   for (;;) {
+    Walk_Step();
     int32_t m = p;
     if (p > 0 && 2 * p < stop && lt(base[m], base[2 * p])) m = 2 * p;  // 0 is not its own child
     if (2 * p + 1 < stop && lt(base[m], base[2 * p + 1])) m = 2 * p + 1;
@@ -100,9 +103,8 @@ static bool Copied(IPtr x) { return Kind(x) == Set || Kind(x) == Tuple; }
 
 // Depth-first with an explicit stack: the arrays being filled are chained in one slot,
 // so nesting of any depth is copied without recursion.
-IPtr PrintCopy(IPtr x) {
-  if (!Copied(x)) return x;
-  IPtr* old_top = Top;
+static IPtr Copy_Walk(IPtr x) {
+  Slot_Frame frame;
   IPtr* frames = Push_Slot();
   std::vector<int32_t> next{0};
   *frames = Flat_Copy(x);
@@ -126,12 +128,19 @@ IPtr PrintCopy(IPtr x) {
     if (Kind(a) == Set_Array) Sort_Array(a);
     *frames = B(*frames)->list.next;
     next.pop_back();
-    if (next.empty()) {
-      Top = old_top;
-      return a;
-    }
+    if (next.empty()) return a;
     IPtr parent = B(*frames)->list.info;
     B(parent)->array.data[next.back()] = a;
     next.back()++;
+  }
+}
+
+IPtr PrintCopy(IPtr x) {
+  if (!Copied(x)) return x;
+  // The positions live outside the store: running out of memory there is the store's report.
+  try {
+    return Copy_Walk(x);
+  } catch (const std::bad_alloc&) {
+    Memory_Exhausted();
   }
 }

@@ -124,7 +124,7 @@ IPtr Global_Val(int16_t i) {
   if (Named(i)) return ids[i].global_val;
   IPtr a0 = Anon_Global(i, Environment == Nil);
   if (a0 != Nil) return a0;
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* a = Push_Slot();
   *a = New_Block(Assoc, 0);
   B(*a)->assoc.var_index = i;
@@ -135,7 +135,6 @@ IPtr Global_Val(int16_t i) {
   B(last)->list.next = cell;
   Forget_Lookups();
   IPtr found = *a;
-  Top = old_top;
   return found;
 }
 

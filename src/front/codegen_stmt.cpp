@@ -203,9 +203,9 @@ void Splice_Table(const std::vector<uint8_t>& table) {
 void Function_Body(IPtr t, IPtr label) {
   IPtr head = AST_1(t), dcls = AST_1(AST_2(t)), stmts = AST_2(AST_2(t));
   Flush_Code();
-  IPtr* old_top = Top;
-  *++Top = parser.New_Code;
-  *++Top = parser.Tail_Code;
+  Slot_Frame frame;
+  Push(parser.New_Code);
+  Push(parser.Tail_Code);
   int16_t saved_anons = Anons;
   Start_Code();
   Fix_Label(label, parser.New_Code);
@@ -217,9 +217,9 @@ void Function_Body(IPtr t, IPtr label) {
   Stop_Code();
   Splice_Table(Local_Table(AST_2(head), dcls, Anons));
   Anons = saved_anons;
-  parser.Tail_Code = *Top--;
-  parser.New_Code = *Top--;
-  tv_assert(Top == old_top);
+  tv_assert(Top == frame.base + 2);
+  parser.Tail_Code = frame.base[2];
+  parser.New_Code = frame.base[1];
   PC.ep_ptr = parser.Working_Code;
   PC.ep_offset = 0;
 }

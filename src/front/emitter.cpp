@@ -41,12 +41,11 @@ void Append_Join() {
 
 // A constant, label or source-line block followed by a join; the datum rides in a slot.
 IPtr Append_F(int kind, IPtr datum) {
-  IPtr* old_top = Top;
-  *++Top = datum;
+  Slot_Frame frame;
+  Push(datum);
   IPtr f = New_Block(kind, 0);
   B(f)->f.Fcdata = datum;
   Append(f);
-  Top = old_top;
   return f;
 }
 
@@ -139,13 +138,12 @@ int Code_Fill() { return PC.ep_offset; }
 
 void Out_Const(IPtr v) {
   // A fresh value lives only in this slot until its block is linked into the chain.
-  IPtr* old_top = Top;
-  *++Top = v;
+  Slot_Frame frame;
+  Push(v);
   Flush_Code();
   List_Text("Push Const\t");
   Append_F(Push_Const, v);
   Append_Join();
-  Top = old_top;
 }
 
 void Out_Integer(const char* text) {
@@ -171,13 +169,12 @@ void Out_String(const char* s) {
 }
 
 void Out_SRC(IPtr src) {
-  IPtr* old_top = Top;
-  *++Top = src;
+  Slot_Frame frame;
+  Push(src);
   Flush_Code();
   List_Text("Source code:\t");
   Append_F(Source, src);
   Append_Join();
-  Top = old_top;
 }
 
 IPtr Out_Label(IPtr target) {

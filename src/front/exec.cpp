@@ -57,6 +57,8 @@ void Execute() {
         Trace("* Push Label\n");
         break;
       case Push_Const: {
+        // Unchecked: the test at the top of the loop leaves the reserve free, and a second
+        // test here slowed tight loops measurably.
         *++Top = b->f.Fcdata;
         if (trace_debug) {
           Trace("* Push Const = ");

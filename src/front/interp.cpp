@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "../common/check.h"
@@ -47,9 +48,9 @@ void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last) 
   AST_Reset();
   // The running code stays reachable while new code is made; the result goes in its slot.
   IPtr* base = Top;
-  *++Top = PC.ep_ptr;
+  Push(PC.ep_ptr);
   // The line of a suspended statement (read, the debugger) is its own again afterwards.
-  *++Top = parser.Last_Line;
+  Push(parser.Last_Line);
   parser.Last_Line = Nil;
   Exec_Point saved_pc = PC;
   if (f) fpush(f, *last);
@@ -121,6 +122,28 @@ static void Check_Store() {
 #endif
 }
 
+// The recovery path: what a report abandoned is let go, the traceback shown.
+static void Recover() {
+  Pop_Data_Files();  // a failed read from a file leaves input to the console again
+  Release_Anonymous();
+  Done_Running();
+  if (stack_dump) {
+    for (IPtr* s = Jump_Top ? Jump_Top : Top; s > AStack; s--) {
+      IPtr e = *s;
+      if (e && Kind(e) == Func && B(e)->close.cl_src != Nil &&
+          Kind(B(e)->close.cl_src) == String) {
+        std::string line = "stack>>> ";
+        line += Str_Val(B(e)->close.cl_src);
+        line += "\n";
+        mcPutString(line.c_str());
+      }
+    }
+  }
+  CodeIsExecuting = 0;
+  Executing = 0;
+  host.restore_cursor();
+}
+
 // One cycle: returns normally or through the recovery path.
 static void Cycle() {
   mcMkEmpty();
@@ -131,6 +154,7 @@ static void Cycle() {
   // found, and a bare expression, which has no line of its own, would show that stale one
   // when printing its value fails.
   parser.Last_Line = Nil;
+  Jump_Top = nullptr;
   try {
     int16_t dummy = 0;
     long t0 = Clock_Ms();
@@ -147,24 +171,15 @@ static void Cycle() {
     tv_assert(mcIsEmpty());
     tv_assert(Environment == Base_Env);
   } catch (const Recovery&) {
-    Pop_Data_Files();  // a failed read from a file leaves input to the console again
-    Release_Anonymous();
-    Done_Running();
-    if (stack_dump) {
-      for (IPtr* s = Top; s > AStack; s--) {
-        IPtr e = *s;
-        if (e && Kind(e) == Func && B(e)->close.cl_src != Nil &&
-            Kind(B(e)->close.cl_src) == String) {
-          std::string line = "stack>>> ";
-          line += Str_Val(B(e)->close.cl_src);
-          line += "\n";
-          mcPutString(line.c_str());
-        }
-      }
+    Recover();
+  } catch (const std::bad_alloc&) {
+    // Memory outside the store ran out where no walk expected it: the exhaustion report,
+    // then the recovery as after any report.
+    try {
+      Memory_Exhausted();
+    } catch (const Recovery&) {
+      Recover();
     }
-    CodeIsExecuting = 0;
-    Executing = 0;
-    host.restore_cursor();
   }
   Check_Store();
 }

@@ -37,7 +37,7 @@ static IPtr Line_Text() {
 
 void Source_Flush() {
   if (parser.Source_List == Nil && parser.Func_List == Nil) return;  // nothing would keep the text
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* text = Push_Slot();
   *text = store_source ? Line_Text() : Nil;
   if (parser.Func_List != Nil) {
@@ -52,7 +52,6 @@ void Source_Flush() {
     m = next;
   }
   parser.Source_List = Nil;
-  Top = old_top;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -38,7 +38,7 @@ static_assert(sizeof PdList / sizeof PdList[0] == 90, "the language has 90 built
 const char* Pd_Name(int32_t i) { return i >= 0 && i < Pd_Count ? PdList[i].name : "?"; }
 
 void Mk_Pd(int32_t row) {
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* slot = Push_Slot();
   *slot = New_Block(Assoc, 0);
   Environment = New_List(*slot, Environment);
@@ -50,7 +50,6 @@ void Mk_Pd(int32_t row) {
   B(pd)->pd.arg_count = PdList[row].arg_count;
   B(pd)->pd.pd_name = row;
   B(*slot)->assoc.var_value = pd;
-  Top = old_top;
 }
 
 void Init_Pd() {

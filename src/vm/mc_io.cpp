@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "../common/check.h"
@@ -308,28 +309,34 @@ static void Print_Kind(IPtr v, FILE* f, int verbose) {
   }
 }
 
+namespace {
+// One level of nested printing. When a report abandons the statement, the half-built line
+// goes with it (drop_line): it must not lead the next output.
+struct Print_Level {
+  const int unwinding = std::uncaught_exceptions();
+  const bool drop_line;
+  explicit Print_Level(bool drop) : drop_line(drop) { print_nesting++; }
+  ~Print_Level() {
+    print_nesting--;
+    if (drop_line && std::uncaught_exceptions() > unwinding) out_col = depth = 0;
+  }
+  Print_Level(const Print_Level&) = delete;
+  Print_Level& operator=(const Print_Level&) = delete;
+};
+}  // namespace
+
 void mcPrint(IPtr v, FILE* f, int verbose) {
-  if (print_nesting >= Max_Print_Nesting || Top >= AStack + AStack_Size - 8) {
-    print_nesting = 0;
+  if (print_nesting >= Max_Print_Nesting || Top >= AStack + AStack_Size - 8)
     Report("Error", "Stack Overflow");
-  }
-  print_nesting++;
-  IPtr* old_top = Top;
+  Walk_Step();
+  Print_Level level(true);
+  Slot_Frame frame;
   *Push_Slot() = v;
-  try {
-    Print_Kind(v, f, verbose);
-  } catch (...) {
-    // The statement is abandoned: its half-built line must not lead the next output.
-    print_nesting = 0;
-    out_col = depth = 0;
-    throw;
-  }
-  Top = old_top;
-  print_nesting--;
+  Print_Kind(v, f, verbose);
 }
 
 void Seq_Print(IPtr c, FILE* f, int ordered, int verbose) {
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* hold = Push_Slot();
   IPtr* work = Push_Slot();
   *hold = c;
@@ -339,16 +346,14 @@ void Seq_Print(IPtr c, FILE* f, int ordered, int verbose) {
     if (!first) show(", ", f);
     mcPrint(x, f, verbose);
   }
-  Top = old_top;
 }
 
 void mcPrintOrdered(IPtr v, FILE* f, int verbose) {
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* copy = Push_Slot();
   *copy = v;
   *copy = PrintCopy(*copy);
   Print_Kind(*copy, f, verbose);
-  Top = old_top;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -470,7 +475,7 @@ static void PrintF_Collection(IPtr x, IPtr format, FILE* f) {
   int kf = Kind(format);
   bool each = kf == Integer || kf == Real || format == OM || kf == Undef;
   if (!each && kf != Tuple) BAD_FORMAT(format, x);
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* hold = Push_Slot();
   IPtr* elems = Push_Slot();
   *hold = format;
@@ -483,28 +488,18 @@ static void PrintF_Collection(IPtr x, IPtr format, FILE* f) {
   } else {
     PrintF_Cyclic(x, format, elems, ordered, f);
   }
-  Top = old_top;
 }
 
 void mcPrintF(IPtr x, IPtr format, FILE* f) {
-  if (print_nesting >= Max_Print_Nesting || Top >= AStack + AStack_Size - 8) {
-    print_nesting = 0;
+  if (print_nesting >= Max_Print_Nesting || Top >= AStack + AStack_Size - 8)
     Report("Error", "Stack Overflow");
-  }
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   *Push_Slot() = x;
   *Push_Slot() = format;
-  print_nesting++;
-  try {
-    switch (Kind(x)) {
-      case Set:
-      case Tuple: PrintF_Collection(x, format, f); break;
-      default: PrintF_Scalar(x, format, f); break;
-    }
-  } catch (...) {
-    print_nesting = 0;
-    throw;
+  Print_Level level(false);
+  switch (Kind(x)) {
+    case Set:
+    case Tuple: PrintF_Collection(x, format, f); break;
+    default: PrintF_Scalar(x, format, f); break;
   }
-  print_nesting--;
-  Top = old_top;
 }

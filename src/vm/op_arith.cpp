@@ -64,7 +64,7 @@ static Tower Tower_Of(IPtr a, IPtr b) {
 // Both in bignum form, then a bignum operation; the operands stay protected in slots.
 template <typename F>
 static IPtr With_Bigs(IPtr a, IPtr b, F f) {
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* sa = Push_Slot();
   IPtr* sb = Push_Slot();
   *sa = a;
@@ -72,7 +72,6 @@ static IPtr With_Bigs(IPtr a, IPtr b, F f) {
   *sa = mpForce(*sa);
   *sb = mpForce(*sb);
   IPtr r = f(*sa, *sb);
-  Top = old_top;
   return r;
 }
 
@@ -82,13 +81,12 @@ static IPtr With_Bigs(IPtr a, IPtr b, F f) {
 IPtr RatForce(IPtr a) {
   if (Kind(a) == Rational) return a;
   tv_assert(Kind(a) == Integer || Kind(a) == Bignum);
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* s = Push_Slot();
   *s = mpForce(a);
   IPtr r = New_Block(Rational, 0);
   B(r)->rat.numV = *s;
   B(r)->rat.denV = BigOne;
-  Top = old_top;
   return r;
 }
 
@@ -98,7 +96,7 @@ static inline IPtr Den(IPtr r) { return B(r)->rat.denV; }
 // (n1 * d2 op n2 * d1) / (d1 * d2), or the product / quotient forms.
 enum Rat_Op { R_Add, R_Sub, R_Times, R_Div };
 static IPtr Rat_Arith(IPtr a, IPtr b, Rat_Op op) {
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* ra = Push_Slot();
   IPtr* rb = Push_Slot();
   IPtr* n = Push_Slot();
@@ -127,7 +125,6 @@ static IPtr Rat_Arith(IPtr a, IPtr b, Rat_Op op) {
       break;
   }
   IPtr r = New_Rational(*n, *d);
-  Top = old_top;
   return r;
 }
 
@@ -148,7 +145,7 @@ int Rat_Sign(IPtr a) {
 int Rat_Lt(IPtr a, IPtr b) { return Rat_Sign(RatSub(a, b)) < 0; }
 
 IPtr RatCnt(IPtr i, IPtr j, IPtr step) {
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* sj = Push_Slot();
   IPtr* ss = Push_Slot();
   IPtr* cur = Push_Slot();
@@ -167,7 +164,6 @@ IPtr RatCnt(IPtr i, IPtr j, IPtr step) {
     *cur = RatAdd(*cur, *ss);
   }
   IPtr r = *head;
-  Top = old_top;
   return r;
 }
 
@@ -314,7 +310,7 @@ static int32_t Top_Bit(IPtr x) {
 
 // Integer base, integer exponent: binary powering on the exponent's bits.
 static IPtr Int_Power(IPtr a, IPtr b) {
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* base = Push_Slot();
   IPtr* e = Push_Slot();
   IPtr* r = Push_Slot();
@@ -346,13 +342,12 @@ static IPtr Int_Power(IPtr a, IPtr b) {
     else if (do_rational) result = New_Rational(BigOne, *r);
     else result = Real_Result(1.0 / Real_Of(*r));
   }
-  Top = old_top;
   return result;
 }
 
 // Rational base, small exponent: squaring while even, one multiplication per odd step.
 static IPtr Rat_Power(IPtr a, IPtr b) {
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* base = Push_Slot();
   IPtr* r = Push_Slot();
   *base = a;
@@ -371,7 +366,6 @@ static IPtr Rat_Power(IPtr a, IPtr b) {
     *r = RatForce(*r);
     result = New_Rational(Den(*r), Num(*r));
   }
-  Top = old_top;
   return result;
 }
 
@@ -412,13 +406,12 @@ IPtr Arith_Negate(IPtr a) {
     case Bignum: return Big_Negated(a);
     case Real: return New_Real(-B(a)->real.real_value);
     case Rational: {
-      IPtr* old_top = Top;
+      Slot_Frame frame;
       IPtr* n = Push_Slot();
       *n = Big_Negated(Num(a));
       IPtr r = New_Block(Rational, 0);
       B(r)->rat.numV = *n;
       B(r)->rat.denV = Den(a);
-      Top = old_top;
       return r;
     }
     default: BAD_ARGS("-", 0, a);

@@ -33,8 +33,6 @@ void Set_Id_Watched(IPtr v, int16_t i) {
   }
 }
 
-static void Push(IPtr v) { *++Top = v; }
-
 void opCont() {
   PC.ep_ptr = B(PC.ep_ptr)->code.cnext;
   PC.ep_offset = 0;
@@ -71,12 +69,12 @@ void opCons() {
 
 void opRev() {
   tv_assert(Kind(*Top) == List);
-  IPtr* old_top = Top;
+  IPtr* operand = Top;
+  Slot_Frame frame;
   IPtr* acc = Push_Slot();
   *acc = Nil;
-  for (IPtr l = *old_top; l != Nil; l = B(l)->list.next) *acc = New_List(B(l)->list.info, *acc);
-  *old_top = *acc;
-  Top = old_top;
+  for (IPtr l = *operand; l != Nil; l = B(l)->list.next) *acc = New_List(B(l)->list.info, *acc);
+  *operand = *acc;
 }
 
 void opBr() {

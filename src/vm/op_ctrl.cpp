@@ -32,14 +32,13 @@ IPtr New_Ref(IPtr assoc) {
 
 // A new binding {i, v} in front of Environment; v rides in a slot.
 void Bind(int16_t i, IPtr v) {
-  IPtr* old_top = Top;
-  *++Top = v;
+  Slot_Frame frame;
+  Push(v);
   IPtr* a = Push_Slot();
   *a = New_Block(Assoc, 0);
   B(*a)->assoc.var_index = i;
   B(*a)->assoc.var_value = v;
   Environment = New_List(*a, Environment);
-  Top = old_top;
 }
 
 void Watch_Text(const std::string& head, IPtr v) {
@@ -53,7 +52,7 @@ void Watch_Text(const std::string& head, IPtr v) {
 void opPRef() {
   int16_t i = Code_Word();
   IPtr r = New_Ref(Get_Assoc(i));
-  *++Top = r;
+  Push(r);
 }
 
 void opLookUp() {
@@ -158,10 +157,9 @@ void opReturn() {
   parser.Last_Line = B(r)->close.cl_src;
   int16_t w = B(r)->close.id_watched;
   if (w) {
-    IPtr* old_top = Top;
-    *++Top = r;
+    Slot_Frame frame;
+    Push(r);
     Watch_Text(std::string("! ") + Id_String(w) + " returns: ", v);
-    Top = old_top;
   }
 }
 

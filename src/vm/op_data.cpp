@@ -30,15 +30,17 @@ void Add_Sel(IPtr sel, IPtr ref) {
 
 // A selector on ref, which stays in its slot below the operands.
 void Select_Ref(IPtr ref, int8_t is, IPtr at, IPtr to) {
-  IPtr* old_top = Top;
-  *++Top = at;
-  *++Top = to;
-  IPtr s = New_Block(Sel, 0);
+  IPtr s;
+  {
+    Slot_Frame frame;
+    Push(at);
+    Push(to);
+    s = New_Block(Sel, 0);
+  }
   B(s)->sel.sel_is = is;
   B(s)->sel.at_index = at;
   B(s)->sel.to_index = to;
   B(s)->sel.sel_next = Nil;
-  Top = old_top;
   Add_Sel(s, ref);
 }
 
@@ -99,18 +101,14 @@ IPtr Index_Value(IPtr f, IPtr idx, bool image) {
 IPtr Map_Value(IPtr f) {
   IPtr key = Key_Of(Top);
   if (Kind(key) == Undef) BAD_SMAP("", f, key);
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* h = Push_Slot();
   *h = mcImages(B(f)->set.set_value, key);
-  if (*h == NilHT) {
-    Top = old_top;
-    return OM;
-  }
+  if (*h == NilHT) return OM;
   if (mcHLen(*h) > 1) BAD_SMAP("multiple images", f, key);
   Elem_Walk w(*h);
   IPtr r = OM;
   w.Next(&r);
-  Top = old_top;
   return r;
 }
 

@@ -33,12 +33,11 @@ IPtr Cell(IPtr l, int n) {
 
 // A new list of the n values in the slots from first on.
 IPtr List_Of(IPtr* first, int n) {
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* l = Push_Slot();
   *l = Nil;
   for (int i = n - 1; i >= 0; i--) *l = New_List(first[i], *l);
   IPtr r = *l;
-  Top = old_top;
   return r;
 }
 
@@ -52,11 +51,10 @@ void Collapse(int n) {
 // Strings and tuples keep their position in a cell of their own in front of the walk
 // state: 16 bits of i_cnt would wrap on long strings and tuples.
 IPtr Positioned(IPtr pos, IPtr rest) {
-  IPtr* old_top = Top;
-  *++Top = pos;
-  *++Top = rest;
+  Slot_Frame frame;
+  Push(pos);
+  Push(rest);
   IPtr c = New_List(pos, rest);
-  Top = old_top;
   return c;
 }
 
@@ -119,14 +117,14 @@ int32_t Real_Count(double lo, double step, double hi) {
 void IC2() {
   IPtr lo = Opnd(1), hi = Opnd(0);
   if (Kind(lo) == Integer && Kind(hi) == Integer) {
-    *++Top = New_Integer(1);
+    Push(New_Integer(1));
   } else if (is_big(lo) && is_big(hi)) {
     Opnd(1) = mpForce(Opnd(1));
     Opnd(0) = mpForce(Opnd(0));
-    *++Top = BigOne;
+    Push(BigOne);
   } else if (Kind(lo) == String && Kind(hi) == String) {
     if (!One_Char(lo) || !One_Char(hi)) Report("Error", "String range over single chars only");
-    *++Top = Nil;
+    Push(Nil);
   } else {
     Bad2();
   }
@@ -152,7 +150,7 @@ void IC3() {
     Opnd(2) = New_Real(l);
     Opnd(1) = New_Integer(n);
     Opnd(0) = New_Real(step);
-    *++Top = New_Integer(0);
+    Push(New_Integer(0));
     Collapse(4);
     return;
   } else {
@@ -267,7 +265,7 @@ bool Count_Next(IPtr range, IPtr* value) {
 }  // namespace
 
 IPtr Range_Values(IPtr range) {
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* r = Push_Slot();
   IPtr* head = Push_Slot();
   IPtr* value = Push_Slot();
@@ -281,7 +279,6 @@ IPtr Range_Values(IPtr range) {
     tail = cell;
   }
   IPtr l = *head;
-  Top = old_top;
   return l;
 }
 
@@ -336,15 +333,12 @@ bool Tuple_Next(IPtr it, IPtr* value) {
 // y = f{x} over a set: each distinct x once, with all its images. The pairs of x still
 // ahead in the walk are gathered and removed from it.
 bool MMap_Next(IPtr it, IPtr* value) {
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* work = Push_Slot();
   *work = B(it)->iter.i_Values;
   bool more = Walk(work, value, 1);
   B(it)->iter.i_Values = *work;
-  if (!more) {
-    Top = old_top;
-    return false;
-  }
+  if (!more) return false;
   Count_Up(it);
   IPtr e = *value;
   if (Kind(e) != Tuple || mcLen(e) != 2) Report("Error", "Bad mmap in iterator");
@@ -368,7 +362,6 @@ bool MMap_Next(IPtr it, IPtr* value) {
   B(it)->iter.i_Values = mcRev(*rest);
   *img = New_Set(*img);
   *value = mcTwo_Tuple(*x, *img);
-  Top = old_top;
   return true;
 }
 
@@ -446,7 +439,7 @@ IPtr mcFetchVal(IPtr target) {
     case Tuple: {
       IPtr tree = B(target)->tuple.tuple_value;
       int32_t n = tree == NilT ? 0 : mcTLen(tree);
-      IPtr* old_top = Top;
+      Slot_Frame frame;
       IPtr* acc = Push_Slot();
       IPtr* v = Push_Slot();
       *acc = Nil;
@@ -455,7 +448,6 @@ IPtr mcFetchVal(IPtr target) {
         *acc = New_List(*v, *acc);
       }
       IPtr t = New_Tuple(*acc, def_orig);
-      Top = old_top;
       return t;
     }
     default: tv_assert(!"iterator target"); return OM;
@@ -464,7 +456,7 @@ IPtr mcFetchVal(IPtr target) {
 
 // The values of a chain's targets, from the outermost iterator to the innermost.
 IPtr mcIterLoad(IPtr chain) {
-  IPtr* old_top = Top;
+  Slot_Frame frame;
   IPtr* acc = Push_Slot();
   IPtr* v = Push_Slot();
   *acc = Nil;
@@ -473,7 +465,6 @@ IPtr mcIterLoad(IPtr chain) {
     *acc = New_List(*v, *acc);
   }
   IPtr r = *acc;
-  Top = old_top;
   return r;
 }
 
@@ -484,10 +475,12 @@ void opIter_Load() {
     *Top = mcFetchVal(B(it)->iter.i_LHS);
     return;
   }
-  IPtr* old_top = Top;
-  IPtr* l = Push_Slot();
-  *l = mcIterLoad(it);
-  IPtr t = New_Tuple(*l, def_orig);
-  Top = old_top;
+  IPtr t;
+  {
+    Slot_Frame frame;
+    IPtr* l = Push_Slot();
+    *l = mcIterLoad(it);
+    t = New_Tuple(*l, def_orig);
+  }
   *Top = t;
 }

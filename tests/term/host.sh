@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks of the terminal host that a fixed expected text cannot express: options, exit
-# statuses, the shape of the collector's statistics, the interrupt signal, a limit on
+# statuses, the shape of the collector's statistics, the interrupt signal, limits of the
 # address space.
 # Usage: host.sh TAVRO CASE
 set -u
@@ -108,7 +108,7 @@ case $case_name in
   reserve)
     # Under a limit on address space the store reserves less, and a memory limit beyond
     # that is refused with a message. The sanitizers cannot run under such a limit.
-    if [ -n "${TAVRO_SANITIZED:-}" ]; then
+    if [ -n "${TAVRO_SANITIZE:-}" ]; then
       echo "built with sanitizers: skipped"
       exit 77
     fi
@@ -173,6 +173,52 @@ See help under !memory to increase limit
 "two";
 3000;'
     [ "$(cat "$out")" = "$expected" ] || fail "unexpected output"
+    ;;
+  interrupt_walk)
+    # Walks that allocate nothing see the interrupt too: sets whose parts are shared take
+    # exponential time to compare.
+    printf '%s\n' 's := {1}; for i in [1..40] do s := {s, [s]}; end;' \
+      'r := {1}; for i in [1..40] do r := {r, [r]}; end;' \
+      'print("comparing"); s = r; print("same line");' 'print("next line");' >"$work/walk.tvr"
+    timeout 60 "$tavro" "$work/walk.tvr" </dev/null >"$out" 2>"$err" &
+    pid=$!
+    until grep -q comparing "$out" || ! kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
+    sleep 1
+    kill -INT "$pid" 2>/dev/null
+    wait "$pid"
+    status=$?
+    [ "$status" = 0 ] || fail "exit status $status"
+    [ "$(cat "$out")" = "$(printf '"comparing";\n\nINTERRUPT\n"next line";\n')" ] ||
+      fail "unexpected output"
+    ;;
+  address_limit)
+    # Under an address-space limit, hashing a tuple nested millions deep runs out of real
+    # memory for its helper stacks: the exhaustion report and the next line, never an abort.
+    # The limit leaves 64 MB beyond what an idle interpreter maps. A sanitizer's shadow
+    # memory does not fit under any such limit.
+    if [ -n "${TAVRO_SANITIZE:-}" ]; then
+      echo "sanitizer build: skipped"
+      exit 77
+    fi
+    mkfifo "$work/in"
+    printf 'print("ready");\n' >"$work/ready.tvr"
+    "$tavro" "$work/ready.tvr" <"$work/in" >"$out" 2>"$err" &
+    pid=$!
+    exec 3>"$work/in"
+    until grep -q ready "$out" || ! kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
+    idle=$(awk '/^VmSize:/ {print $2}' "/proc/$pid/status")
+    exec 3>&-
+    wait "$pid"
+    [ -n "$idle" ] || fail "no VmSize of the idle interpreter"
+    printf '%s\n' '!memory 2000000000' '!allocate 400000000' \
+      't := 0; i := 0; while i < 3000000 do t := [t]; i := i + 1; end;' \
+      's := {t};' 'print("after");' >"$work/deep.tvr"
+    (ulimit -v $((idle + 65536)) && exec timeout 60 "$tavro" "$work/deep.tvr" </dev/null \
+      >"$out" 2>"$err")
+    status=$?
+    [ "$status" = 0 ] || fail "exit status $status"
+    expect_empty "$err"
+    [ "$(grep -v '^$' "$out" | tail -1)" = '"after";' ] || fail "the next line did not run"
     ;;
   *)
     echo "unknown case $case_name"
