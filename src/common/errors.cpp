@@ -12,7 +12,7 @@
 #include "host.h"
 
 void Jump_Err_Ret() {
-  Jump_Top = Top;  // the traceback lists the stack as the report found it
+  machine.Jump_Top = machine.Top;  // the traceback lists the stack as the report found it
   throw Recovery{};
 }
 
@@ -38,7 +38,7 @@ void mcEprintf(const char* format, ...) {
   va_list args, again;
   va_start(args, format);
   va_copy(again, args);
-  int n = vsnprintf(io_temp, IO_Temp_Size, format, args);
+  int n = vsnprintf(printer.io_temp, IO_Temp_Size, format, args);
   va_end(args);
   if (n >= IO_Temp_Size) {
     // Too long for the message buffer: written whole all the same.
@@ -51,16 +51,16 @@ void mcEprintf(const char* format, ...) {
   va_end(again);
 }
 
-void mcEputs() { mcPutString(io_temp); }
+void mcEputs() { mcPutString(printer.io_temp); }
 
 void mcEfputs(FILE* f) {
   if (f == stdout) mcEputs();
-  else fputs(io_temp, f);
+  else fputs(printer.io_temp, f);
 }
 
 void New_Line() {
-  if (!last_nl && echo_mode) mcputc('\n');
-  last_nl = 1;
+  if (!printer.last_nl && switches.echo_mode) mcputc('\n');
+  printer.last_nl = 1;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -76,7 +76,7 @@ void Show_Line() {
 static void Message(const char* category, const char* message) {
   Show_Line();
   mcEprintf("\n!%s: %s\n", category, message);
-  last_nl = 1;
+  printer.last_nl = 1;
 }
 
 void Report(const char* category, const char* message) {
@@ -91,7 +91,7 @@ void Warn(const char* category, const char* message) { Message(category, message
 
 // The printer belongs to the machine: values and text go to its line buffer by hook.
 static void show(const char* text, FILE* f) { hooks.show(text, f); }
-static void Show_Value(IPtr v) { hooks.print(v, stdout, verbose); }
+static void Show_Value(IPtr v) { hooks.print(v, stdout, switches.verbose); }
 
 [[noreturn]] static void End_Value_Report() {
   hooks.flush(stdout);

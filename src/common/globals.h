@@ -14,24 +14,33 @@ using flag = int16_t;
 struct Recovery {};
 [[noreturn]] void Jump_Err_Ret();
 
-// The operand stack and the program counter.
+// Each module's state lives in one record, named after the module; the fields keep the
+// names the rest of the system knows them by.
+
 constexpr int AStack_Size = 1000;
-extern IPtr AStack[AStack_Size];
-extern IPtr* Top;
-// Top when the last report jumped: slot frames give their slots back as the throw unwinds,
-// but the traceback shows the stack as the report found it.
-extern IPtr* Jump_Top;
 struct Exec_Point {
   IPtr ep_ptr;
   int16_t ep_offset;
 };
-extern Exec_Point PC;
 
-// Collector roots owned by the front end and the machine.
-extern IPtr Environment, Base_Env;
+// The machine: the operand stack, the program counter and the environments. The stack,
+// the code being run and the current environment are collector roots.
+struct Machine_State {
+  IPtr AStack[AStack_Size];
+  IPtr* Top = AStack;
+  // Top when the last report jumped: slot frames give their slots back as the throw
+  // unwinds, but the traceback shows the stack as the report found it.
+  IPtr* Jump_Top = nullptr;
+  Exec_Point PC = {Nil, 0};
+  IPtr Environment = Nil;
+  IPtr Base_Env = Nil;
+  int16_t call_level = 0;  // depth of calls of functions written in the language
+  int16_t func_cnt = 0;    // serial number of the last function value made
+};
+extern Machine_State machine;
 
-// What the parser and the code generator are building: the collector marks its trees
-// and code.
+// The parser and the code generator: what they are building, which the collector marks
+// (the code, the live trees, the running statement's line, the function sources).
 constexpr int Bound_Max = 300;  // identifiers bound in one scope
 enum class Nesting : int16_t { prog = 0, func = 1, proc = 2 };
 struct Parser_State {
@@ -42,7 +51,7 @@ struct Parser_State {
   IPtr Source_List = Nil;
   IPtr parsed = Nil;
   IPtr Working_Code = Nil;  // the emission buffer, a code block never linked into a chain
-  IPtr Tail_Code = Nil;  // last block of the chain: a join whose cnext is Nil after a flush
+  IPtr Tail_Code = Nil;     // last block of the chain: a join whose cnext is Nil after a flush
   // The generator's scope (reset per input unit by AST_Reset).
   int16_t bound_list[Bound_Max];
   int16_t bounded = 0;
@@ -55,30 +64,66 @@ struct Parser_State {
 };
 extern Parser_State parser;
 
-// Driver and shell flags.
-extern flag inside, need_prompt, reading, Executing;
-extern flag CodeIsExecuting, CodeIsWaiting, still_running, new_data, Peeking;
-extern volatile int16_t BreakOutOfProcessing;
-extern flag Including, DelayAfterIncluding, Timing, stack_dump, direct_input;
-extern flag loading, silent, silent_running, Tagged;
-extern flag trace_debug;  // instruction trace
-extern int16_t leap;
-extern int16_t StatementCount, NumStatements, CurrentLine, EndLine;
-extern const char* last_prompt;
-
-// The shell's input line.
-constexpr int Input_Size = 512;
-extern char StringToBeExecuted[Input_Size];
-extern int16_t pos;
-
-// Message buffer of every report and trace text.
+// The printer: the message buffer of every report and trace text, and the line state.
 constexpr int IO_Temp_Size = 210;
-extern char io_temp[IO_Temp_Size];
-extern flag last_nl, echo_mode;
-extern int16_t verbose;
+struct Printer_State {
+  char io_temp[IO_Temp_Size];
+  flag last_nl = 1;
+  int16_t out_col = 0;        // characters in the line buffer
+  int16_t depth = 0;          // indentation of the current line
+  int16_t Max_Out_Line = 75;  // 10 ... 200
+  int16_t r_prec = 3;         // digits after the point of reals (negative: exponent notation)
+};
+extern Printer_State printer;
 
-// Console start-up.
-extern int gargc;
-extern char** gargv;
-extern const char* first_arg;
-extern FILE* stdin1;
+// The switches the directives turn on and off.
+struct Switches_State {
+  flag stack_dump = 1;
+  int16_t trace_debug = 0;  // instruction trace
+  flag echo_mode = 0;
+  int16_t verbose = 0;
+  int16_t gc_debug = 0;  // the collector's statistics
+  int16_t do_rational = 0;
+  int16_t setrandom = 1;          // 1 prints sets in random order, 0 sorted
+  int16_t store_source = 1;       // keep the source text of statements
+  flag instruction_printing = 0;  // listing of the emitted code
+  flag single_step = 0;           // the single-step debugger
+};
+extern Switches_State switches;
+
+// The driver: the state of the read-execute cycle and of the shell's input line, and the
+// console start-up.
+constexpr int Input_Size = 512;
+struct Driver_State {
+  flag inside = 0;
+  flag need_prompt = 1;
+  flag reading = 0;
+  flag Executing = 0;
+  flag CodeIsExecuting = 0;
+  flag CodeIsWaiting = 0;
+  flag still_running = 0;
+  flag new_data = 0;
+  flag Peeking = 0;
+  volatile int16_t BreakOutOfProcessing = 0;  // set by the interrupt's signal handler
+  flag Including = 0;
+  flag DelayAfterIncluding = 0;
+  flag Timing = 0;
+  flag direct_input = 0;
+  flag loading = 0;
+  flag silent = 0;
+  flag silent_running = 0;
+  flag Tagged = 0;
+  int16_t leap = -1;
+  int16_t StatementCount = 0;
+  int16_t NumStatements = 0;
+  int16_t CurrentLine = 0;
+  int16_t EndLine = 0;
+  const char* last_prompt = ">";
+  char StringToBeExecuted[Input_Size];
+  int16_t pos = 0;
+  int gargc = 0;
+  char** gargv = nullptr;
+  const char* first_arg = "";
+  FILE* stdin1 = nullptr;
+};
+extern Driver_State driver;

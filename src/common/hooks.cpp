@@ -9,7 +9,7 @@ void Nothing() {}
 void No_Alloc_Event(bool) {}
 void No_Collect_Event(Store_Event, int32_t) {}
 void Abandon(int) {
-  BreakOutOfProcessing = 0;
+  driver.BreakOutOfProcessing = 0;
   Jump_Err_Ret();
 }
 void Show(const char* text, FILE* f) {
@@ -18,7 +18,7 @@ void Show(const char* text, FILE* f) {
 }
 void Print(IPtr, FILE*, int) {}
 void Flush(FILE*) {}
-void Bind_Nothing() { Environment = Nil; }
+void Bind_Nothing() { machine.Environment = Nil; }
 IPtr Call_Nothing(IPtr, IPtr) { return OM; }
 const char* No_Name(int32_t) { return "?"; }
 }  // namespace

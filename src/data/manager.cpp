@@ -25,17 +25,6 @@
 #include "mp.h"
 #include "symbol.h"
 
-int32_t max_mem = Default_Mem;
-int32_t current_mem = 0;
-int32_t wanted = 0;
-int32_t got = 0;
-int16_t gc_debug = 0;
-IPtr Store = 0;
-IPtr Free_List = Nil;
-IPtr Free_Tail = Nil;
-int32_t next_atom = 1;
-int32_t def_orig = 1;
-
 namespace {
 
 // Address space: the arena is reserved once and carved in order; released large
@@ -173,14 +162,14 @@ void Print_Stat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void Print_Stat(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  vsnprintf(io_temp, IO_Temp_Size, fmt, ap);
+  vsnprintf(printer.io_temp, IO_Temp_Size, fmt, ap);
   va_end(ap);
   mcEputs();
 }
 
 [[noreturn]] void Exhausted() {
   hooks.collect(Store_Event::Exhausted, 0);
-  Print_Stat("Data memory limit of %ld bytes exceeded\n", static_cast<long>(max_mem));
+  Print_Stat("Data memory limit of %ld bytes exceeded\n", static_cast<long>(store.max_mem));
   Print_Stat("or real memory exceeded\n");
   Print_Stat("See help under !memory to increase limit\n");
   Report("Error", "Allocated data memory exhausted");
@@ -189,10 +178,10 @@ void Print_Stat(const char* fmt, ...) {
 // A block with a segment of its own; 0 when the limit or the address space refuses it.
 IPtr Add_Large(int32_t needed) {
   uint32_t bytes = static_cast<uint32_t>((needed + 1) & ~1);
-  if (static_cast<int64_t>(current_mem) + bytes > max_mem) return 0;
+  if (static_cast<int64_t>(store.current_mem) + bytes > store.max_mem) return 0;
   IPtr at = Take_Region(Round16(bytes));
   if (!at) return 0;
-  current_mem += static_cast<int32_t>(bytes);
+  store.current_mem += static_cast<int32_t>(bytes);
   Block* b = B(at);
   b->header.size = Large_Size;
   b->header.mark = 0;
@@ -208,7 +197,7 @@ void Init_Variant(IPtr p, int tag, int32_t len) {
   b->header.kind = static_cast<int8_t>(tag);
   b->header.mark = 0;
   switch (tag) {
-    case Atom: b->atom.atom_value = static_cast<C_Int>(next_atom++); break;
+    case Atom: b->atom.atom_value = static_cast<C_Int>(store.next_atom++); break;
     case Boolean: case Integer: case Bignum: case Real: break;
     case Rational: b->rat.numV = b->rat.denV = OM; break;
     case Set: b->set.id_watched = 0; b->set.set_value = Nil; b->set.set_hash = 0; break;
@@ -337,21 +326,21 @@ void Release_Dead(IPtr p) {
 // Segments
 
 int Add_Segment() {
-  if (static_cast<int64_t>(current_mem) + Seg_Charge > max_mem) return 0;
+  if (static_cast<int64_t>(store.current_mem) + Seg_Charge > store.max_mem) return 0;
   IPtr seg = Take_Region(Seg_Stride);
   if (!seg) return 0;
-  if (gc_debug) Print_Stat("Added new segment\n");
-  current_mem += Seg_Charge;
-  Next_Seg(seg) = Store;
-  Store = seg;
+  if (switches.gc_debug) Print_Stat("Added new segment\n");
+  store.current_mem += Seg_Charge;
+  Next_Seg(seg) = store.Store;
+  store.Store = seg;
   IPtr f = List_Space(seg);
   Block* b = B(f);
   b->header.kind = Free;
   b->header.mark = 0;
   b->header.size = static_cast<int16_t>(Seg_Space);
-  b->free.next_free = Free_List;
-  if (Free_List == Nil) Free_Tail = f;
-  Free_List = f;
+  b->free.next_free = store.Free_List;
+  if (store.Free_List == Nil) store.Free_Tail = f;
+  store.Free_List = f;
   return 1;
 }
 
@@ -361,24 +350,24 @@ void Init_Store() {
     arena_brk = Round16(Const_Area);
     free_regions.clear();
     large.clear();
-    current_mem = wanted = got = 0;
-    next_atom = def_orig = 1;
+    store.current_mem = store.wanted = store.got = 0;
+    store.next_atom = store.def_orig = 1;
   }
   Reserve_Arena();
   Init_Constants();
-  Store = 0;
-  Free_List = Free_Tail = Nil;
-  Environment = parser.New_Code = parser.Source_List = parser.Last_Line = Nil;
+  store.Store = 0;
+  store.Free_List = store.Free_Tail = Nil;
+  machine.Environment = parser.New_Code = parser.Source_List = parser.Last_Line = Nil;
   parser.Live_AST = parser.Func_List = Nil;
-  Top = AStack;
+  machine.Top = machine.AStack;
   for (int i = 0; i < 5; i++) Add_Segment();
   const char* stress = getenv("TAVRO_GC_STRESS");
-  gc_stress = stress ? atoi(stress) : 0;
+  store.gc_stress = stress ? atoi(stress) : 0;
 }
 
 int Segment_Count() {
   int n = 0;
-  for (IPtr s = Store; s; s = Next_Seg(s)) n++;
+  for (IPtr s = store.Store; s; s = Next_Seg(s)) n++;
   return n;
 }
 
@@ -406,7 +395,7 @@ int32_t Block_Bytes(IPtr p) {
 // ---------------------------------------------------------------------------------------
 // Allocation
 
-int32_t gc_stress = 0;
+Store_State store;
 static int32_t stress_count = 0;
 static void Collect(int32_t needed, bool decide);
 
@@ -450,10 +439,8 @@ static void Add_Wrapping(int32_t& total, int32_t n) {
 }
 
 // The interrupt the poll found ends the computation.
-int32_t walk_steps = 0;
-
 void Walk_Poll() {
-  walk_steps = 0;
+  store.walk_steps = 0;
   hooks.alloc(true);
 }
 
@@ -462,16 +449,16 @@ IPtr New_Block(int tag, int32_t len) {
   bool poll = count > 300;
   if (poll) count = 0;
   else count++;
-  if (poll || BreakOutOfProcessing) hooks.alloc(poll);
+  if (poll || driver.BreakOutOfProcessing) hooks.alloc(poll);
   int32_t v = static_cast<unsigned>(tag) <= Max_Kind ? Fixed_Size[tag] : 0;
   if (v == 0) {
     if (Too_Large(tag, len)) Report("Error", "Internal object too large.");
     v = Variant_Size(tag, len);
   }
-  Add_Wrapping(wanted, v);
+  Add_Wrapping(store.wanted, v);
   int32_t needed = 4 + std::max(v, 4);
 
-  if (gc_stress > 0 && ++stress_count >= gc_stress) {
+  if (store.gc_stress > 0 && ++stress_count >= store.gc_stress) {
     stress_count = 0;
     Collect(needed, false);
   }
@@ -483,7 +470,7 @@ IPtr New_Block(int tag, int32_t len) {
       p = Add_Large(needed);
       if (!p) Exhausted();
     }
-    Add_Wrapping(got, static_cast<int32_t>(Block_Bytes(p)));
+    Add_Wrapping(store.got, static_cast<int32_t>(Block_Bytes(p)));
     Init_Variant(p, tag, len);
     return p;
   }
@@ -491,7 +478,7 @@ IPtr New_Block(int tag, int32_t len) {
   IPtr prev = Nil, found = Nil;
   for (;;) {
     prev = Nil;
-    for (IPtr f = Free_List; f != Nil; prev = f, f = B(f)->free.next_free) {
+    for (IPtr f = store.Free_List; f != Nil; prev = f, f = B(f)->free.next_free) {
       if (B(f)->header.size >= needed) {
         found = f;
         break;
@@ -512,19 +499,19 @@ IPtr New_Block(int tag, int32_t len) {
   } else {
     p = found;
     after = fb->free.next_free;
-    if (prev == Nil) Free_List = after;
+    if (prev == Nil) store.Free_List = after;
     else B(prev)->free.next_free = after;
-    if (after == Nil) Free_Tail = prev;
+    if (after == Nil) store.Free_Tail = prev;
   }
-  Add_Wrapping(got, B(p)->header.size);
+  Add_Wrapping(store.got, B(p)->header.size);
 
   // Next fit: the search starts next time where this one ended.
   if (prev != Nil && after != Nil) {
-    IPtr old_head = Free_List;
-    B(Free_Tail)->free.next_free = old_head;
-    Free_List = after;
+    IPtr old_head = store.Free_List;
+    B(store.Free_Tail)->free.next_free = old_head;
+    store.Free_List = after;
     B(prev)->free.next_free = Nil;
-    Free_Tail = prev;
+    store.Free_Tail = prev;
   }
 
   Init_Variant(p, tag, len);
@@ -540,14 +527,15 @@ void Mark_All(IPtr p) {
 }
 
 static void Mark_Roots() {
-  Mark_All(Environment);                                // the current environment
-  Mark_Globals();                                       // bindings of global identifiers
-  for (IPtr* s = Top; s > AStack; s--) Mark_All(*s);    // the operand stack, bottom slot excluded
-  Mark_All(PC.ep_ptr);                                  // the code being executed
-  Mark_All(parser.New_Code);                                   // the code being built
-  Mark_All(parser.Live_AST);                                   // live syntax trees
-  Mark_All(parser.Last_Line);                                  // source line of the running statement
-  Mark_All(parser.Func_List);                                  // function sources being captured
+  Mark_All(machine.Environment);  // the current environment
+  Mark_Globals();                 // bindings of global identifiers
+  // the operand stack, bottom slot excluded
+  for (IPtr* s = machine.Top; s > machine.AStack; s--) Mark_All(*s);
+  Mark_All(machine.PC.ep_ptr);  // the code being executed
+  Mark_All(parser.New_Code);    // the code being built
+  Mark_All(parser.Live_AST);    // live syntax trees
+  Mark_All(parser.Last_Line);   // source line of the running statement
+  Mark_All(parser.Func_List);   // function sources being captured
 }
 
 void GC(int32_t needed) { Collect(needed, true); }
@@ -563,7 +551,7 @@ struct Sweep_Totals {
 // coalesced into the stretch at the head of Free_List.
 void Sweep_Segment(IPtr seg, Sweep_Totals& t) {
   IPtr start = List_Space(seg), end = start + Seg_Space;
-  IPtr head = Free_List;
+  IPtr head = store.Free_List;
   int32_t head_size = 0;
   IPtr head_end = 0;  // where the head stretch ends, while it lies in this segment
   for (IPtr p = start; p < end;) {
@@ -585,7 +573,7 @@ void Sweep_Segment(IPtr seg, Sweep_Totals& t) {
         B(head)->header.size = static_cast<int16_t>(head_size);
       } else {
         b->free.next_free = head;
-        if (head == Nil) Free_Tail = p;
+        if (head == Nil) store.Free_Tail = p;
         head = p;
         head_size = size;
       }
@@ -594,7 +582,7 @@ void Sweep_Segment(IPtr seg, Sweep_Totals& t) {
     }
     p += static_cast<IPtr>(size);
   }
-  Free_List = head;
+  store.Free_List = head;
 }
 
 }  // namespace
@@ -605,9 +593,9 @@ static void Collect(int32_t needed, bool decide) {
   Forget_Lookups();
   Mark_Roots();
 
-  Free_List = Nil;
+  store.Free_List = Nil;
   Sweep_Totals t;
-  for (IPtr seg = Store; seg; seg = Next_Seg(seg)) Sweep_Segment(seg, t);
+  for (IPtr seg = store.Store; seg; seg = Next_Seg(seg)) Sweep_Segment(seg, t);
   int32_t marked = t.marked, unmarked = t.unmarked, biggest = t.biggest, inuse = t.inuse,
           reclaimed = t.reclaimed;
   // Large blocks: kept while marked, their segments released once dead.
@@ -622,7 +610,7 @@ static void Collect(int32_t needed, bool decide) {
     } else {
       unmarked++;
       Release_Dead(l.block);
-      current_mem -= static_cast<int32_t>(l.bytes);
+      store.current_mem -= static_cast<int32_t>(l.bytes);
       Give_Region(l.block, Round16(l.bytes));
     }
   }
@@ -630,18 +618,19 @@ static void Collect(int32_t needed, bool decide) {
 
   hooks.collect(Store_Event::Collected, inuse);
 
-  if (gc_debug) {
+  if (switches.gc_debug) {
     Print_Stat("bytes\t reclaimed = %ld   in use = %ld\n", static_cast<long>(reclaimed),
                static_cast<long>(inuse));
     Print_Stat("blocks reclaimed = %ld   in use = %ld\n", static_cast<long>(unmarked),
                static_cast<long>(marked));
     // The counters wrap around, so their difference does too.
-    int32_t over =
-        static_cast<int32_t>(static_cast<uint32_t>(got) - static_cast<uint32_t>(wanted));
-    Print_Stat("overhead %0.0f%%\n", wanted ? static_cast<double>(over) * 100.0 / wanted : 0.0);
+    int32_t over = static_cast<int32_t>(static_cast<uint32_t>(store.got) -
+                                        static_cast<uint32_t>(store.wanted));
+    Print_Stat("overhead %0.0f%%\n",
+               store.wanted ? static_cast<double>(over) * 100.0 / store.wanted : 0.0);
     fflush(stdout);
     long n = 0, sum = 0;
-    for (IPtr f = Free_List; f != Nil; f = B(f)->free.next_free) {
+    for (IPtr f = store.Free_List; f != Nil; f = B(f)->free.next_free) {
       n++;
       sum += B(f)->header.size;
     }
@@ -653,7 +642,7 @@ static void Collect(int32_t needed, bool decide) {
   if (!decide) {
   } else if (needed > Seg_Space) {
     // A large request needs room under the limit, not free-list space.
-    if (static_cast<int64_t>(current_mem) + ((needed + 1) & ~1) > max_mem) Exhausted();
+    if (static_cast<int64_t>(store.current_mem) + ((needed + 1) & ~1) > store.max_mem) Exhausted();
   } else if (!(needed <= biggest && reclaimed >= Seg_Space)) {
     if (!Add_Segment()) Exhausted();
   }
@@ -788,7 +777,7 @@ bool Verify_Store(const char** why) {
   live.Reset(arena_brk);
   std::vector<IPtr> frees;
   for (IPtr c = OM; c <= BigTen; c += Const_Stride) live.Set(c);
-  for (IPtr seg = Store; seg; seg = Next_Seg(seg)) {
+  for (IPtr seg = store.Store; seg; seg = Next_Seg(seg)) {
     IPtr start = List_Space(seg), end = start + Seg_Space;
     IPtr p = start;
     while (p < end) {
@@ -814,7 +803,7 @@ bool Verify_Store(const char** why) {
   std::sort(frees.begin(), frees.end());
   size_t n = 0;
   IPtr last = Nil;
-  for (IPtr f = Free_List; f != Nil; f = B(f)->free.next_free) {
+  for (IPtr f = store.Free_List; f != Nil; f = B(f)->free.next_free) {
     if (!std::binary_search(frees.begin(), frees.end(), f)) {
       return Failed(why, live.Has(f) ? "free list holds a used block"
                                      : "free list leaves the store");
@@ -823,7 +812,7 @@ bool Verify_Store(const char** why) {
     last = f;
   }
   if (n != frees.size()) return Failed(why, "free block missing from the list");
-  if (n && last != Free_Tail) return Failed(why, "Free_Tail is not the last free block");
+  if (n && last != store.Free_Tail) return Failed(why, "Free_Tail is not the last free block");
 
   // Every reference of a block that is not free names a block that is not free either, of
   // a kind the field may hold.
@@ -843,7 +832,7 @@ bool Verify_Store(const char** why) {
       bad = text;
     });
   };
-  for (IPtr seg = Store; seg && bad.empty(); seg = Next_Seg(seg)) {
+  for (IPtr seg = store.Store; seg && bad.empty(); seg = Next_Seg(seg)) {
     IPtr end = List_Space(seg) + Seg_Space;
     for (IPtr p = List_Space(seg); p < end && bad.empty(); p += B(p)->header.size)
       if (Kind(p) != Free) check(p);
@@ -861,8 +850,8 @@ bool Verify_Store(const char** why) {
 
 void Stack_Overflow() { Report("Error", "Stack Overflow"); }
 
-int mcIsEmpty() { return Top == AStack; }
-void mcMkEmpty() { Top = AStack; }
+int mcIsEmpty() { return machine.Top == machine.AStack; }
+void mcMkEmpty() { machine.Top = machine.AStack; }
 void mcPLabel(IPtr L) {
   IPtr l = New_Block(Label, 0);
   B(l)->lab.lab_value = L;

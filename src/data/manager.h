@@ -11,11 +11,21 @@
 constexpr int32_t Seg_Space = 32000;   // bytes a segment's blocks tile
 constexpr int32_t Seg_Charge = 32012;  // what a segment costs against max_mem
 constexpr int32_t Default_Mem = 1000000;  // max_mem at start-up
-extern int32_t max_mem, current_mem, wanted, got;
-extern int16_t gc_debug;
-extern int32_t gc_stress;  // TAVRO_GC_STRESS: collect every N allocations
-extern IPtr Store, Free_List, Free_Tail;
-extern int32_t next_atom, def_orig;
+// The store's state: the limit and its accounting, the segment chain and the free list.
+struct Store_State {
+  int32_t max_mem = Default_Mem;
+  int32_t current_mem = 0;
+  int32_t wanted = 0;  // bytes asked for and handed out, for the statistics
+  int32_t got = 0;
+  IPtr Store = 0;  // the first segment
+  IPtr Free_List = Nil;
+  IPtr Free_Tail = Nil;
+  int32_t next_atom = 1;   // the number of the next atom made
+  int32_t def_orig = 1;    // the origin of new tuples
+  int32_t gc_stress = 0;   // TAVRO_GC_STRESS: collect every N allocations
+  int32_t walk_steps = 0;  // steps of walks that allocate nothing, since their last poll
+};
+extern Store_State store;
 
 // What the store asks of the driver (the host's poll, the interrupt, the still-running
 // box) goes through hooks.alloc and hooks.collect (common/hooks.h).
@@ -25,10 +35,10 @@ int Add_Segment();
 IPtr New_Block(int tag, int32_t len);
 // Walks that allocate nothing (equality, hashing, membership, printing, sorting) never
 // reach the allocator's poll: they count their steps and poll every few thousand.
-extern int32_t walk_steps;
 void Walk_Poll();
 inline void Walk_Step() {
-  if (++walk_steps >= 4096) [[unlikely]] Walk_Poll();
+  if (++store.walk_steps >= 4096) [[unlikely]]
+    Walk_Poll();
 }
 void GC(int32_t needed);
 // The exhaustion report, also for the helper stacks of walks that live outside the store.
@@ -48,18 +58,19 @@ int32_t Variant_Size(int tag, int32_t len);
 // against the end of the stack; running past it is the "Stack Overflow" report.
 [[noreturn]] void Stack_Overflow();
 inline void Push(IPtr v) {
-  if (Top >= AStack + AStack_Size - 1) [[unlikely]] Stack_Overflow();
-  *++Top = v;
+  if (machine.Top >= machine.AStack + AStack_Size - 1) [[unlikely]]
+    Stack_Overflow();
+  *++machine.Top = v;
 }
 inline IPtr* Push_Slot() {
   Push(OM);
-  return Top;
+  return machine.Top;
 }
 // Saves Top and gives it back on every exit, the recovery throw included.
 struct Slot_Frame {
-  IPtr* const base = Top;
+  IPtr* const base = machine.Top;
   Slot_Frame() = default;
-  ~Slot_Frame() { Top = base; }
+  ~Slot_Frame() { machine.Top = base; }
   Slot_Frame(const Slot_Frame&) = delete;
   Slot_Frame& operator=(const Slot_Frame&) = delete;
 };

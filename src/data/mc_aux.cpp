@@ -293,7 +293,7 @@ IPtr mcSSlice(IPtr str, int32_t at, int32_t to) {
 
 void mcDel_Env(IPtr lhs) {
   switch (Kind(lhs)) {
-    case Ref: Environment = B(Environment)->list.next; return;
+    case Ref: machine.Environment = B(machine.Environment)->list.next; return;
     case Undef: return;
     case Tuple: {
       Elem_Walk w(B(lhs)->tuple.tuple_value);
@@ -302,7 +302,7 @@ void mcDel_Env(IPtr lhs) {
       return;
     }
     default:
-      snprintf(io_temp, IO_Temp_Size, "Kind = %d\n", Kind(lhs));
+      snprintf(printer.io_temp, IO_Temp_Size, "Kind = %d\n", Kind(lhs));
       mcEputs();
       tv_assert(!"place or tuple of places");
   }

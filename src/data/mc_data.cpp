@@ -19,7 +19,7 @@
 static int data_depth = 0;
 
 Depth_Guard::Depth_Guard() {
-  if (data_depth >= Max_Data_Depth || Top >= AStack + AStack_Size - Slot_Reserve)
+  if (data_depth >= Max_Data_Depth || machine.Top >= machine.AStack + AStack_Size - Slot_Reserve)
     Report("Error", "Stack Overflow");
   data_depth++;
 }
@@ -101,9 +101,9 @@ static int Eq_Shallow(IPtr x, IPtr y) {
       }
       case List: case Tree: return 2;
       default:
-        snprintf(io_temp, IO_Temp_Size, "x=%x y=%x", x, y);
+        snprintf(printer.io_temp, IO_Temp_Size, "x=%x y=%x", x, y);
         mcEputs();
-        snprintf(io_temp, IO_Temp_Size, "Kind(x)=%d\n", kx);
+        snprintf(printer.io_temp, IO_Temp_Size, "Kind(x)=%d\n", kx);
         mcEputs();
         tv_assert(!"comparable kind");
         return 0;
@@ -366,9 +366,9 @@ void mcAssign(IPtr lhs, IPtr rhs) {
       IPtr a = B(lhs)->ref.var_assoc;
       if (Watched(B(a)->assoc.var_index)) {
         hooks.show("! ", stdout);
-        hooks.print(lhs, stdout, verbose);
+        hooks.print(lhs, stdout, switches.verbose);
         hooks.show(" := ", stdout);
-        hooks.print(rhs, stdout, verbose);
+        hooks.print(rhs, stdout, switches.verbose);
         hooks.flush(stdout);
       }
       IPtr v = mcModify(B(a)->assoc.var_value, B(lhs)->ref.sel_list, rhs);

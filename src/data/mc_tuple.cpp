@@ -8,7 +8,7 @@ IPtr mcTwo_Tuple(IPtr x, IPtr y) {
   Slot_Frame frame;
   IPtr* t = Push_Slot();
   *t = mcCat(x, y);
-  IPtr r = New_Tuple(*t, def_orig);
+  IPtr r = New_Tuple(*t, store.def_orig);
   return r;
 }
 

@@ -118,7 +118,7 @@ static IPtr Copy_Walk(IPtr x) {
         IPtr* c = Push_Slot();
         *c = Flat_Copy(e);
         *frames = New_List(*c, *frames);
-        Top = c - 1;
+        machine.Top = c - 1;
         next.push_back(0);
       } else {
         next.back()++;

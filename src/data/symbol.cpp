@@ -12,9 +12,7 @@
 #include "../common/errors.h"
 #include "manager.h"
 
-int16_t known = 0;
-int16_t anon = 0;
-int16_t Anons = 0;
+Symbols_State symbols;
 
 namespace {
 
@@ -31,7 +29,7 @@ std::unordered_map<std::string, int16_t> by_name;
 // at all), where no cell exists to append them to.
 std::unordered_map<int16_t, IPtr> anon_globals;
 
-bool Named(int16_t i) { return i >= 1 && i <= known; }
+bool Named(int16_t i) { return i >= 1 && i <= symbols.known; }
 
 // Lookups that reach Base_Env give the same binding until the store is swept, Base_Env
 // moves or a cell is appended; the answers are kept per epoch, by index (anonymous ones
@@ -45,8 +43,8 @@ uint64_t lookup_epoch = 1;
 IPtr hits_base = Nil;
 
 IPtr Base_Assoc(int16_t i) {
-  if (hits_base != Base_Env) {
-    hits_base = Base_Env;
+  if (hits_base != machine.Base_Env) {
+    hits_base = machine.Base_Env;
     lookup_epoch++;
   }
   std::vector<Base_Hit>& hits = i > 0 ? base_hits : anon_hits;
@@ -54,7 +52,7 @@ IPtr Base_Assoc(int16_t i) {
   if (hits.size() <= k) hits.resize(k + 1);
   if (hits[k].epoch == lookup_epoch) return hits[k].assoc;
   IPtr found = Nil;
-  for (IPtr e = Base_Env; e != Nil && found == Nil; e = B(e)->list.next) {
+  for (IPtr e = machine.Base_Env; e != Nil && found == Nil; e = B(e)->list.next) {
     IPtr a = B(e)->list.info;
     if (B(a)->assoc.var_index == i) found = a;
   }
@@ -74,7 +72,7 @@ void Init_Symbols() {
   ids.assign(1, Id_Entry{});
   by_name.clear();
   anon_globals.clear();
-  known = anon = Anons = 0;
+  symbols.known = symbols.anon = symbols.Anons = 0;
   Forget_Lookups();
 }
 
@@ -82,17 +80,17 @@ int16_t find_id(const char* p) {
   auto it = by_name.find(p);
   if (it != by_name.end()) return it->second;
   // Indices are 16-bit: past that the table cannot name more identifiers.
-  if (known == INT16_MAX) Report("Error", "Too many variables");
+  if (symbols.known == INT16_MAX) Report("Error", "Too many variables");
   IPtr a = New_Block(Assoc, 0);
-  known++;
-  B(a)->assoc.var_index = known;
+  symbols.known++;
+  B(a)->assoc.var_index = symbols.known;
   B(a)->assoc.var_value = OM;
   Id_Entry e;
   e.name = p;
   e.global_val = a;
   ids.push_back(std::move(e));
-  by_name.emplace(p, known);
-  return known;
+  by_name.emplace(p, symbols.known);
+  return symbols.known;
 }
 
 const char* Id_String(int16_t i) {
@@ -122,7 +120,7 @@ static IPtr Anon_Global(int16_t i, bool make) {
 
 IPtr Global_Val(int16_t i) {
   if (Named(i)) return ids[i].global_val;
-  IPtr a0 = Anon_Global(i, Environment == Nil);
+  IPtr a0 = Anon_Global(i, machine.Environment == Nil);
   if (a0 != Nil) return a0;
   Slot_Frame frame;
   IPtr* a = Push_Slot();
@@ -130,7 +128,7 @@ IPtr Global_Val(int16_t i) {
   B(*a)->assoc.var_index = i;
   B(*a)->assoc.var_value = OM;
   IPtr cell = New_List(*a, Nil);
-  IPtr last = Environment;
+  IPtr last = machine.Environment;
   while (B(last)->list.next != Nil) last = B(last)->list.next;
   B(last)->list.next = cell;
   Forget_Lookups();
@@ -139,15 +137,15 @@ IPtr Global_Val(int16_t i) {
 }
 
 IPtr Get_Assoc(int16_t i) {
-  if (trace_debug) {
-    snprintf(io_temp, IO_Temp_Size, "%s -- ", "Push");
+  if (switches.trace_debug) {
+    snprintf(printer.io_temp, IO_Temp_Size, "%s -- ", "Push");
     mcEputs();
     Print_Id(i);
     mcputc('\n');
   }
   bool kept = Named(i) || i < 0;
-  for (IPtr e = Environment; e != Nil; e = B(e)->list.next) {
-    if (e == Base_Env && kept) return Base_Assoc(i);
+  for (IPtr e = machine.Environment; e != Nil; e = B(e)->list.next) {
+    if (e == machine.Base_Env && kept) return Base_Assoc(i);
     IPtr a = B(e)->list.info;
     if (B(a)->assoc.var_index == i) return a;
   }
@@ -155,17 +153,17 @@ IPtr Get_Assoc(int16_t i) {
 }
 
 int16_t Mk_Var() {
-  anon--;
-  if (anon < Anons) Anons = anon;
-  return anon;
+  symbols.anon--;
+  if (symbols.anon < symbols.Anons) symbols.Anons = symbols.anon;
+  return symbols.anon;
 }
 
-void Free_Var() { anon++; }
+void Free_Var() { symbols.anon++; }
 
 void Release_Anonymous() {
-  anon = 0;
+  symbols.anon = 0;
   for (const auto& e : anon_globals) B(e.second)->assoc.var_value = OM;
-  for (IPtr e = Base_Env; e != Nil; e = B(e)->list.next) {
+  for (IPtr e = machine.Base_Env; e != Nil; e = B(e)->list.next) {
     IPtr a = B(e)->list.info;
     if (B(a)->assoc.var_index < 0) B(a)->assoc.var_value = OM;
   }
@@ -194,7 +192,7 @@ void Dump_One(IPtr a, int defined, int locked, int* n) {
 
 void Id_Dump(int defined, int locked) {
   int n = 0;
-  for (IPtr e = Environment; e != Nil; e = B(e)->list.next)
+  for (IPtr e = machine.Environment; e != Nil; e = B(e)->list.next)
     Dump_One(B(e)->list.info, defined, locked, &n);
   for (size_t i = 1; i < ids.size(); i++) Dump_One(ids[i].global_val, defined, locked, &n);
   mcPutString("\n!dump complete\n");

@@ -6,9 +6,13 @@
 
 #include "../common/block.h"
 
-extern int16_t known;  // identifiers entered
-extern int16_t anon;   // last anonymous index handed out
-extern int16_t Anons;  // lowest anonymous index handed out so far
+// The identifier table's counts.
+struct Symbols_State {
+  int16_t known = 0;  // identifiers entered
+  int16_t anon = 0;   // last anonymous index handed out
+  int16_t Anons = 0;  // lowest anonymous index handed out so far
+};
+extern Symbols_State symbols;
 
 // The index of a name, entering it when new. Names compare case-sensitively.
 int16_t find_id(const char* p);

@@ -62,16 +62,16 @@ void toggle(int16_t* var, const char* arg) {
 }
 
 static const Cmd cmds[] = {
-    {"setrandom", toggle, &setrandom},
-    {"echo", toggle, &echo_mode},
-    {"verbose", toggle, &verbose},
-    {"trace", toggle, &trace_debug},
-    {"source", toggle, &store_source},
-    {"stack", toggle, &stack_dump},
-    {"code", toggle, &instruction_printing},
-    {"gc", toggle, &gc_debug},
-    {"rational", toggle, &do_rational},
-    {"step", toggle, &single_step},  // the single-step debugger
+    {"setrandom", toggle, &switches.setrandom},
+    {"echo", toggle, &switches.echo_mode},
+    {"verbose", toggle, &switches.verbose},
+    {"trace", toggle, &switches.trace_debug},
+    {"source", toggle, &switches.store_source},
+    {"stack", toggle, &switches.stack_dump},
+    {"code", toggle, &switches.instruction_printing},
+    {"gc", toggle, &switches.gc_debug},
+    {"rational", toggle, &switches.do_rational},
+    {"step", toggle, &switches.single_step},  // the single-step debugger
     {nullptr, nullptr, nullptr},
 };
 
@@ -145,7 +145,7 @@ static int Do_Version(const char*, char*) {
 static int Do_Clear(const char*, char*) {
   mcPutString("!clear complete\n");
   Clear();
-  inside = 0;
+  driver.inside = 0;
   scanner.LastClear = 1;
   return TK_CLEAR;
 }
@@ -159,32 +159,32 @@ static long Long_Arg(char* arg) {
 
 static int Do_Allocate(const char*, char* arg) {
   long n = Long_Arg(arg);
-  while (n > current_mem && Add_Segment()) {
+  while (n > store.current_mem && Add_Segment()) {
   }
-  mcEprintf("Current GC memory = %ld, Limit = %ld\n", static_cast<long>(current_mem),
-            static_cast<long>(max_mem));
+  mcEprintf("Current GC memory = %ld, Limit = %ld\n", static_cast<long>(store.current_mem),
+            static_cast<long>(store.max_mem));
   return 0;
 }
 
 static int Do_Memory(const char*, char* arg) {
   if (!*First_Word(arg)) {
-    mcEprintf("Current GC memory = %ld, Limit = %ld\n", static_cast<long>(current_mem),
-              static_cast<long>(max_mem));
+    mcEprintf("Current GC memory = %ld, Limit = %ld\n", static_cast<long>(store.current_mem),
+              static_cast<long>(store.max_mem));
     return 0;
   }
   long n = Long_Arg(arg);
   // No more than the reserved store can serve (less than 2 GB only under a limit on
   // address space).
   long reach = static_cast<long>(Store_Reach());
-  if (n > current_mem && n > reach && reach < INT32_MAX) {
+  if (n > store.current_mem && n > reach && reach < INT32_MAX) {
     mcEprintf("A limit of %ld bytes cannot be reached: the data store has room for %ld\n", n,
               reach);
     n = reach;
   }
   // The limit is a 32-bit count of bytes.
-  if (n > current_mem) max_mem = static_cast<int32_t>(n > INT32_MAX ? INT32_MAX : n);
-  mcEprintf("Current GC memory = %ld, New Limit = %ld\n", static_cast<long>(current_mem),
-            static_cast<long>(max_mem));
+  if (n > store.current_mem) store.max_mem = static_cast<int32_t>(n > INT32_MAX ? INT32_MAX : n);
+  mcEprintf("Current GC memory = %ld, New Limit = %ld\n", static_cast<long>(store.current_mem),
+            static_cast<long>(store.max_mem));
   return 0;
 }
 

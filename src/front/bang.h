@@ -51,4 +51,3 @@ struct Directives_State {
 extern Directives_State directives;
 
 // Switch flags of the modules they steer.
-extern int16_t trace_debug, store_source, instruction_printing, do_rational;

@@ -21,7 +21,6 @@ namespace {
 // Scope entries beyond the fixed bound_list; the scopes are not limited in size.
 std::vector<int16_t> bound_overflow;
 
-int depth = 0;
 constexpr int Max_Depth = 4000;
 
 int16_t Bound_Entry(int i) {
@@ -57,10 +56,10 @@ void Jump_Back(IPtr target) {
 }
 
 Depth_Guard::Depth_Guard() {
-  if (depth >= Max_Depth) Report("Error", "Stack Overflow");
-  depth++;
+  if (printer.depth >= Max_Depth) Report("Error", "Stack Overflow");
+  printer.depth++;
 }
-Depth_Guard::~Depth_Guard() { depth--; }
+Depth_Guard::~Depth_Guard() { printer.depth--; }
 
 }  // namespace cg
 

@@ -191,8 +191,8 @@ void Splice_Table(const std::vector<uint8_t>& table) {
   tv_assert(Kind(placeholder) == Code);
   B(c)->code.cnext = B(placeholder)->code.cnext;
   B(parser.New_Code)->join.cnext = c;
-  if (instruction_printing) {
-    snprintf(io_temp, IO_Temp_Size, "0\t%s\nFlush %lx\tJoin %lx\n", Inst_Name(I_Mk_Env),
+  if (switches.instruction_printing) {
+    snprintf(printer.io_temp, IO_Temp_Size, "0\t%s\nFlush %lx\tJoin %lx\n", Inst_Name(I_Mk_Env),
              static_cast<unsigned long>(c), static_cast<unsigned long>(B(c)->code.cnext));
     mcEputs();
   }
@@ -206,7 +206,7 @@ void Function_Body(IPtr t, IPtr label) {
   Slot_Frame frame;
   Push(parser.New_Code);
   Push(parser.Tail_Code);
-  int16_t saved_anons = Anons;
+  int16_t saved_anons = symbols.Anons;
   Start_Code();
   Fix_Label(label, parser.New_Code);
   Emit(I_Mk_Env);
@@ -215,13 +215,13 @@ void Function_Body(IPtr t, IPtr label) {
   Emit(parser.nesting == Nesting::func ? I_POM : I_PNP);
   Emit(I_Return);
   Stop_Code();
-  Splice_Table(Local_Table(AST_2(head), dcls, Anons));
-  Anons = saved_anons;
-  tv_assert(Top == frame.base + 2);
+  Splice_Table(Local_Table(AST_2(head), dcls, symbols.Anons));
+  symbols.Anons = saved_anons;
+  tv_assert(machine.Top == frame.base + 2);
   parser.Tail_Code = frame.base[2];
   parser.New_Code = frame.base[1];
-  PC.ep_ptr = parser.Working_Code;
-  PC.ep_offset = 0;
+  machine.PC.ep_ptr = parser.Working_Code;
+  machine.PC.ep_offset = 0;
 }
 
 }  // namespace

@@ -12,8 +12,6 @@
 #include "interp.h"
 #include "scanner.h"
 
-flag single_step = 0;
-
 namespace {
 
 // The next command character: white space other than a newline is skipped.
@@ -21,46 +19,46 @@ int Command_Char() {
   int ch;
   do ch = catch_char();
   while (ch != -1 && ch != '\n' && isspace(ch));
-  need_prompt = 1;
+  driver.need_prompt = 1;
   reset_line();
   return ch;
 }
 
 void Evaluate() {
-  single_step = 0;
-  reading = 1;
+  switches.single_step = 0;
+  driver.reading = 1;
   int16_t dummy = 0;
   ReadExecute("!", 0, nullptr, &dummy);
-  reading = 0;
+  driver.reading = 0;
   reset_line();
-  if (*Top != Nil) {
-    mcPrint(*Top, stdout, 1);
+  if (*machine.Top != Nil) {
+    mcPrint(*machine.Top, stdout, 1);
     mcFlush(stdout);
   }
-  Top--;
-  single_step = 1;
+  machine.Top--;
+  switches.single_step = 1;
 }
 
 }  // namespace
 
 void Single_Step_Check() {
-  if (!single_step || (leap != -1 && leap < call_level)) return;
+  if (!switches.single_step || (driver.leap != -1 && driver.leap < machine.call_level)) return;
   Show_Line();
   mcputc('\n');
-  if (leap != -1) leap = call_level;
+  if (driver.leap != -1) driver.leap = machine.call_level;
   reset_line();
   for (;;) {
     mcPutString("?>");
     int ch = Command_Char();
     switch (ch) {
       case -1:  // no input left: run on rather than ask forever
-      case 'f': single_step = 0; return;
-      case 'l': leap = call_level; break;
-      case 'c': leap = -1; break;
+      case 'f': switches.single_step = 0; return;
+      case 'l': driver.leap = machine.call_level; break;
+      case 'c': driver.leap = -1; break;
       case 'e': Evaluate(); break;
       default:
         if (ch == '\n' || isspace(ch)) return;
-        snprintf(io_temp, IO_Temp_Size, "'%c' not recognized\n", ch);
+        snprintf(printer.io_temp, IO_Temp_Size, "'%c' not recognized\n", ch);
         mcEputs();
     }
   }

@@ -3,7 +3,5 @@
 
 #include "../common/globals.h"
 
-extern flag single_step;  // switched by the step directive
-
 // Called after each Source element; stops and prompts when the level allows.
 void Single_Step_Check();

@@ -12,13 +12,11 @@
 #include "../data/mp.h"
 #include "tokens.h"
 
-flag instruction_printing = 0;
-
 namespace {
 
 void List_Text(const char* fmt, unsigned long a = 0, unsigned long b = 0) {
-  if (!instruction_printing) return;
-  snprintf(io_temp, IO_Temp_Size, fmt, a, b);
+  if (!switches.instruction_printing) return;
+  snprintf(printer.io_temp, IO_Temp_Size, fmt, a, b);
   mcEputs();
 }
 
@@ -50,22 +48,22 @@ IPtr Append_F(int kind, IPtr datum) {
 }
 
 void Put_Word(int16_t w) {
-  if (PC.ep_offset & 1) PC.ep_offset++;
+  if (machine.PC.ep_offset & 1) machine.PC.ep_offset++;
   uint16_t u = static_cast<uint16_t>(w);
-  Buffer()[PC.ep_offset] = static_cast<uint8_t>(u & 0xFF);
-  Buffer()[PC.ep_offset + 1] = static_cast<uint8_t>(u >> 8);
-  PC.ep_offset = static_cast<int16_t>(PC.ep_offset + 2);
-  tv_assert(PC.ep_offset <= Max_Code + 2 * Gen_Mult);
+  Buffer()[machine.PC.ep_offset] = static_cast<uint8_t>(u & 0xFF);
+  Buffer()[machine.PC.ep_offset + 1] = static_cast<uint8_t>(u >> 8);
+  machine.PC.ep_offset = static_cast<int16_t>(machine.PC.ep_offset + 2);
+  tv_assert(machine.PC.ep_offset <= Max_Code + 2 * Gen_Mult);
 }
 
 void Out_Operand(int op, int16_t n) {
   Emit(op);
   Put_Word(n);
-  if (instruction_printing) {
-    snprintf(io_temp, IO_Temp_Size, "ref = %d\n", n);
+  if (switches.instruction_printing) {
+    snprintf(printer.io_temp, IO_Temp_Size, "ref = %d\n", n);
     mcEputs();
   }
-  if (PC.ep_offset >= Max_Code) Flush_Code();
+  if (machine.PC.ep_offset >= Max_Code) Flush_Code();
 }
 
 }  // namespace
@@ -73,8 +71,8 @@ void Out_Operand(int op, int16_t n) {
 void Start_Code() {
   parser.Working_Code = New_Block(Code, Code_Room);
   B(parser.Working_Code)->code.cnext = Nil;
-  PC.ep_ptr = parser.Working_Code;
-  PC.ep_offset = 0;
+  machine.PC.ep_ptr = parser.Working_Code;
+  machine.PC.ep_offset = 0;
   parser.New_Code = parser.Tail_Code = New_Block(Join, 0);
   List_Text("Start code at %lx\n", Id(parser.New_Code));
 }
@@ -82,8 +80,8 @@ void Start_Code() {
 void Stop_Code() { Flush_Code(); }
 
 void Flush_Code() {
-  tv_assert(PC.ep_offset <= Max_Code + 2 * Gen_Mult);
-  int n = PC.ep_offset;
+  tv_assert(machine.PC.ep_offset <= Max_Code + 2 * Gen_Mult);
+  int n = machine.PC.ep_offset;
   if (n == 0) return;
   IPtr c = New_Block(Code, n + 1);
   memcpy(B(c)->code.code, Buffer(), static_cast<size_t>(n));
@@ -91,8 +89,8 @@ void Flush_Code() {
   Append(c);
   List_Text("Flush %lx\t", Id(c));
   Append_Join();
-  PC.ep_ptr = parser.Working_Code;
-  PC.ep_offset = 0;
+  machine.PC.ep_ptr = parser.Working_Code;
+  machine.PC.ep_offset = 0;
 }
 
 IPtr Make_Join() {
@@ -101,13 +99,13 @@ IPtr Make_Join() {
 }
 
 void Emit(int op) {
-  tv_assert(PC.ep_ptr == parser.Working_Code && parser.Working_Code != Nil);
-  if (PC.ep_offset + 1 >= Max_Code) Flush_Code();
-  if (instruction_printing) {
-    snprintf(io_temp, IO_Temp_Size, "%d\t%s\n", PC.ep_offset, Inst_Name(op));
+  tv_assert(machine.PC.ep_ptr == parser.Working_Code && parser.Working_Code != Nil);
+  if (machine.PC.ep_offset + 1 >= Max_Code) Flush_Code();
+  if (switches.instruction_printing) {
+    snprintf(printer.io_temp, IO_Temp_Size, "%d\t%s\n", machine.PC.ep_offset, Inst_Name(op));
     mcEputs();
   }
-  Buffer()[PC.ep_offset++] = static_cast<uint8_t>(op);
+  Buffer()[machine.PC.ep_offset++] = static_cast<uint8_t>(op);
 }
 
 void Emit_Op(int kind) {
@@ -134,7 +132,7 @@ void Emit_Op(int kind) {
 void Out_Ref(int16_t n) { Out_Operand(I_PRef, n); }
 void Out_Env(int16_t n) { Out_Operand(I_Env_Extend, n); }
 void Out_Word(int16_t w) { Put_Word(w); }
-int Code_Fill() { return PC.ep_offset; }
+int Code_Fill() { return machine.PC.ep_offset; }
 
 void Out_Const(IPtr v) {
   // A fresh value lives only in this slot until its block is linked into the chain.
@@ -147,22 +145,22 @@ void Out_Const(IPtr v) {
 }
 
 void Out_Integer(const char* text) {
-  if (instruction_printing) {
+  if (switches.instruction_printing) {
     mcEprintf("int = %s\n", text);
   }
   Out_Const(mpStrToInt(text));
 }
 
 void Out_Real(double x) {
-  if (instruction_printing) {
-    snprintf(io_temp, IO_Temp_Size, "real = %g\n", x);
+  if (switches.instruction_printing) {
+    snprintf(printer.io_temp, IO_Temp_Size, "real = %g\n", x);
     mcEputs();
   }
   Out_Const(New_Real(x));
 }
 
 void Out_String(const char* s) {
-  if (instruction_printing) {
+  if (switches.instruction_printing) {
     mcEprintf("string = \"%s\"\n", s);
   }
   Out_Const(New_String(s));

@@ -12,8 +12,6 @@ constexpr int Max_Code = 250;  // fill level that forces a flush
 constexpr int Gen_Mult = 2;    // an operand instruction may run past Max_Code by this much twice
 constexpr int Code_Room = Max_Code + 2 * Gen_Mult;  // 254: hard bound of a code block
 
-extern flag instruction_printing;  // listing of the emitted code
-
 void Start_Code();
 void Stop_Code();
 void Flush_Code();

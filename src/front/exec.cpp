@@ -10,62 +10,59 @@
 #include "../vm/mc_io.h"
 #include "debug.h"
 
-int16_t call_level = 0;
-int16_t func_cnt = 0;
-
 namespace {
 
 void Trace(const char* text) {
-  if (!trace_debug) return;
-  snprintf(io_temp, IO_Temp_Size, "%s", text);
+  if (!switches.trace_debug) return;
+  snprintf(printer.io_temp, IO_Temp_Size, "%s", text);
   mcEputs();
 }
 
 void Run_Instruction(Block* b) {
-  int op = b->code.code[PC.ep_offset];
-  PC.ep_offset++;
+  int op = b->code.code[machine.PC.ep_offset];
+  machine.PC.ep_offset++;
   // No emitted byte lies outside the table; a stray one is a broken chain.
   tv_assert(op < Num_Instructions && Inst_Map[op].Action != nullptr);
-  if (trace_debug) {
-    snprintf(io_temp, IO_Temp_Size, "* %s\n", Inst_Map[op].Name);
+  if (switches.trace_debug) {
+    snprintf(printer.io_temp, IO_Temp_Size, "* %s\n", Inst_Map[op].Name);
     mcEputs();
   }
   Inst_Map[op].Action();
 }
 
 void Next_Element(Block* b) {
-  PC.ep_ptr = b->f.cnext;
-  PC.ep_offset = 0;
+  machine.PC.ep_ptr = b->f.cnext;
+  machine.PC.ep_offset = 0;
 }
 
 }  // namespace
 
 void Execute() {
   // A nested run (read, the debugger's evaluate) must not lose the level of the outer one.
-  int16_t outer_level = call_level;
-  Executing = 1;
-  call_level = 0;
-  while (PC.ep_ptr != Nil) {
-    if (Top >= AStack + Stack_Limit) Report("Error", "Stack Overflow");
-    Block* b = B(PC.ep_ptr);
+  int16_t outer_level = machine.call_level;
+  driver.Executing = 1;
+  machine.call_level = 0;
+  while (machine.PC.ep_ptr != Nil) {
+    if (machine.Top >= machine.AStack + Stack_Limit) Report("Error", "Stack Overflow");
+    Block* b = B(machine.PC.ep_ptr);
     switch (b->header.kind) {
       case Code: Run_Instruction(b); break;
       case Join: Next_Element(b); break;
       case Push_Label:
         mcPLabel(b->f.Fcdata);
-        Next_Element(B(PC.ep_ptr));
+        Next_Element(B(machine.PC.ep_ptr));
         Trace("* Push Label\n");
         break;
       case Push_Const: {
         // Unchecked: the test at the top of the loop leaves the reserve free, and a second
         // test here slowed tight loops measurably.
-        *++Top = b->f.Fcdata;
-        if (trace_debug) {
+        *++machine.Top = b->f.Fcdata;
+        if (switches.trace_debug) {
           Trace("* Push Const = ");
-          mcPrint(*Top, stdout, 1);
+          mcPrint(*machine.Top, stdout, 1);
           mcFlush(stdout);
         }
-        Next_Element(B(PC.ep_ptr));
+        Next_Element(B(machine.PC.ep_ptr));
         break;
       }
       case Source:
@@ -75,12 +72,12 @@ void Execute() {
         break;
       default: {
         int k = b->header.kind;
-        snprintf(io_temp, IO_Temp_Size, "Bad code block Kind = %d(0x%x)\n", k, k);
+        snprintf(printer.io_temp, IO_Temp_Size, "Bad code block Kind = %d(0x%x)\n", k, k);
         mcEputs();
         tv_assert(!"code chain element of a known kind");
       }
     }
   }
-  Executing = 0;
-  call_level = outer_level;
+  driver.Executing = 0;
+  machine.call_level = outer_level;
 }

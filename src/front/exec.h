@@ -7,8 +7,5 @@
 
 constexpr int Stack_Limit = 970;  // slots in use at which a step is refused
 
-extern int16_t call_level;   // depth of calls of functions written in the language
-extern int16_t func_cnt;     // serial number of the last function value made
-
 // Runs the chain from PC until its ep_ptr is Nil; errors leave by the recovery throw.
 void Execute();

@@ -33,7 +33,7 @@ void do_exit(int status) {
   Host_Exit(status);
 }
 
-void no_prompt(int b) { silent = static_cast<flag>(b); }
+void no_prompt(int b) { driver.silent = static_cast<flag>(b); }
 
 static long Clock_Ms() {
   using namespace std::chrono;
@@ -47,17 +47,17 @@ static long Clock_Ms() {
 void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last) {
   AST_Reset();
   // The running code stays reachable while new code is made; the result goes in its slot.
-  IPtr* base = Top;
-  Push(PC.ep_ptr);
+  IPtr* base = machine.Top;
+  Push(machine.PC.ep_ptr);
   // The line of a suspended statement (read, the debugger) is its own again afterwards.
   Push(parser.Last_Line);
   parser.Last_Line = Nil;
-  Exec_Point saved_pc = PC;
+  Exec_Point saved_pc = machine.PC;
   if (f) fpush(f, *last);
-  inside = 0;
-  last_prompt = new_prompt;
-  if (need_prompt) prompt(new_prompt);
-  need_prompt = 0;
+  driver.inside = 0;
+  driver.last_prompt = new_prompt;
+  if (driver.need_prompt) prompt(new_prompt);
+  driver.need_prompt = 0;
 
   Clear();
   int failed = yyparse();
@@ -86,22 +86,22 @@ void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last) 
   Stop_Code();
   parser.Live_AST = Nil;
 
-  PC.ep_ptr = parser.New_Code;
-  PC.ep_offset = 0;
+  machine.PC.ep_ptr = parser.New_Code;
+  machine.PC.ep_offset = 0;
   Execute();
-  PC = saved_pc;
-  tv_assert(Top == base + (is_expr ? 3 : 2));
+  machine.PC = saved_pc;
+  tv_assert(machine.Top == base + (is_expr ? 3 : 2));
   // Exactly one value is left: the expression's, or Nil for a statement or a program.
   // A nested run must not hand back a slot of the suspended code instead.
-  IPtr result = is_expr ? *Top : Nil;
+  IPtr result = is_expr ? *machine.Top : Nil;
   parser.Last_Line = base[2];
-  Top = base + 1;
-  *Top = result;
+  machine.Top = base + 1;
+  *machine.Top = result;
 }
 
 static void Done_Running() {
-  if (still_running) {
-    still_running = 0;
+  if (driver.still_running) {
+    driver.still_running = 0;
     host.still_running_unpopup();
     host.focus_console();
   }
@@ -127,8 +127,8 @@ static void Recover() {
   Pop_Data_Files();  // a failed read from a file leaves input to the console again
   Release_Anonymous();
   Done_Running();
-  if (stack_dump) {
-    for (IPtr* s = Jump_Top ? Jump_Top : Top; s > AStack; s--) {
+  if (switches.stack_dump) {
+    for (IPtr* s = machine.Jump_Top ? machine.Jump_Top : machine.Top; s > machine.AStack; s--) {
       IPtr e = *s;
       if (e && Kind(e) == Func && B(e)->close.cl_src != Nil &&
           Kind(B(e)->close.cl_src) == String) {
@@ -139,37 +139,37 @@ static void Recover() {
       }
     }
   }
-  CodeIsExecuting = 0;
-  Executing = 0;
+  driver.CodeIsExecuting = 0;
+  driver.Executing = 0;
   host.restore_cursor();
 }
 
 // One cycle: returns normally or through the recovery path.
 static void Cycle() {
   mcMkEmpty();
-  Environment = Base_Env;
-  leap = -1;
-  reading = 0;
+  machine.Environment = machine.Base_Env;
+  driver.leap = -1;
+  driver.reading = 0;
   // A failed cycle leaves its statement's line behind; ReadExecute hands back the line it
   // found, and a bare expression, which has no line of its own, would show that stale one
   // when printing its value fails.
   parser.Last_Line = Nil;
-  Jump_Top = nullptr;
+  machine.Jump_Top = nullptr;
   try {
     int16_t dummy = 0;
     long t0 = Clock_Ms();
     ReadExecute(">", 0, nullptr, &dummy);
     long t1 = Clock_Ms();
     Done_Running();
-    if (Timing) host.message_box(Elapsed_Text(t1 - t0).c_str(), "Calculation Finished");
-    IPtr v = *Top;
+    if (driver.Timing) host.message_box(Elapsed_Text(t1 - t0).c_str(), "Calculation Finished");
+    IPtr v = *machine.Top;
     if (v != Nil && v != NonPrint) {
       mcPrint(v, stdout, 1);
       mcFlush(stdout);
     }
-    Top--;
+    machine.Top--;
     tv_assert(mcIsEmpty());
-    tv_assert(Environment == Base_Env);
+    tv_assert(machine.Environment == machine.Base_Env);
   } catch (const Recovery&) {
     Recover();
   } catch (const std::bad_alloc&) {
@@ -187,19 +187,19 @@ static void Cycle() {
 void Execute_TAVRO_Line() {
   Drop_Pending_Interrupt();
   Cycle();
-  CodeIsExecuting = (reading && DelayAfterIncluding) ? 1 : 0;
-  inside = 0;
-  if (BreakOutOfProcessing == 1) {
-    CodeIsWaiting = 0;
-    CodeIsExecuting = 0;
+  driver.CodeIsExecuting = (driver.reading && driver.DelayAfterIncluding) ? 1 : 0;
+  driver.inside = 0;
+  if (driver.BreakOutOfProcessing == 1) {
+    driver.CodeIsWaiting = 0;
+    driver.CodeIsExecuting = 0;
     return;
   }
-  while (Including) Cycle();
-  if (CurrentLine < EndLine || StatementCount < NumStatements) {
-    CodeIsWaiting = 1;
+  while (driver.Including) Cycle();
+  if (driver.CurrentLine < driver.EndLine || driver.StatementCount < driver.NumStatements) {
+    driver.CodeIsWaiting = 1;
   } else {
-    CodeIsWaiting = 0;
-    host.prompt(CodeIsExecuting);
+    driver.CodeIsWaiting = 0;
+    host.prompt(driver.CodeIsExecuting);
   }
 }
 
@@ -208,26 +208,26 @@ void Execute_TAVRO_Line() {
 
 FILE* next_file() {
   FILE* f = nullptr;
-  while (!f && gargc > 0) {
-    f = fopen(gargv[0], "r");
+  while (!f && driver.gargc > 0) {
+    f = fopen(driver.gargv[0], "r");
     if (!f) {
-      std::string m = std::string("Cannot open '") + gargv[0] + "'\n";
+      std::string m = std::string("Cannot open '") + driver.gargv[0] + "'\n";
       mcPutString(m.c_str());
     }
-    loading = silent = 1;
-    gargc--;
-    gargv++;
+    driver.loading = driver.silent = 1;
+    driver.gargc--;
+    driver.gargv++;
   }
-  if (!f && gargc == 0) {
-    f = stdin1;
-    loading = silent = 0;
-    gargc = -1;
+  if (!f && driver.gargc == 0) {
+    f = driver.stdin1;
+    driver.loading = driver.silent = 0;
+    driver.gargc = -1;
   }
   return f;
 }
 
 FILE* open_init(const char* base) {
-  std::string dir = first_arg ? first_arg : "";
+  std::string dir = driver.first_arg ? driver.first_arg : "";
   size_t cut = dir.find_last_of('/');
   if (cut == std::string::npos) cut = dir.find_last_of('\\');
   bool has_dir = cut != std::string::npos;
@@ -248,35 +248,36 @@ FILE* open_init(const char* base) {
 }
 
 void Set_Arguments(const char* program, int count, char** files, FILE* console) {
-  first_arg = program;
-  gargc = count;
-  gargv = files;
-  stdin1 = console;
+  driver.first_arg = program;
+  driver.gargc = count;
+  driver.gargv = files;
+  driver.stdin1 = console;
 }
 
-void Set_Loading() { loading = silent = 1; }
+void Set_Loading() { driver.loading = driver.silent = 1; }
 
 size_t Take_Input(const char* text, size_t n) {
   n = std::min(n, static_cast<size_t>(Input_Size - 2));
-  memcpy(StringToBeExecuted, text, n);
-  StringToBeExecuted[n] = 0;
-  new_data = 1;
-  BreakOutOfProcessing = 0;
+  memcpy(driver.StringToBeExecuted, text, n);
+  driver.StringToBeExecuted[n] = 0;
+  driver.new_data = 1;
+  driver.BreakOutOfProcessing = 0;
   return n;
 }
 
-bool Reading_Data() { return reading; }
-bool Inside_Statement() { return inside; }
+bool Reading_Data() { return driver.reading; }
+bool Inside_Statement() { return driver.inside; }
 
 // ---------------------------------------------------------------------------------------
 // What the store asks of the driver: the host's poll, the interrupt, the still-running box.
 
 static void On_Alloc(bool poll) {
   if (poll) host.poll();
-  if (!BreakOutOfProcessing) return;
-  if (still_running) {
+  if (!driver.BreakOutOfProcessing) return;
+  if (driver.still_running) {
     host.still_running_unpopup();
-    still_running = CodeIsWaiting = CodeIsExecuting = new_data = Peeking = 0;
+    driver.still_running = driver.CodeIsWaiting = driver.CodeIsExecuting = driver.new_data =
+        driver.Peeking = 0;
     reset_line();
     host.focus_console();
     host.prompt(0);
@@ -288,18 +289,18 @@ static void On_Collect(Store_Event event, int32_t in_use) {
   switch (event) {
     case Store_Event::Collected:
       // The box shows that a long run is alive; input typed directly needs none.
-      if (direct_input) return;
-      if (!still_running) {
-        still_running = 1;
+      if (driver.direct_input) return;
+      if (!driver.still_running) {
+        driver.still_running = 1;
         host.still_running_popup();
       }
       host.still_running_update(in_use);
       return;
     case Store_Event::Exhausted:
-      if (!still_running) return;
-      still_running = 0;
-      CodeIsWaiting = 0;
-      CodeIsExecuting = 0;
+      if (!driver.still_running) return;
+      driver.still_running = 0;
+      driver.CodeIsWaiting = 0;
+      driver.CodeIsExecuting = 0;
       reset_line();
       host.still_running_unpopup();
       host.focus_console();
@@ -330,8 +331,8 @@ void Init_TAVRO() {
   Init_Symbols();
   Init_Key();
   hooks.bind_predefined();
-  Base_Env = Environment;
-  PC.ep_ptr = Nil;
-  PC.ep_offset = 0;
+  machine.Base_Env = machine.Environment;
+  machine.PC.ep_ptr = Nil;
+  machine.PC.ep_offset = 0;
   Init_Signals();
 }

@@ -14,8 +14,6 @@
 #include "scanner.h"
 #include "tokens.h"
 
-int16_t store_source = 1;  // keep the source text of statements (the source switch)
-
 void Clear_Func_State() {
   parser.func_level = 0;
   parser.Func_List = Nil;
@@ -39,7 +37,7 @@ void Source_Flush() {
   if (parser.Source_List == Nil && parser.Func_List == Nil) return;  // nothing would keep the text
   Slot_Frame frame;
   IPtr* text = Push_Slot();
-  *text = store_source ? Line_Text() : Nil;
+  *text = switches.store_source ? Line_Text() : Nil;
   if (parser.Func_List != Nil) {
     tv_assert(Kind(parser.Func_Tail) == List);
     IPtr cell = New_List(*text, Nil);
@@ -114,13 +112,13 @@ void fix_error() {
   mcPutString("\n!Syntax error - clearing input from:");
   Show_Error();
   mcPutString("\n!clear\n");
-  reading = 0;
+  driver.reading = 0;
   // Discarding the rest of the line may take more text from the shell, so the "!clear"
   // is queued only afterwards.
   yyclear();
   if (!Lookahead_Is_Clear()) {
-    strcpy(StringToBeExecuted, "!clear\n");
-    new_data = 1;
+    strcpy(driver.StringToBeExecuted, "!clear\n");
+    driver.new_data = 1;
   }
 }
 

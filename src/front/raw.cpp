@@ -53,13 +53,13 @@ void Reset_Source() {
 
 int immediate_char() {
   int c;
-  if (Including || scanner.pushes > 0) {
+  if (driver.Including || scanner.pushes > 0) {
     c = scanner.yyin ? getc(scanner.yyin) : EOF;
     if (c == EOF) return -1;
   } else {
-    c = static_cast<unsigned char>(StringToBeExecuted[pos]);
+    c = static_cast<unsigned char>(driver.StringToBeExecuted[driver.pos]);
     if (c == 0) return -1;
-    pos++;
+    driver.pos++;
   }
   if (c == '\r') c = '\n';
   return c;
@@ -68,32 +68,32 @@ int immediate_char() {
 // Waits until the shell hands over new text; the end of the host's input reads as an
 // empty text, so the scanner sees the end of input.
 static void Wait_For_Data() {
-  if (line_split && !new_data) return;
-  if (!new_data) {
-    CodeIsWaiting = 0;
+  if (line_split && !driver.new_data) return;
+  if (!driver.new_data) {
+    driver.CodeIsWaiting = 0;
     host.focus_console();
-    host.prompt(CodeIsExecuting);
-    while (!new_data)
+    host.prompt(driver.CodeIsExecuting);
+    while (!driver.new_data)
       if (!host.wait_input()) {
-        StringToBeExecuted[0] = 0;
-        new_data = 1;
+        driver.StringToBeExecuted[0] = 0;
+        driver.new_data = 1;
       }
   }
-  new_data = 0;
-  pos = 0;
+  driver.new_data = 0;
+  driver.pos = 0;
 }
 
 // Before a new line is taken: wait for the shell where the input needs it.
 static void Before_New_Line() {
-  if (!DelayAfterIncluding) {
-    if (!Including && scanner.pushes == 0) Wait_For_Data();
-  } else if (!Including) {
-    if (!inside && !reading) {
-      DelayAfterIncluding = 0;
+  if (!driver.DelayAfterIncluding) {
+    if (!driver.Including && scanner.pushes == 0) Wait_For_Data();
+  } else if (!driver.Including) {
+    if (!driver.inside && !driver.reading) {
+      driver.DelayAfterIncluding = 0;
       on_int(50);
     }
     Wait_For_Data();
-    DelayAfterIncluding = 0;
+    driver.DelayAfterIncluding = 0;
   }
 }
 
@@ -113,14 +113,14 @@ void Set_Line_Text(const char* text) {
 }
 
 static void Fill_Line() {
-  bool from_shell = !Including && scanner.pushes == 0;
+  bool from_shell = !driver.Including && scanner.pushes == 0;
   int n = 0, c = 0;
   end_mark = -1;
   while (n < Line_Size) {
     c = immediate_char();
     // A text that ends without a newline is a piece of a longer line: the rest comes with
     // the next text. Only an empty text is the end of the input.
-    if (c == -1 && from_shell && pos > 0) break;
+    if (c == -1 && from_shell && driver.pos > 0) break;
     if (c == -1) end_mark = static_cast<int16_t>(n);
     scanner.catch_line[n++] = static_cast<char>(c);
     if (c == -1 || c == '\n') break;
@@ -130,13 +130,13 @@ static void Fill_Line() {
   scanner.c_next = 0;
   line_split = from_shell && n == Line_Size && c != '\n' && c != -1;
   Keep_Line_Text(n);
-  if (echo_mode) {
+  if (switches.echo_mode) {
     std::string shown;
     for (int i = 0; i < n; i++)
       if (i != end_mark) shown += scanner.catch_line[i];
     mcPutString(shown.c_str());
   }
-  last_nl = n > 0 && scanner.catch_line[n - 1] == '\n';
+  printer.last_nl = n > 0 && scanner.catch_line[n - 1] == '\n';
 }
 
 static void Keep(int c) {
@@ -150,7 +150,7 @@ static void Keep(int c) {
 }
 
 int catch_char() {
-  if (reading && scanner.pushes > 0) {
+  if (driver.reading && scanner.pushes > 0) {
     // A read from a data file: no line buffering.
     int c = immediate_char();
     scanner.last_caught = static_cast<int16_t>(c);

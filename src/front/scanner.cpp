@@ -30,7 +30,7 @@ void Init_Scanner() {
   Reset_Source();
 }
 
-void prompt(const char* s) { last_prompt = s; }
+void prompt(const char* s) { driver.last_prompt = s; }
 
 // ---------------------------------------------------------------------------------------
 // Lookahead
@@ -74,13 +74,13 @@ static bool Is_Id_Char(int c) {
 
 // Every token but a directive's marks the statement as begun.
 static int Token(int t) {
-  inside = 1;
+  driver.inside = 1;
   return t;
 }
 
 static void Count_Line() {
   scanner.line_num++;
-  prompt(last_prompt);
+  prompt(driver.last_prompt);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -232,18 +232,18 @@ static void Skip_To_Line_End(bool keep) {
 
 // A directive line; 0 when scanning goes on.
 static int Scan_Directive() {
-  StatementCount++;
+  driver.StatementCount++;
   Skip_To_Line_End(true);
   int t = Bang(scanner.yytext);
   if (t) return t;
-  if (!inside && !Including) on_int(50);
+  if (!driver.inside && !driver.Including) on_int(50);
   return 0;
 }
 
 static void Scan_Comment() {
-  StatementCount++;
+  driver.StatementCount++;
   Skip_To_Line_End(false);
-  if (!inside && !Including) on_int(30);
+  if (!driver.inside && !driver.Including) on_int(30);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -291,7 +291,7 @@ int yylex() {
         Clear_Char();
         continue;
       case '\n':
-        if (scanner.inReadF) StatementCount++;
+        if (scanner.inReadF) driver.StatementCount++;
         Clear_Char();
         Count_Line();
         continue;
@@ -308,7 +308,7 @@ int yylex() {
         Clear_Char();
         return Token(c);
       case ';':
-        StatementCount++;
+        driver.StatementCount++;
         Clear_Char();
         return Token(';');
       case '%': Clear_Char(); return Token(TK_PERCENT);
@@ -400,8 +400,8 @@ static void End_Include() {
   if (scanner.yyin) fclose(scanner.yyin);
   scanner.geof = 0;
   fpop();
-  if (scanner.top == 0) Including = 0;
-  if (echo_mode || (!silent && !silent_running && scanner.top == 0)) {
+  if (scanner.top == 0) driver.Including = 0;
+  if (switches.echo_mode || (!driver.silent && !driver.silent_running && scanner.top == 0)) {
     if (!Output_At_Line_Start()) mcputc('\n');
     mcEprintf("!include %s completed\n", name);
   }
@@ -419,7 +419,7 @@ int yywrap() {
     do_exit(0);
   }
   End_Include();
-  prompt(last_prompt);
+  prompt(driver.last_prompt);
   return 0;
 }
 
@@ -435,6 +435,6 @@ void yyclear() {
   scanner.last_read = 0;
   scanner.saved = 0;
   reset_line();
-  inside = 0;
-  prompt(last_prompt);
+  driver.inside = 0;
+  prompt(driver.last_prompt);
 }

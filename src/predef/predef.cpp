@@ -41,7 +41,7 @@ void Mk_Pd(int32_t row) {
   Slot_Frame frame;
   IPtr* slot = Push_Slot();
   *slot = New_Block(Assoc, 0);
-  Environment = New_List(*slot, Environment);
+  machine.Environment = New_List(*slot, machine.Environment);
   int16_t id = find_id(PdList[row].name);
   B(*slot)->assoc.var_index = id;
   Lock(PdList[row].name);
@@ -53,7 +53,7 @@ void Mk_Pd(int32_t row) {
 }
 
 void Init_Pd() {
-  Environment = Nil;
+  machine.Environment = Nil;
   for (int32_t i = 0; i < Pd_Count; i++) Mk_Pd(i);
 }
 

@@ -7,7 +7,6 @@
 #include "../common/block.h"
 
 // 1: "/" on integers and negative integer powers give exact rationals; 0: reals.
-extern int16_t do_rational;
 
 // Kind tests: any number; an integer; an integer or a rational.
 int is_num(IPtr x);

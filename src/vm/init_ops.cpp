@@ -19,9 +19,10 @@ const char* Inst_Name(int op) {
 
 int16_t Code_Word() {
   // Operands stand at even offsets of the running code block, low byte first.
-  if (PC.ep_offset & 1) PC.ep_offset++;
-  const uint8_t* code = B(PC.ep_ptr)->code.code;
-  uint16_t u = static_cast<uint16_t>(code[PC.ep_offset] | (code[PC.ep_offset + 1] << 8));
-  PC.ep_offset = static_cast<int16_t>(PC.ep_offset + 2);
+  if (machine.PC.ep_offset & 1) machine.PC.ep_offset++;
+  const uint8_t* code = B(machine.PC.ep_ptr)->code.code;
+  uint16_t u =
+      static_cast<uint16_t>(code[machine.PC.ep_offset] | (code[machine.PC.ep_offset + 1] << 8));
+  machine.PC.ep_offset = static_cast<int16_t>(machine.PC.ep_offset + 2);
   return static_cast<int16_t>(u);
 }

@@ -21,8 +21,6 @@
 #include "../data/sort.h"
 #include "../data/symbol.h"
 
-int16_t out_col = 0, depth = 0, Max_Out_Line = 75, r_prec = 3, setrandom = 1;
-
 constexpr int Line_Buffer = 210;
 static char buffer[Line_Buffer + 8];
 
@@ -44,9 +42,9 @@ static void Write_Out(const char* s, int n, FILE* f) {
 // The last of the shallowest spaces after the indentation, or -1; *in_quotes tells where
 // the scan ended.
 static int Find_Break(bool* in_quotes) {
-  int d = depth, best = -1, best_d = 0;
+  int d = printer.depth, best = -1, best_d = 0;
   bool inq = false;
-  for (int i = depth; i < out_col; i++) {
+  for (int i = printer.depth; i < printer.out_col; i++) {
     char c = buffer[i];
     if (inq) {
       if (c == '"') inq = false;
@@ -60,7 +58,7 @@ static int Find_Break(bool* in_quotes) {
         best = i;
         best_d = d;
       }
-      if (d < depth) break;
+      if (d < printer.depth) break;
     }
   }
   *in_quotes = inq;
@@ -68,11 +66,11 @@ static int Find_Break(bool* in_quotes) {
 }
 
 static void Append(const char* s) {
-  while (*s) buffer[out_col++] = *s++;
+  while (*s) buffer[printer.out_col++] = *s++;
 }
 
 static void Break_Line(FILE* f) {
-  if (depth > 0.75 * Max_Out_Line) {
+  if (printer.depth > 0.75 * printer.Max_Out_Line) {
     mcFlush(f);
     Report("Error", "Nesting too deep for pretty printer.");
   }
@@ -85,9 +83,9 @@ static void Break_Line(FILE* f) {
   }
   New_Line();
   Write_Out(buffer, bp, f);
-  int d = depth;
+  int d = printer.depth;
   inq = false;
-  for (int i = depth; i < bp; i++) {
+  for (int i = printer.depth; i < bp; i++) {
     char c = buffer[i];
     if (inq) inq = c != '"';
     else if (c == '"') inq = true;
@@ -95,40 +93,40 @@ static void Break_Line(FILE* f) {
     else if (c == ']' || c == '}') d--;
   }
   Write_Out("\n", 1, f);
-  depth = static_cast<int16_t>(d < 0 ? 0 : d);
-  int rest = out_col - bp - 1;
-  memmove(buffer + depth, buffer + bp + 1, static_cast<size_t>(rest));
-  memset(buffer, ' ', static_cast<size_t>(depth));
-  out_col = static_cast<int16_t>(depth + rest);
+  printer.depth = static_cast<int16_t>(d < 0 ? 0 : d);
+  int rest = printer.out_col - bp - 1;
+  memmove(buffer + printer.depth, buffer + bp + 1, static_cast<size_t>(rest));
+  memset(buffer, ' ', static_cast<size_t>(printer.depth));
+  printer.out_col = static_cast<int16_t>(printer.depth + rest);
 }
 
 void show(const char* text, FILE* f) {
   for (const char* t = text; *t;) {
-    while (out_col >= Max_Out_Line) Break_Line(f);
+    while (printer.out_col >= printer.Max_Out_Line) Break_Line(f);
     if (*t == '\\') {
       // An escape is never split across lines.
-      while (*t) buffer[out_col++] = *t++;
+      while (*t) buffer[printer.out_col++] = *t++;
     } else {
-      buffer[out_col++] = *t++;
+      buffer[printer.out_col++] = *t++;
     }
-    tv_assert(out_col <= Line_Buffer);
+    tv_assert(printer.out_col <= Line_Buffer);
   }
 }
 
 void mcFlush(FILE* f) {
   New_Line();
-  Write_Out(buffer, out_col, f);
+  Write_Out(buffer, printer.out_col, f);
   Write_Out(";\n", 2, f);
-  depth = 0;
-  out_col = 0;
+  printer.depth = 0;
+  printer.out_col = 0;
   fflush(f);
 }
 
 int16_t mcSetMaxLine(int32_t n) {
   if (n > 200) Report("Error", "Max line too long");
   if (n < 10) Report("Error", "Max line too short");
-  int16_t old = Max_Out_Line;
-  Max_Out_Line = static_cast<int16_t>(n);
+  int16_t old = printer.Max_Out_Line;
+  printer.Max_Out_Line = static_cast<int16_t>(n);
   return old;
 }
 
@@ -184,7 +182,7 @@ static std::string Real_Text(bool expo, int prec, double x) {
 // The text of a real under r_prec, for mcPrint.
 static void Print_Real(double x, FILE* f) {
   double a = std::fabs(x);
-  int p = r_prec, m = std::abs(p);
+  int p = printer.r_prec, m = std::abs(p);
   bool fixed = p >= 0 && ((0.001 <= a && a < 1000000) || a == 0);
   show(Real_Text(!fixed, m, x).c_str(), f);
 }
@@ -263,7 +261,7 @@ static void Print_Kind(IPtr v, FILE* f, int verbose) {
     case String: Print_String(v, f); break;
     case Undef: show("OM", f); break;
     case Set:
-      if (!setrandom) {
+      if (!switches.setrandom) {
         mcPrintOrdered(v, f, verbose);
         break;
       }
@@ -273,7 +271,8 @@ static void Print_Kind(IPtr v, FILE* f, int verbose) {
       show("}", f);
       break;
     case Tuple:
-      if (B(v)->tuple.tuple_origin != def_orig) Show_Fmt(f, "%ld@", (long)B(v)->tuple.tuple_origin);
+      if (B(v)->tuple.tuple_origin != store.def_orig)
+        Show_Fmt(f, "%ld@", (long)B(v)->tuple.tuple_origin);
       show("[", f);
       if (verbose) Seq_Print(B(v)->tuple.tuple_value, f, 1, verbose);
       else show("!Tuple!", f);
@@ -318,7 +317,7 @@ struct Print_Level {
   explicit Print_Level(bool drop) : drop_line(drop) { print_nesting++; }
   ~Print_Level() {
     print_nesting--;
-    if (drop_line && std::uncaught_exceptions() > unwinding) out_col = depth = 0;
+    if (drop_line && std::uncaught_exceptions() > unwinding) printer.out_col = printer.depth = 0;
   }
   Print_Level(const Print_Level&) = delete;
   Print_Level& operator=(const Print_Level&) = delete;
@@ -326,7 +325,7 @@ struct Print_Level {
 }  // namespace
 
 void mcPrint(IPtr v, FILE* f, int verbose) {
-  if (print_nesting >= Max_Print_Nesting || Top >= AStack + AStack_Size - 8)
+  if (print_nesting >= Max_Print_Nesting || machine.Top >= machine.AStack + AStack_Size - 8)
     Report("Error", "Stack Overflow");
   Walk_Step();
   Print_Level level(true);
@@ -363,8 +362,8 @@ void mcPrintOrdered(IPtr v, FILE* f, int verbose) {
 static void Emit(const std::string& text, FILE* f) {
   for (size_t at = 0; at < text.size(); at += IO_Temp_Size - 1) {
     size_t n = std::min(text.size() - at, static_cast<size_t>(IO_Temp_Size - 1));
-    memcpy(io_temp, text.data() + at, n);
-    io_temp[n] = 0;
+    memcpy(printer.io_temp, text.data() + at, n);
+    printer.io_temp[n] = 0;
     mcEfputs(f);
   }
 }
@@ -387,7 +386,7 @@ static Field Field_Of(IPtr x, IPtr format) {
   switch (Kind(x)) {
     case Bignum: case Rational: fd = {10, 50, false}; break;
     case Real: fd = {20, 5, false}; break;
-    case String: fd = {0, Max_Out_Line, false}; break;
+    case String: fd = {0, printer.Max_Out_Line, false}; break;
     default: break;
   }
   if (Kind(format) == Integer) {
@@ -481,7 +480,7 @@ static void PrintF_Collection(IPtr x, IPtr format, FILE* f) {
   *hold = format;
   bool is_set = Kind(x) == Set;
   *elems = mcStart(is_set ? B(x)->set.set_value : B(x)->tuple.tuple_value);
-  int ordered = is_set ? !setrandom : 1;
+  int ordered = is_set ? !switches.setrandom : 1;
   IPtr e;
   if (each) {
     while (mcNext(&e, elems, ordered)) mcPrintF(e, format, f);
@@ -491,7 +490,7 @@ static void PrintF_Collection(IPtr x, IPtr format, FILE* f) {
 }
 
 void mcPrintF(IPtr x, IPtr format, FILE* f) {
-  if (print_nesting >= Max_Print_Nesting || Top >= AStack + AStack_Size - 8)
+  if (print_nesting >= Max_Print_Nesting || machine.Top >= machine.AStack + AStack_Size - 8)
     Report("Error", "Stack Overflow");
   Slot_Frame frame;
   *Push_Slot() = x;

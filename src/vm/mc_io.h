@@ -7,10 +7,8 @@
 
 #include "../common/block.h"
 
-// out_col: characters in the line buffer; depth: indentation of the current line;
-// Max_Out_Line: 10 ... 200; r_prec: digits after the point of reals (negative: exponent
-// notation); setrandom: 1 prints sets in random order, 0 sorted.
-extern int16_t out_col, depth, Max_Out_Line, r_prec, setrandom;
+// The printer's state is the printer record (common/globals.h); switches.setrandom: 1
+// prints sets in random order, 0 sorted.
 
 // Appends text to the line buffer, breaking lines at the shallowest nesting level.
 void show(const char* text, FILE* f);

@@ -12,8 +12,6 @@
 #include "../data/micro.h"
 #include "../data/mp.h"
 
-int16_t do_rational = 0;
-
 int is_num(IPtr x) {
   int k = Kind(x);
   return k == Integer || k == Bignum || k == Rational || k == Real;
@@ -235,7 +233,7 @@ IPtr Arith_Slash(IPtr a, IPtr b) {
   switch (Tower_Of(a, b)) {
     case T_Small:
     case T_Big:
-      if (!do_rational) return Real_Divide(a, b);
+      if (!switches.do_rational) return Real_Divide(a, b);
       if (Is_Zero(b)) Divide_By_Zero();
       return New_Rational(a, b);
     case T_Real: return Real_Divide(a, b);
@@ -339,7 +337,7 @@ static IPtr Int_Power(IPtr a, IPtr b) {
     B(*r)->bn.sign = sign;
     *r = mpNorm(*r);
     if (!neg) result = *r;
-    else if (do_rational) result = New_Rational(BigOne, *r);
+    else if (switches.do_rational) result = New_Rational(BigOne, *r);
     else result = Real_Result(1.0 / Real_Of(*r));
   }
   return result;
@@ -422,9 +420,9 @@ IPtr Arith_Negate(IPtr a) {
 // Instruction handlers: compute while the operands are in their slots, then pop.
 
 static void Binary(IPtr (*op)(IPtr, IPtr)) {
-  IPtr r = op(*(Top - 1), *Top);
-  Top--;
-  *Top = r;
+  IPtr r = op(*(machine.Top - 1), *machine.Top);
+  machine.Top--;
+  *machine.Top = r;
 }
 
 void opPlus() { Binary(Arith_Plus); }
@@ -434,4 +432,4 @@ void opSlash() { Binary(Arith_Slash); }
 void opDiv() { Binary(Arith_Div); }
 void opMod() { Binary(Arith_Mod); }
 void opExp() { Binary(Arith_Exp); }
-void opNegate() { *Top = Arith_Negate(*Top); }
+void opNegate() { *machine.Top = Arith_Negate(*machine.Top); }

@@ -7,8 +7,8 @@
 
 void Jump_To(IPtr label) {
   tv_assert(Kind(label) == Label);
-  PC.ep_ptr = B(label)->lab.lab_value;
-  PC.ep_offset = 0;
+  machine.PC.ep_ptr = B(label)->lab.lab_value;
+  machine.PC.ep_offset = 0;
 }
 
 int16_t Id_Watched(IPtr v) {
@@ -34,14 +34,14 @@ void Set_Id_Watched(IPtr v, int16_t i) {
 }
 
 void opCont() {
-  PC.ep_ptr = B(PC.ep_ptr)->code.cnext;
-  PC.ep_offset = 0;
+  machine.PC.ep_ptr = B(machine.PC.ep_ptr)->code.cnext;
+  machine.PC.ep_offset = 0;
 }
 
 void opNoOp() {}
-void opPop() { Top--; }
+void opPop() { machine.Top--; }
 void opDup() {
-  IPtr v = *Top;
+  IPtr v = *machine.Top;
   Push(v);
 }
 void opSwap() {
@@ -63,13 +63,13 @@ void opPAtom() {
 void opCons() {
   tv_assert(Opnd(1) && Kind(Opnd(0)) == List);
   IPtr cell = New_List(Opnd(1), Opnd(0));
-  Top--;
-  *Top = cell;
+  machine.Top--;
+  *machine.Top = cell;
 }
 
 void opRev() {
-  tv_assert(Kind(*Top) == List);
-  IPtr* operand = Top;
+  tv_assert(Kind(*machine.Top) == List);
+  IPtr* operand = machine.Top;
   Slot_Frame frame;
   IPtr* acc = Push_Slot();
   *acc = Nil;
@@ -78,6 +78,6 @@ void opRev() {
 }
 
 void opBr() {
-  IPtr label = *Top--;
+  IPtr label = *machine.Top--;
   Jump_To(label);
 }

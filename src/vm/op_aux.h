@@ -7,7 +7,7 @@
 #include "../common/globals.h"
 
 // The operand n slots below the top (0 = the top).
-inline IPtr& Opnd(int n) { return Top[-n]; }
+inline IPtr& Opnd(int n) { return machine.Top[-n]; }
 
 // Jumps to the join that a Label value names.
 void Jump_To(IPtr label);

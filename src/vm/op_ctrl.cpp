@@ -16,7 +16,7 @@
 namespace {
 
 void Trace_Id(const char* what, int16_t i) {
-  snprintf(io_temp, IO_Temp_Size, "%s -- ", what);
+  snprintf(printer.io_temp, IO_Temp_Size, "%s -- ", what);
   mcEputs();
   Print_Id(i);
   mcputc('\n');
@@ -38,12 +38,12 @@ void Bind(int16_t i, IPtr v) {
   *a = New_Block(Assoc, 0);
   B(*a)->assoc.var_index = i;
   B(*a)->assoc.var_value = v;
-  Environment = New_List(*a, Environment);
+  machine.Environment = New_List(*a, machine.Environment);
 }
 
 void Watch_Text(const std::string& head, IPtr v) {
   mcPutString(head.c_str());
-  mcPrint(v, stdout, verbose);
+  mcPrint(v, stdout, switches.verbose);
   mcFlush(stdout);
 }
 
@@ -57,7 +57,7 @@ void opPRef() {
 
 void opLookUp() {
   std::string name;
-  for (IPtr l = *Top; l != Nil; l = B(l)->list.next) {
+  for (IPtr l = *machine.Top; l != Nil; l = B(l)->list.next) {
     IPtr part = B(l)->list.info;
     if (Kind(part) == Integer) name += std::to_string(Int_Val(part));
     else if (Kind(part) == String) name += Str_Val(part);
@@ -65,63 +65,63 @@ void opLookUp() {
   }
   int16_t i = find_id(name.c_str());
   IPtr r = New_Ref(Get_Assoc(i));
-  *Top = r;
+  *machine.Top = r;
 }
 
 void opLoad() {
-  tv_assert(Kind(*Top) == Ref);
-  IPtr a = B(*Top)->ref.var_assoc;
+  tv_assert(Kind(*machine.Top) == Ref);
+  IPtr a = B(*machine.Top)->ref.var_assoc;
   int16_t i = B(a)->assoc.var_index;
   IPtr v = B(a)->assoc.var_value;
   Set_Id_Watched(v, Watched(i) ? i : 0);
-  *Top = v;
-  if (trace_debug) {
+  *machine.Top = v;
+  if (switches.trace_debug) {
     Trace_Id("Loading", i);
     show(" = ", stdout);
-    mcPrint(v, stdout, verbose);
+    mcPrint(v, stdout, switches.verbose);
     mcFlush(stdout);
   }
 }
 
 void opAssign() {
-  if (trace_debug) {
-    mcPrint(Opnd(1), stdout, verbose);
+  if (switches.trace_debug) {
+    mcPrint(Opnd(1), stdout, switches.verbose);
     show(" := ", stdout);
-    mcPrint(Opnd(0), stdout, verbose);
+    mcPrint(Opnd(0), stdout, switches.verbose);
     mcFlush(stdout);
   }
   mcAssign(Opnd(1), Opnd(0));
-  Top -= 2;
+  machine.Top -= 2;
 }
 
 void opEnv_Extend() {
   int16_t i = Code_Word();
-  if (trace_debug) Trace_Id("Extend by", i);
+  if (switches.trace_debug) Trace_Id("Extend by", i);
   Bind(i, OM);
 }
 
 void opEnv_Pop() {
-  tv_assert(Environment != Nil);
-  Environment = B(Environment)->list.next;
+  tv_assert(machine.Environment != Nil);
+  machine.Environment = B(machine.Environment)->list.next;
 }
 
 void opMk_Closure() {
   tv_assert(Kind(Opnd(1)) == Label);
-  func_cnt++;
+  machine.func_cnt++;
   IPtr f = New_Block(Func, 0);
   Block* b = B(f);
   b->close.cl_code = B(Opnd(1))->lab.lab_value;
   tv_assert(Kind(b->close.cl_code) == Join);
-  b->close.cl_env = Environment;
+  b->close.cl_env = machine.Environment;
   b->close.cl_src = Opnd(0);
-  b->close.cl_cnt = func_cnt;
-  Top--;
-  *Top = f;
+  b->close.cl_cnt = machine.func_cnt;
+  machine.Top--;
+  *machine.Top = f;
 }
 
 // Binds one parameter to the head of the remaining arguments (a slot) and advances it.
 static void Bind_Argument(const char* what, int16_t i, IPtr* rest) {
-  if (trace_debug) Trace_Id(what, i);
+  if (switches.trace_debug) Trace_Id(what, i);
   IPtr v = B(*rest)->list.info;
   Bind(i, v);
   *rest = B(*rest)->list.next;
@@ -129,7 +129,7 @@ static void Bind_Argument(const char* what, int16_t i, IPtr* rest) {
 }
 
 void opMk_Env() {
-  IPtr* rest = Top;  // the argument list, consumed in place
+  IPtr* rest = machine.Top;  // the argument list, consumed in place
   for (int16_t i = Code_Word(); i != 0; i = Code_Word()) {
     if (*rest == Nil) Report("Error", "Too few arguments");
     Bind_Argument("Parameter", i, rest);
@@ -138,22 +138,22 @@ void opMk_Env() {
   for (int16_t i = Code_Word(); i != 0; i = Code_Word()) Bind_Argument("Opt", i, rest);
   if (*rest != Nil) Report("Error", "Too many arguments");
   for (int16_t i = Code_Word(); i != 0; i = Code_Word()) {
-    if (trace_debug) Trace_Id("Local", i);
+    if (switches.trace_debug) Trace_Id("Local", i);
     Bind(i, OM);
   }
-  Top--;
+  machine.Top--;
 }
 
 void opReturn() {
-  call_level--;
-  IPtr v = *Top--;
-  while (!mcIsEmpty() && Kind(*Top) == Iter) Top--;
-  if (mcIsEmpty() || Kind(*Top) != Func) Report("Error", "Return at top level");
-  IPtr r = *Top;
-  *Top = v;
-  PC.ep_ptr = B(r)->close.cl_code;
-  PC.ep_offset = 0;
-  Environment = B(r)->close.cl_env;
+  machine.call_level--;
+  IPtr v = *machine.Top--;
+  while (!mcIsEmpty() && Kind(*machine.Top) == Iter) machine.Top--;
+  if (mcIsEmpty() || Kind(*machine.Top) != Func) Report("Error", "Return at top level");
+  IPtr r = *machine.Top;
+  *machine.Top = v;
+  machine.PC.ep_ptr = B(r)->close.cl_code;
+  machine.PC.ep_offset = 0;
+  machine.Environment = B(r)->close.cl_env;
   parser.Last_Line = B(r)->close.cl_src;
   int16_t w = B(r)->close.id_watched;
   if (w) {
@@ -183,32 +183,32 @@ int Override_Image(IPtr table, IPtr key, IPtr* image) {
 }  // namespace
 
 int Call_Func() {
-  IPtr* f = Top - 1;
-  IPtr* arg = Top;
+  IPtr* f = machine.Top - 1;
+  IPtr* arg = machine.Top;
   if (B(*f)->close.cl_override != Nil) {
     IPtr* key = Push_Slot();
     *key = *arg;
     if (Kind(*key) == List) *key = New_Tuple(*key, 1);
     IPtr image = OM;
     if (Override_Image(B(*f)->close.cl_override, *key, &image) == 1) {
-      Top = f;
+      machine.Top = f;
       *f = image;
       return 0;
     }
-    Top = arg;
+    machine.Top = arg;
   }
   if (Kind(*arg) != List) *arg = New_List(*arg, Nil);
   IPtr r = New_Block(Func, 0);
   Block* rb = B(r);
-  rb->close.cl_env = Environment;
-  rb->close.cl_code = B(PC.ep_ptr)->code.cnext;
+  rb->close.cl_env = machine.Environment;
+  rb->close.cl_code = B(machine.PC.ep_ptr)->code.cnext;
   rb->close.cl_src = parser.Last_Line;
   rb->close.id_watched = B(*f)->close.id_watched;
-  call_level++;
-  PC.ep_ptr = B(*f)->close.cl_code;
-  PC.ep_offset = 0;
-  tv_assert(Kind(PC.ep_ptr) == Join);
-  Environment = B(*f)->close.cl_env;
+  machine.call_level++;
+  machine.PC.ep_ptr = B(*f)->close.cl_code;
+  machine.PC.ep_offset = 0;
+  tv_assert(Kind(machine.PC.ep_ptr) == Join);
+  machine.Environment = B(*f)->close.cl_env;
   *f = r;
   return 1;
 }

@@ -51,9 +51,9 @@ IPtr Key_Of(IPtr* arg) {
 }
 
 void Show_Args(IPtr arg) {
-  if (Kind(arg) != List) return mcPrint(arg, stdout, verbose);
+  if (Kind(arg) != List) return mcPrint(arg, stdout, switches.verbose);
   for (IPtr l = arg; l != Nil; l = B(l)->list.next) {
-    mcPrint(B(l)->list.info, stdout, verbose);
+    mcPrint(B(l)->list.info, stdout, switches.verbose);
     if (B(l)->list.next != Nil) show(", ", stdout);
   }
 }
@@ -73,7 +73,7 @@ void Watch_Apply(IPtr f, IPtr arg, const char* open, const char* close) {
 
 void Watch_Yields(IPtr r) {
   mcPutString("! Yields: ");
-  mcPrint(r, stdout, verbose);
+  mcPrint(r, stdout, switches.verbose);
   mcFlush(stdout);
 }
 
@@ -99,7 +99,7 @@ IPtr Index_Value(IPtr f, IPtr idx, bool image) {
 
 // The single image of the key in the slot at the top under map f.
 IPtr Map_Value(IPtr f) {
-  IPtr key = Key_Of(Top);
+  IPtr key = Key_Of(machine.Top);
   if (Kind(key) == Undef) BAD_SMAP("", f, key);
   Slot_Frame frame;
   IPtr* h = Push_Slot();
@@ -115,26 +115,26 @@ IPtr Map_Value(IPtr f) {
 // The result r of a selection replaces f; the argument slot is popped.
 void Selected(IPtr r, bool watched) {
   Opnd(1) = r;
-  Top--;
-  if (watched) Watch_Yields(*Top);
+  machine.Top--;
+  if (watched) Watch_Yields(*machine.Top);
 }
 
 }  // namespace
 
-void opMk_Tuple() { *Top = New_Tuple(*Top, def_orig); }
-void opMk_Set() { *Top = New_Set(*Top); }
+void opMk_Tuple() { *machine.Top = New_Tuple(*machine.Top, store.def_orig); }
+void opMk_Set() { *machine.Top = New_Set(*machine.Top); }
 
 void opCnt2() {
   IC2();
-  *Top = Range_Values(*Top);
+  *machine.Top = Range_Values(*machine.Top);
 }
 
 void opCnt3() {
   IC3();
-  *Top = Range_Values(*Top);
+  *machine.Top = Range_Values(*machine.Top);
 }
 
-void opCount() { *Top = New_Integer(mcLen(*Top)); }
+void opCount() { *machine.Top = New_Integer(mcLen(*machine.Top)); }
 
 void opWith() {
   IPtr s = Opnd(1), x = Opnd(0);
@@ -145,32 +145,32 @@ void opWith() {
     IPtr* tree = Push_Slot();
     *tree = mcCat(B(s)->tuple.tuple_value, x);
     r = New_Tuple(*tree, B(s)->tuple.tuple_origin);
-    Top--;
+    machine.Top--;
   } else {
     BAD_ARGS("with", s, x);
   }
-  Top--;
-  *Top = r;
+  machine.Top--;
+  *machine.Top = r;
 }
 
 void opLess() {
   if (Kind(Opnd(1)) != Set) BAD_ARGS("less", Opnd(1), Opnd(0));
   IPtr r = mcLess(Opnd(0), Opnd(1));
-  Top--;
-  *Top = r;
+  machine.Top--;
+  *machine.Top = r;
 }
 
 void opFrom() {
   mcFrom(Opnd(1), Opnd(0));
-  Top -= 2;
+  machine.Top -= 2;
 }
 void opFromb() {
   mcFromb(Opnd(1), Opnd(0));
-  Top -= 2;
+  machine.Top -= 2;
 }
 void opFrome() {
   mcFrome(Opnd(1), Opnd(0));
-  Top -= 2;
+  machine.Top -= 2;
 }
 
 void opOrig() {
@@ -178,8 +178,8 @@ void opOrig() {
   IPtr t = Kind(a) == Tuple ? a : b, n = Kind(a) == Tuple ? b : a;
   if (Kind(t) != Tuple || Kind(n) != Integer) BAD_ARGS("@", a, b);
   IPtr r = New_Tuple(B(t)->tuple.tuple_value, Int_Val(n));
-  Top--;
-  *Top = r;
+  machine.Top--;
+  *machine.Top = r;
 }
 
 void opSMap() {
@@ -191,14 +191,14 @@ void opSMap() {
     case String:
     case Tuple: return Selected(Index_Value(f, Opnd(0), false), watched);
     case Func:
-      if (Call_Func() == 0 && watched) Watch_Yields(*Top);
+      if (Call_Func() == 0 && watched) Watch_Yields(*machine.Top);
       return;
     case Predef:
       if (Kind(Opnd(0)) != List) Opnd(0) = New_List(Opnd(0), Nil);
       return Selected(hooks.call_predefined(Opnd(1), Opnd(0)), watched);
     case Ref:
-      Select_Ref(f, SMap_Sel, Key_Of(Top), OM);
-      Top--;
+      Select_Ref(f, SMap_Sel, Key_Of(machine.Top), OM);
+      machine.Top--;
       return;
     default: BAD_SMAP("", f, Opnd(0));
   }
@@ -211,11 +211,11 @@ void opMMap() {
   if (watched) Watch_Apply(f, Opnd(0), "{", "}");
   switch (k) {
     case Set: {
-      IPtr key = Key_Of(Top);
+      IPtr key = Key_Of(machine.Top);
       IPtr* h = Push_Slot();
       *h = mcImages(B(f)->set.set_value, key);
       IPtr r = New_Set(*h);
-      Top--;
+      machine.Top--;
       return Selected(r, watched);
     }
     case String:
@@ -224,12 +224,12 @@ void opMMap() {
       *l = Index_Value(f, Opnd(1), true);
       *l = Kind(*l) == Undef ? Nil : New_List(*l, Nil);
       IPtr r = New_Set(*l);
-      Top--;
+      machine.Top--;
       return Selected(r, watched);
     }
     case Ref:
-      Select_Ref(f, MMap_Sel, Key_Of(Top), OM);
-      Top--;
+      Select_Ref(f, MMap_Sel, Key_Of(machine.Top), OM);
+      machine.Top--;
       return;
     default: BAD_MMAP("", f, Opnd(0));
   }
@@ -260,16 +260,16 @@ IPtr Slice_Of(IPtr b, IPtr lo, IPtr hi) {
   IPtr* part = Push_Slot();
   *part = to < at ? NilT : mcTSlice(B(b)->tuple.tuple_value, Clamp(at - o), Clamp(to - o));
   IPtr r = New_Tuple(*part, static_cast<int32_t>(o));
-  Top--;
+  machine.Top--;
   return r;
 }
 
 void Watch_Slice(IPtr b, IPtr lo, IPtr hi) {
   Watch_Head(b);
   show("(", stdout);
-  if (lo != Nil) mcPrint(lo, stdout, verbose);
+  if (lo != Nil) mcPrint(lo, stdout, switches.verbose);
   show("..", stdout);
-  if (hi != Nil) mcPrint(hi, stdout, verbose);
+  if (hi != Nil) mcPrint(hi, stdout, switches.verbose);
   show(")", stdout);
   mcFlush(stdout);
 }
@@ -281,14 +281,14 @@ void opSlice() {
   int k = Kind(b);
   if (k == Ref) {
     Select_Ref(b, Slice_Sel, lo, hi);
-    Top -= 2;
+    machine.Top -= 2;
     return;
   }
   if (k != String && k != Tuple) BAD_SLICE("", b, lo, hi);
   bool watched = Id_Watched(b) != 0;
   if (watched) Watch_Slice(b, lo, hi);
   IPtr r = Slice_Of(b, lo, hi);
-  Top -= 2;
-  *Top = r;
+  machine.Top -= 2;
+  *machine.Top = r;
   if (watched) Watch_Yields(r);
 }

@@ -23,7 +23,7 @@ namespace {
 
 [[noreturn]] void Bad_Stream(const char* text, IPtr d) {
   mcPutString(text);
-  mcPrint(d, stdout, verbose);
+  mcPrint(d, stdout, switches.verbose);
   mcFlush(stdout);
   Jump_Err_Ret();
 }
@@ -96,10 +96,10 @@ IPtr Item_Value(const std::string& s) {
       const char* digits = s.c_str() + (sign ? 1 : 0);
       IPtr v = *digits ? mpStrToInt(digits) : New_Integer(0);  // a lone sign is 0
       if (s[0] != '-') return v;
-      IPtr* old_top = Top;
+      IPtr* old_top = machine.Top;
       *Push_Slot() = v;
       v = Arith_Negate(v);
-      Top = old_top;
+      machine.Top = old_top;
       return v;
     }
     // atof knows only e and E: with f or F the exponent is not read.
@@ -111,17 +111,17 @@ IPtr Item_Value(const std::string& s) {
 
 // The state a readf item changes, given back however the item ends.
 struct ReadF_Guard {
-  flag saved = silent_running;
+  flag saved = driver.silent_running;
   ReadF_Guard() {
     scanner.inReadF = 1;
-    silent_running = 1;
+    driver.silent_running = 1;
   }
   ~ReadF_Guard() {
-    silent_running = saved;
+    driver.silent_running = saved;
     scanner.inReadF = 0;
   }
   [[noreturn]] void Fail(const char* message) const {
-    silent_running = saved;
+    driver.silent_running = saved;
     Report("Error", message);
   }
 };
@@ -132,7 +132,7 @@ constexpr size_t Longest = 200;         // an item reaching this length is too l
 // One readf item from f (null: the console) into target; returns the file's lookahead.
 int mcReadF(IPtr target, IPtr format, FILE* f, int last) {
   ReadF_Guard guard;
-  reading = 1;
+  driver.reading = 1;
   if (f) fpush(f, last);
   bool exact = false;
   int32_t limit = 1000;
@@ -163,14 +163,14 @@ int mcReadF(IPtr target, IPtr format, FILE* f, int last) {
   }
   scanner.geof = item.empty() ? 1 : 0;
   if (item.size() >= Longest) guard.Fail("input item too long");
-  IPtr* old_top = Top;
+  IPtr* old_top = machine.Top;
   IPtr* value = Push_Slot();
   *value = exact ? New_String_N(item.data(), static_cast<int32_t>(item.size()))
                  : Item_Value(item);
   if (f) last = fpop();
-  reading = 0;
+  driver.reading = 0;
   mcAssign(target, *value);
-  Top = old_top;
+  machine.Top = old_top;
   return last;
 }
 
@@ -182,7 +182,7 @@ void opPrint() {
     mcPrint(B(l)->list.info, f, 1);
     mcFlush(f);
   }
-  Top -= 2;
+  machine.Top -= 2;
 }
 
 void opPrintF() {
@@ -193,7 +193,7 @@ void opPrintF() {
     if (B(l)->list.next == Nil) break;
   }
   if (f == stdout) fflush(stdout);
-  Top -= 2;
+  machine.Top -= 2;
 }
 
 void opRead() {
@@ -206,18 +206,18 @@ void opRead() {
     // The input just read may have closed the file.
     FILE* f = In_Stream(d);
     int16_t last = static_cast<int16_t>(f ? Last_Of(d) : 0);
-    reading = 1;
-    Executing = 0;
+    driver.reading = 1;
+    driver.Executing = 0;
     ReadExecute("?", 1, f, &last);
-    Executing = 0;
-    reading = 0;
+    driver.Executing = 0;
+    driver.reading = 0;
     if (f) Keep_Last(d, last);
-    mcAssign(mcAccess(B(Opnd(2))->tuple.tuple_value, i), *Top);
-    Top--;
+    mcAssign(mcAccess(B(Opnd(2))->tuple.tuple_value, i), *machine.Top);
+    machine.Top--;
   }
   if (from_file && scanner.geof) B(d)->file.file_eof = 1;
   scanner.geof = 0;
-  Top -= 2;
+  machine.Top -= 2;
 }
 
 // The targets alternate place and format. The rest of a console line after the items is
@@ -236,6 +236,6 @@ void opReadF() {
   }
   if (from_file && scanner.geof) B(d)->file.file_eof = 1;
   scanner.geof = 0;
-  StatementCount++;
-  Top -= 2;
+  driver.StatementCount++;
+  machine.Top -= 2;
 }

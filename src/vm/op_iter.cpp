@@ -43,9 +43,9 @@ IPtr List_Of(IPtr* first, int n) {
 
 // Replaces the n slots from the top down with one holding the list of their values.
 void Collapse(int n) {
-  IPtr r = List_Of(Top - n + 1, n);
-  Top -= n - 1;
-  *Top = r;
+  IPtr r = List_Of(machine.Top - n + 1, n);
+  machine.Top -= n - 1;
+  *machine.Top = r;
 }
 
 // Strings and tuples keep their position in a cell of their own in front of the walk
@@ -84,7 +84,7 @@ void GIter(int request) {
       IPtr* walk = Push_Slot();
       *walk = mcStart(B(src)->tuple.tuple_value);
       B(it)->iter.i_Values = Positioned(New_Integer(o), *walk);
-      Top--;
+      machine.Top--;
       break;
     }
     case List:
@@ -93,8 +93,8 @@ void GIter(int request) {
       break;
     default: BAD_VAL("Can't iterate over", src);
   }
-  Top -= 2;
-  *Top = it;
+  machine.Top -= 2;
+  *machine.Top = it;
 }
 
 [[noreturn]] void Bad2() { Report("Error", "Bad args in low..high"); }
@@ -204,7 +204,7 @@ bool Big_Next(IPtr range, IPtr* value) {
   *sum = mpForce(Info(Cell(range, 2)));
   *sum = mpForce(mpAddSub(Info(range), *sum, 1));
   B(range)->list.info = *sum;
-  Top--;
+  machine.Top--;
   return true;
 }
 
@@ -229,7 +229,7 @@ bool Rat_Next(IPtr range, IPtr* value) {
   IPtr* sum = Push_Slot();
   *sum = RatForce(RatAdd(Info(range), Info(Cell(range, 2))));
   B(range)->list.info = *sum;
-  Top--;
+  machine.Top--;
   return true;
 }
 
@@ -305,7 +305,7 @@ bool Set_Next(IPtr it, IPtr* value) {
   *work = B(it)->iter.i_Values;
   bool more = Walk(work, value, 0);
   B(it)->iter.i_Values = *work;
-  Top--;
+  machine.Top--;
   if (more) Count_Up(it);
   return more;
 }
@@ -326,7 +326,7 @@ bool Tuple_Next(IPtr it, IPtr* value) {
       *value = New_List(*work, *value);
     }
   }
-  Top--;
+  machine.Top--;
   return more;
 }
 
@@ -366,9 +366,9 @@ bool MMap_Next(IPtr it, IPtr* value) {
 }
 
 void Trace_Assign(IPtr target, IPtr value) {
-  mcPrint(target, stdout, verbose);
+  mcPrint(target, stdout, switches.verbose);
   show(" := ", stdout);
-  mcPrint(value, stdout, verbose);
+  mcPrint(value, stdout, switches.verbose);
   mcFlush(stdout);
 }
 
@@ -393,7 +393,7 @@ void opMk_3Cnt() {
 void opIter_Next() {
   IPtr it = Opnd(1);
   if (Kind(it) != Iter) Report("Error", "Iter_Next(internal error)");
-  IPtr* old_top = Top;
+  IPtr* old_top = machine.Top;
   IPtr* target = Push_Slot();
   IPtr* value = Push_Slot();
   *target = B(it)->iter.i_LHS;
@@ -413,20 +413,20 @@ void opIter_Next() {
   }
   if (!more) {
     IPtr label = *old_top;
-    Top = old_top - 1;
+    machine.Top = old_top - 1;
     Jump_To(label);
     mcDel_Env(B(it)->iter.i_LHS);
-    *Top = B(it)->iter.i_Rest;
+    *machine.Top = B(it)->iter.i_Rest;
     return;
   }
-  if (trace_debug) Trace_Assign(*target, *value);
+  if (switches.trace_debug) Trace_Assign(*target, *value);
   mcAssign(*target, *value);
-  Top = old_top - 1;
+  machine.Top = old_top - 1;
 }
 
 void opCl_Iter() {
-  for (IPtr c = *Top; c != Nil; c = B(c)->iter.i_Rest) mcDel_Env(B(c)->iter.i_LHS);
-  Top--;
+  for (IPtr c = *machine.Top; c != Nil; c = B(c)->iter.i_Rest) mcDel_Env(B(c)->iter.i_LHS);
+  machine.Top--;
 }
 
 // The current value of an iterator target: a place's value, a tuple of the values of a
@@ -447,7 +447,7 @@ IPtr mcFetchVal(IPtr target) {
         *v = mcFetchVal(mcAccess(tree, i));
         *acc = New_List(*v, *acc);
       }
-      IPtr t = New_Tuple(*acc, def_orig);
+      IPtr t = New_Tuple(*acc, store.def_orig);
       return t;
     }
     default: tv_assert(!"iterator target"); return OM;
@@ -469,10 +469,10 @@ IPtr mcIterLoad(IPtr chain) {
 }
 
 void opIter_Load() {
-  if (Kind(*Top) != Iter) Assert_Fail("Kind(R(Only_Op)) == Iter", __FILE__, __LINE__);
-  IPtr it = *Top;
+  if (Kind(*machine.Top) != Iter) Assert_Fail("Kind(R(Only_Op)) == Iter", __FILE__, __LINE__);
+  IPtr it = *machine.Top;
   if (B(it)->iter.i_Rest == Nil) {
-    *Top = mcFetchVal(B(it)->iter.i_LHS);
+    *machine.Top = mcFetchVal(B(it)->iter.i_LHS);
     return;
   }
   IPtr t;
@@ -480,7 +480,7 @@ void opIter_Load() {
     Slot_Frame frame;
     IPtr* l = Push_Slot();
     *l = mcIterLoad(it);
-    t = New_Tuple(*l, def_orig);
+    t = New_Tuple(*l, store.def_orig);
   }
-  *Top = t;
+  *machine.Top = t;
 }

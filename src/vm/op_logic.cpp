@@ -13,8 +13,8 @@
 namespace {
 
 void Result(bool r) {
-  Top--;
-  *Top = New_Boolean(r);
+  machine.Top--;
+  *machine.Top = New_Boolean(r);
 }
 
 bool Truth(IPtr v, const char* op, IPtr left, IPtr right) {
@@ -36,7 +36,7 @@ bool Member(IPtr x, IPtr s) {
 void Branch(bool when) {
   IPtr c = Opnd(1), label = Opnd(0);
   if (Kind(c) != Boolean) BAD_VAL("Boolean expected", c);
-  Top -= 2;
+  machine.Top -= 2;
   if ((B(c)->boolean.boolean_value != 0) == when) Jump_To(label);
 }
 
@@ -57,7 +57,7 @@ void opImpl() {
   bool x = Truth(a, "impl", a, b), y = Truth(b, "impl", a, b);
   Result(!x || y);
 }
-void opNot() { *Top = New_Boolean(!Truth(*Top, "not", 0, *Top)); }
+void opNot() { *machine.Top = New_Boolean(!Truth(*machine.Top, "not", 0, *machine.Top)); }
 
 void opEq() { Result(mcEq(Opnd(1), Opnd(0))); }
 void opNe() { Result(!mcEq(Opnd(1), Opnd(0))); }

@@ -15,7 +15,7 @@ static volatile sig_atomic_t occurred = 0;
 
 static void on_sigint(int) {
   signal(SIGINT, on_sigint);
-  BreakOutOfProcessing = 1;
+  driver.BreakOutOfProcessing = 1;
 }
 
 void sig_ign(int) {
@@ -32,7 +32,7 @@ void Init_Signals() {
     // next allocation ends the run with the interrupt's message. Jumping from here would
     // leave the allocation that collected half done and say nothing.
     occurred = 0;
-    BreakOutOfProcessing = 1;
+    driver.BreakOutOfProcessing = 1;
   }
 }
 
@@ -43,29 +43,29 @@ void Drop_Pending_Interrupt() {
   // what was recorded meanwhile. A quit (5) is never dropped.
   occurred = 0;
   signal(SIGINT, on_sigint);
-  if (BreakOutOfProcessing == 1) BreakOutOfProcessing = 0;
+  if (driver.BreakOutOfProcessing == 1) driver.BreakOutOfProcessing = 0;
 }
 
 void on_int(int code) {
   occurred = 0;
   Init_Signals();
-  Executing = 0;
-  CodeIsExecuting = 0;
-  new_data = 0;
-  out_col = 0;  // the half-built output line is lost
+  driver.Executing = 0;
+  driver.CodeIsExecuting = 0;
+  driver.new_data = 0;
+  printer.out_col = 0;  // the half-built output line is lost
   switch (code) {
     case 10:
       mcPutString("\nINTERRUPT\n");
-      if (BreakOutOfProcessing == 5) Host_Exit(0);
-      BreakOutOfProcessing = 0;
+      if (driver.BreakOutOfProcessing == 5) Host_Exit(0);
+      driver.BreakOutOfProcessing = 0;
       break;
-    case 40: CodeIsWaiting = 0; break;
+    case 40: driver.CodeIsWaiting = 0; break;
     default: break;
   }
   Clear();
   reset_line();
-  inside = 0;
-  prompt(last_prompt);
+  driver.inside = 0;
+  prompt(driver.last_prompt);
   Jump_Err_Ret();
 }
 

@@ -18,7 +18,7 @@ class Arith : public ::testing::Test {
  protected:
   void SetUp() override {
     Fresh_Interpreter();
-    do_rational = 0;
+    switches.do_rational = 0;
   }
 };
 
@@ -54,7 +54,7 @@ const char* Kind_Name(int k) {
 
 // Runs one operator through its stack handler; the result replaces the left operand.
 IPtr Run_Op(const std::string& op, const std::string& a, const std::string& b) {
-  IPtr* base = Top;
+  IPtr* base = machine.Top;
   *Push_Slot() = Make(a);
   if (op != "neg") *Push_Slot() = Make(b);
   if (op == "+") opPlus();
@@ -65,9 +65,9 @@ IPtr Run_Op(const std::string& op, const std::string& a, const std::string& b) {
   else if (op == "mod") opMod();
   else if (op == "**") opExp();
   else opNegate();
-  EXPECT_EQ(Top, base + 1) << op;
-  IPtr r = *Top;
-  Top = base;
+  EXPECT_EQ(machine.Top, base + 1) << op;
+  IPtr r = *machine.Top;
+  machine.Top = base;
   return r;
 }
 
@@ -140,13 +140,13 @@ TEST_F(Arith, ResultsAndTheirKinds) {
       {0, "*", "s:ab", "0", "str", "\"\""},
   };
   for (const Case& c : cases) {
-    do_rational = static_cast<int16_t>(c.rational);
-    IPtr* old_top = Top;
+    switches.do_rational = static_cast<int16_t>(c.rational);
+    IPtr* old_top = machine.Top;
     IPtr* r = Push_Slot();
     *r = Run_Op(c.op, c.a, c.b);
     EXPECT_STREQ(Kind_Name(Kind(*r)), c.kind) << c.a << " " << c.op << " " << c.b;
     EXPECT_EQ(Shown(*r), c.text) << c.a << " " << c.op << " " << c.b;
-    Top = old_top;
+    machine.Top = old_top;
   }
 }
 
@@ -167,7 +167,7 @@ TEST_F(Arith, OperandsAreNeverModified) {
 
 TEST_F(Arith, TuplesRepeatAndConcatenate) {
   IPtr* t = Push_Slot();
-  *t = New_Tuple(New_List(New_Integer(1), New_List(New_Integer(2), Nil)), def_orig);
+  *t = New_Tuple(New_List(New_Integer(1), New_List(New_Integer(2), Nil)), store.def_orig);
   IPtr* r = Push_Slot();
   *r = Arith_Times(*t, New_Integer(2));
   EXPECT_EQ(Shown(*r), "[1, 2, 1, 2]");
@@ -203,13 +203,13 @@ TEST_F(Arith, ErrorsReportAndAbandon) {
       {0, "**", "2.0", "10000.0", "!Error: Arithmetic error"},
   };
   for (const Error_Case& c : cases) {
-    do_rational = static_cast<int16_t>(c.rational);
-    IPtr* old_top = Top;
+    switches.do_rational = static_cast<int16_t>(c.rational);
+    IPtr* old_top = machine.Top;
     Captured().clear();
     EXPECT_THROW(Run_Op(c.op, c.a, c.b), Recovery) << c.a << " " << c.op;
     EXPECT_NE(Captured().find(c.message), std::string::npos)
         << c.a << " " << c.op << " " << c.b << ": " << Captured();
-    Top = old_top;
+    machine.Top = old_top;
   }
   // A bignum beyond the range of reals.
   Captured().clear();
@@ -218,7 +218,7 @@ TEST_F(Arith, ErrorsReportAndAbandon) {
 }
 
 TEST_F(Arith, KindTests) {
-  IPtr* old_top = Top;
+  IPtr* old_top = machine.Top;
   struct Row {
     const char* v;
     int num, big, rat;
@@ -231,7 +231,7 @@ TEST_F(Arith, KindTests) {
     EXPECT_EQ(is_big(v), r.big) << r.v;
     EXPECT_EQ(is_rat(v), r.rat) << r.v;
   }
-  Top = old_top;
+  machine.Top = old_top;
 }
 
 }  // namespace

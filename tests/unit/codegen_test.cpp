@@ -152,9 +152,9 @@ class Codegen : public ::testing::Test {
     IPtr a = New_Block(Assoc, 0);
     B(a)->assoc.var_index = 0;
     B(a)->assoc.var_value = OM;
-    *++Top = a;
-    Environment = Base_Env = New_List(a, Nil);
-    Top--;
+    *++machine.Top = a;
+    machine.Environment = machine.Base_Env = New_List(a, Nil);
+    machine.Top--;
   }
 };
 
@@ -311,7 +311,7 @@ TEST_F(Codegen, FunctionLiteralAndItsTable) {
   std::string body = Listing(Body_Of(parser.New_Code));
   EXPECT_EQ(body.substr(0, body.find(" ; ")), "Mk_Env[x|y|z A1]");
   EXPECT_NE(body.find("POM Return"), std::string::npos) << body;
-  EXPECT_EQ(Anons, 0);  // the body's anonymous variables are its own
+  EXPECT_EQ(symbols.Anons, 0);  // the body's anonymous variables are its own
 
   AST_Reset();
   std::string proc_body = (Generate(Function_Literal(320), Expression), Listing(Body_Of(parser.New_Code)));
@@ -328,21 +328,21 @@ TEST_F(Codegen, TwoHundredLocals) {
   IPtr body = Src({Stmt(N(264, Id("l199"), Id("p"))), Stmt(N(324, Id("l199")))});
   IPtr f = N(311, N(263, Nil, params), Pair(N(313, Src(locals), Nil), Pair(N(263), body)));
   IPtr call = N(332, f, N('(', Rev({Int("7")})));
-  gc_stress = 1;  // a collection at every allocation: the chains must stay reachable
+  store.gc_stress = 1;  // a collection at every allocation: the chains must stay reachable
   Generate(call, Expression);
   IPtr table = B(Body_Of(parser.New_Code))->join.cnext;
   ASSERT_EQ(Kind(table), Code);
   EXPECT_GT(Block_Bytes(table), 400);
-  PC = {parser.New_Code, 0};
-  IPtr* base = Top;
+  machine.PC = {parser.New_Code, 0};
+  IPtr* base = machine.Top;
   try {
     Execute();
   } catch (const Recovery&) {
     FAIL() << Captured();
   }
-  ASSERT_EQ(Top, base + 1);
-  EXPECT_EQ(Int_Val(*Top), 7);
-  gc_stress = 0;
+  ASSERT_EQ(machine.Top, base + 1);
+  EXPECT_EQ(Int_Val(*machine.Top), 7);
+  store.gc_stress = 0;
   const char* why = nullptr;
   EXPECT_TRUE(Verify_Store(&why)) << why;
 }
@@ -350,9 +350,9 @@ TEST_F(Codegen, TwoHundredLocals) {
 // Runs the code of an expression; its value is left on the stack.
 IPtr Run_Expr(IPtr t) {
   Generate(t, Expression);
-  PC = {parser.New_Code, 0};
+  machine.PC = {parser.New_Code, 0};
   Execute();
-  return *Top--;
+  return *machine.Top--;
 }
 
 IPtr Func1(const char* param, IPtr result) {

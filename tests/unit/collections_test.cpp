@@ -17,11 +17,11 @@ struct Collections : ::testing::Test {
   void SetUp() override {
     Fresh_Interpreter();
     Feed_Lines({});
-    setrandom = 0;
+    switches.setrandom = 0;
   }
   void TearDown() override {
-    setrandom = 1;
-    trace_debug = 0;
+    switches.setrandom = 1;
+    switches.trace_debug = 0;
   }
   // Runs each line as one input cycle and returns what the console received.
   std::string Run(const std::vector<std::string>& input, int cycles) {
@@ -69,9 +69,9 @@ TEST_F(Collections, IteratorAssignmentsAreWatchedAndTraced) {
   Watch("c");
   EXPECT_EQ(Run({"s := \"ab\"; for c = s(i) do n := 0; end;"}, 2),
             "! c := \"a\";\n! c := \"b\";\n");
-  trace_debug = 1;
+  switches.trace_debug = 1;
   std::string trace = Run({"for x in [\"z\"] do n := 0; end;"}, 1);
-  trace_debug = 0;
+  switches.trace_debug = 0;
   EXPECT_NE(trace.find("* Iter_Next\nx := \"z\";\n"), std::string::npos) << trace;
 }
 
@@ -87,15 +87,15 @@ TEST_F(Collections, LoopsRestoreTheEnvironment) {
   Run({"m := {[1, [2, 3]], [1, [4, 5]]};"}, 1);
   for (const char* l : loops) {
     Run({l}, 1);
-    EXPECT_EQ(Environment, Base_Env) << l;
+    EXPECT_EQ(machine.Environment, machine.Base_Env) << l;
     EXPECT_TRUE(mcIsEmpty()) << l;
   }
 }
 
 TEST_F(Collections, IterNextWithoutIteratorIsReported) {
   Init_Operations();
-  *++Top = New_Integer(1);
-  *++Top = OM;
+  *++machine.Top = New_Integer(1);
+  *++machine.Top = OM;
   bool jumped = false;
   try {
     opIter_Next();

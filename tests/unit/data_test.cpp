@@ -23,7 +23,7 @@ class Data : public ::testing::Test {
 IPtr Read(const char*& p);
 
 IPtr Read_Items(const char*& p, char close) {
-  IPtr* old_top = Top;
+  IPtr* old_top = machine.Top;
   IPtr* l = Push_Slot();
   IPtr* x = Push_Slot();
   *l = Nil;
@@ -35,7 +35,7 @@ IPtr Read_Items(const char*& p, char close) {
   }
   p++;
   IPtr r = mcRev(*l);
-  Top = old_top;
+  machine.Top = old_top;
   return r;
 }
 
@@ -43,11 +43,11 @@ IPtr Read(const char*& p) {
   while (*p == ' ') p++;
   if (*p == '[' || *p == '{') {
     char open = *p++;
-    IPtr* old_top = Top;
+    IPtr* old_top = machine.Top;
     IPtr* l = Push_Slot();
     *l = Read_Items(p, open == '[' ? ']' : '}');
     IPtr r = open == '[' ? New_Tuple(*l, 1) : New_Set(*l);
-    Top = old_top;
+    machine.Top = old_top;
     return r;
   }
   if (*p == '"') {
@@ -80,12 +80,12 @@ IPtr Read(const char*& p) {
     p++;
     int32_t den = static_cast<int32_t>(strtol(p, &end, 10));
     p = end;
-    IPtr* old_top = Top;
+    IPtr* old_top = machine.Top;
     IPtr* r = Push_Slot();
     *r = New_Block(Rational, 0);
     B(*r)->rat.numV = New_Big(v);
     B(*r)->rat.denV = New_Big(den);
-    Top = old_top;
+    machine.Top = old_top;
     return *r;
   }
   return New_Integer(v);
@@ -98,19 +98,19 @@ IPtr L(const char* text) { return Read_Items(text, ')'); }
 
 // x equals the value written in want (a list when want ends in ")").
 bool Same(IPtr x, const char* want) {
-  IPtr* old_top = Top;
+  IPtr* old_top = machine.Top;
   IPtr* held = Push_Slot();
   *held = x;
   size_t n = strlen(want);
   IPtr w = n && want[n - 1] == ')' ? L(want) : V(want);
   bool r = mcEq(*held, w);
-  Top = old_top;
+  machine.Top = old_top;
   return r;
 }
 
 // A chain of selectors: (i), (i..j), (..j), (i..), {x}, in source order.
 IPtr Sels(const char* p) {
-  IPtr* old_top = Top;
+  IPtr* old_top = machine.Top;
   IPtr* chain = Push_Slot();
   IPtr* s = Push_Slot();
   *chain = Nil;
@@ -138,7 +138,7 @@ IPtr Sels(const char* p) {
     last = *s;
   }
   IPtr r = *chain;
-  Top = old_top;
+  machine.Top = old_top;
   return r;
 }
 
@@ -219,7 +219,7 @@ TEST_F(Data, EqualityAndOrderAcrossKinds) {
 }
 
 TEST_F(Data, PrintCopySortsSetsAtEveryLevel) {
-  gc_stress = 5;
+  store.gc_stress = 5;
   IPtr* v = Push_Slot();
   struct Row {
     const char *value, *shown;
@@ -277,7 +277,7 @@ TEST_F(Data, LengthsAndStrings) {
 
 // A variable holding v and a place denoting it with the selectors sels.
 IPtr Place(IPtr* slot, IPtr v, IPtr sels) {
-  IPtr* old_top = Top;
+  IPtr* old_top = machine.Top;
   IPtr* a = Push_Slot();
   *a = New_Block(Assoc, 0);
   B(*a)->assoc.var_index = 1;
@@ -285,7 +285,7 @@ IPtr Place(IPtr* slot, IPtr v, IPtr sels) {
   *slot = New_Block(Ref, 0);
   B(*slot)->ref.var_assoc = *a;
   B(*slot)->ref.sel_list = sels;
-  Top = old_top;
+  machine.Top = old_top;
   return *slot;
 }
 
@@ -326,7 +326,7 @@ struct Modify_Row {
 };
 
 TEST_F(Data, SelectorAssignment) {
-  gc_stress = 7;
+  store.gc_stress = 7;
   IPtr* val = Push_Slot();
   IPtr* sels = Push_Slot();
   IPtr* nv = Push_Slot();
@@ -470,7 +470,7 @@ TEST_F(Data, ReadingPlaces) {
 }
 
 TEST_F(Data, DeeplyNestedValues) {
-  max_mem = 100000000;
+  store.max_mem = 100000000;
   constexpr int Deep = 100000;
   IPtr* a = Push_Slot();
   IPtr* b = Push_Slot();

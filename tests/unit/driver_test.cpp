@@ -22,13 +22,13 @@ TEST_F(Driver, EachStatementIsItsOwnCycle) {
   for (int i = 0; i < 3; i++) Execute_TAVRO_Line();
   EXPECT_EQ(Captured(), "1;\n2;\n3;\n");
   EXPECT_TRUE(mcIsEmpty());
-  EXPECT_EQ(Environment, Base_Env);
+  EXPECT_EQ(machine.Environment, machine.Base_Env);
 }
 
 TEST_F(Driver, AnInterruptEndsTheComputationAtTheNextAllocation) {
   Init_TAVRO();
   raise(SIGINT);
-  EXPECT_EQ(BreakOutOfProcessing, 1);
+  EXPECT_EQ(driver.BreakOutOfProcessing, 1);
   bool jumped = false;
   try {
     New_Block(List, 0);
@@ -37,8 +37,8 @@ TEST_F(Driver, AnInterruptEndsTheComputationAtTheNextAllocation) {
   }
   EXPECT_TRUE(jumped);
   EXPECT_EQ(Captured(), "\nINTERRUPT\n");
-  EXPECT_EQ(BreakOutOfProcessing, 0);
-  EXPECT_EQ(Executing, 0);
+  EXPECT_EQ(driver.BreakOutOfProcessing, 0);
+  EXPECT_EQ(driver.Executing, 0);
 }
 
 // A run that collects raises the still-running box once, updates it at each collection
@@ -53,7 +53,7 @@ TEST_F(Driver, TheStillRunningBoxFollowsTheCollectionsOfARun) {
       updates++;
     };
     host.still_running_unpopup = [] { downs++; };
-    direct_input = static_cast<flag>(direct);
+    driver.direct_input = static_cast<flag>(direct);
     Feed_Lines({"x := [1 .. 8000]; #x;\n"});
     Execute_TAVRO_Line();
     Execute_TAVRO_Line();
@@ -62,7 +62,7 @@ TEST_F(Driver, TheStillRunningBoxFollowsTheCollectionsOfARun) {
     EXPECT_EQ(downs, ups);
     if (direct) EXPECT_EQ(updates, 0);
     else EXPECT_GT(updates, 1);
-    EXPECT_EQ(still_running, 0);
+    EXPECT_EQ(driver.still_running, 0);
   }
 }
 

@@ -16,10 +16,10 @@ struct Emitter : ::testing::Test {
     Fresh_Interpreter();
     Init_Operations();
     Init_Symbols();
-    instruction_printing = 0;
+    switches.instruction_printing = 0;
   }
   void TearDown() override {
-    instruction_printing = 0;
+    switches.instruction_printing = 0;
     Init_Symbols();  // its bindings belong to this test's store
   }
 };
@@ -133,13 +133,13 @@ TEST_F(Emitter, OperatorKinds) {
 }
 
 TEST_F(Emitter, Listing) {
-  instruction_printing = 1;
+  switches.instruction_printing = 1;
   Start_Code();
   Emit(I_Dup);
   Out_Ref(3);
   Out_String("hi");
   Stop_Code();
-  instruction_printing = 0;
+  switches.instruction_printing = 0;
   const std::string& t = Captured();
   EXPECT_NE(t.find("Start code at "), std::string::npos);
   EXPECT_NE(t.find("0\tDup\n1\tPRef\nref = 3\n"), std::string::npos);
@@ -149,7 +149,7 @@ TEST_F(Emitter, Listing) {
 }
 
 TEST_F(Emitter, ConstantsSurviveCollectionsWhileBuilding) {
-  gc_stress = 1;
+  store.gc_stress = 1;
   Start_Code();
   for (int i = 0; i < 50; i++) {
     Out_String(("s" + std::to_string(i)).c_str());
@@ -157,7 +157,7 @@ TEST_F(Emitter, ConstantsSurviveCollectionsWhileBuilding) {
     Emit(I_Pop);
   }
   Stop_Code();
-  gc_stress = 0;
+  store.gc_stress = 0;
   GC(0);
   int i = 0;
   for (IPtr p = parser.New_Code; p != Nil; p = B(p)->code.cnext) {

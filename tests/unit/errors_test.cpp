@@ -35,7 +35,7 @@ TEST_F(Errors, ReportShowsTheLineThenTheMessage) {
     parser.Last_Line = r.line ? New_String(r.line) : Nil;
     EXPECT_THROW(Report(r.category, r.message.c_str()), Recovery);
     EXPECT_EQ(Captured(), r.expected);
-    EXPECT_EQ(last_nl, 1);
+    EXPECT_EQ(printer.last_nl, 1);
   }
   Captured().clear();
   parser.Last_Line = Nil;
@@ -101,18 +101,18 @@ TEST_F(Errors, AbandoningTheInputResetsTheFrontEnd) {
     Fresh_Scanner();
     Feed_Lines({"a b c\n"});
     catch_char();
-    inside = Executing = CodeIsExecuting = CodeIsWaiting = 1;
-    BreakOutOfProcessing = 1;
+    driver.inside = driver.Executing = driver.CodeIsExecuting = driver.CodeIsWaiting = 1;
+    driver.BreakOutOfProcessing = 1;
     EXPECT_THROW(on_int(r.code), Recovery);
     EXPECT_EQ(Captured(), r.output);
-    EXPECT_EQ(inside, 0);
-    EXPECT_EQ(Executing, 0);
-    EXPECT_EQ(CodeIsExecuting, 0);
-    EXPECT_EQ(CodeIsWaiting, r.code == 40 ? 0 : 1);
-    EXPECT_EQ(BreakOutOfProcessing, r.code == 10 ? 0 : 1);
+    EXPECT_EQ(driver.inside, 0);
+    EXPECT_EQ(driver.Executing, 0);
+    EXPECT_EQ(driver.CodeIsExecuting, 0);
+    EXPECT_EQ(driver.CodeIsWaiting, r.code == 40 ? 0 : 1);
+    EXPECT_EQ(driver.BreakOutOfProcessing, r.code == 10 ? 0 : 1);
     EXPECT_EQ(scanner.c_next, scanner.c_len);  // the rest of the line is discarded
   }
-  BreakOutOfProcessing = 0;
+  driver.BreakOutOfProcessing = 0;
 }
 
 }  // namespace

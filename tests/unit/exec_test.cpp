@@ -23,13 +23,13 @@ struct Machine : ::testing::Test {
     Init_Symbols();
     IPtr a = New_Block(Assoc, 0);
     B(a)->assoc.var_index = find_id("pd_sample");
-    Environment = Base_Env = New_List(a, Nil);
-    trace_debug = single_step = 0;
-    func_cnt = 0;
+    machine.Environment = machine.Base_Env = New_List(a, Nil);
+    switches.trace_debug = switches.single_step = 0;
+    machine.func_cnt = 0;
     Captured().clear();
   }
   void TearDown() override {
-    trace_debug = single_step = 0;
+    switches.trace_debug = switches.single_step = 0;
     Init_Symbols();  // its bindings belong to this test's store
     Host_Defaults();
     Capture_Output();
@@ -39,7 +39,7 @@ struct Machine : ::testing::Test {
 // Runs the chain built since Start_Code; false when an error ended it.
 bool Run_Chain() {
   Stop_Code();
-  PC = {parser.New_Code, 0};
+  machine.PC = {parser.New_Code, 0};
   try {
     Execute();
     return true;
@@ -102,8 +102,8 @@ void Function(const std::vector<const char*>& params, const std::vector<const ch
   Emit(I_Mk_Closure);
   for (size_t i = 0; i < values.size(); i++) Emit(I_Env_Pop);
   Flush_Code();
-  *++Top = parser.New_Code;
-  *++Top = parser.Tail_Code;
+  *++machine.Top = parser.New_Code;
+  *++machine.Top = parser.Tail_Code;
   Start_Code();
   Fix_Label(label, parser.New_Code);
   Emit(I_Mk_Env);
@@ -116,26 +116,26 @@ void Function(const std::vector<const char*>& params, const std::vector<const ch
   Emit(I_POM);
   Emit(I_Return);
   Stop_Code();
-  parser.Tail_Code = *Top--;
-  parser.New_Code = *Top--;
-  PC = {parser.Working_Code, 0};
+  parser.Tail_Code = *machine.Top--;
+  parser.New_Code = *machine.Top--;
+  machine.PC = {parser.Working_Code, 0};
 }
 
-bool Resting() { return mcIsEmpty() && Environment == Base_Env; }
+bool Resting() { return mcIsEmpty() && machine.Environment == machine.Base_Env; }
 
 TEST_F(Machine, EmptyChainDoesNothing) {
   Start_Code();
   EXPECT_TRUE(Run_Chain());
   EXPECT_TRUE(mcIsEmpty());
-  EXPECT_EQ(Executing, 0);
+  EXPECT_EQ(driver.Executing, 0);
 }
 
 TEST_F(Machine, TraceOfAnAssignment) {
   Start_Code();
   Set("x", Lit(1));
-  trace_debug = 1;
+  switches.trace_debug = 1;
   ASSERT_TRUE(Run_Chain());
-  trace_debug = 0;
+  switches.trace_debug = 0;
   EXPECT_EQ(Global_Int("x"), 1);
   const std::string& t = Captured();
   std::string x = std::to_string(find_id("x"));
@@ -157,7 +157,7 @@ TEST_F(Machine, CallsBindParameters) {
   for (const Case& c : cases) {
     Captured().clear();
     mcMkEmpty();
-    Environment = Base_Env;
+    machine.Environment = machine.Base_Env;
     Start_Code();
     Set("f", [] {
       Function({"x", "y"}, {}, {}, [] {
@@ -233,7 +233,7 @@ TEST_F(Machine, ClosuresGetSerialNumbers) {
   ASSERT_TRUE(Run_Chain());
   EXPECT_EQ(static_cast<int>(B(Global("f1"))->close.cl_cnt), 1);
   EXPECT_EQ(static_cast<int>(B(Global("f2"))->close.cl_cnt), 2);
-  EXPECT_EQ(static_cast<IPtr>(B(Global("f1"))->close.cl_env), Base_Env);
+  EXPECT_EQ(static_cast<IPtr>(B(Global("f1"))->close.cl_env), machine.Base_Env);
 }
 
 // for i in [lo..hi] do <body> end, with the loop variable bound for the loop.
@@ -374,7 +374,7 @@ TEST_F(Machine, Loops) {
   };
   for (size_t i = 0; i < std::size(cases); i++) {
     mcMkEmpty();
-    Environment = Base_Env;
+    machine.Environment = machine.Base_Env;
     Start_Code();
     Set("s", Lit(0));
     cases[i].source();
@@ -452,9 +452,9 @@ TEST_F(Machine, RunawayRecursionOverflowsAndTheMachineRecovers) {
   Call("f", {Lit(1)});
   EXPECT_FALSE(Run_Chain());
   EXPECT_EQ(Captured(), "\n!Error: Stack Overflow\n");
-  EXPECT_EQ(Top, AStack + Stack_Limit);
+  EXPECT_EQ(machine.Top, machine.AStack + Stack_Limit);
   mcMkEmpty();
-  Environment = Base_Env;
+  machine.Environment = machine.Base_Env;
   GC(0);
   Start_Code();
   Set("y", Lit(2));
@@ -477,7 +477,7 @@ TEST_F(Machine, ForeignElementStopsTheProgram) {
   Start_Code();
   Stop_Code();
   B(parser.New_Code)->join.cnext = New_Integer(5);
-  PC = {parser.New_Code, 0};
+  machine.PC = {parser.New_Code, 0};
   EXPECT_DEATH(Execute(), "code chain element of a known kind");
   EXPECT_EQ(Captured(), "");  // the parent saw nothing; the child wrote the kind
 }
@@ -491,9 +491,9 @@ TEST_F(Machine, SingleStepCommands) {
   Input() = {"q\n", "\n", "l\n", "c\n", "f\n"};
   host.wait_input = [] {
     if (Input().empty()) return false;
-    snprintf(StringToBeExecuted, Input_Size, "%s", Input().front().c_str());
+    snprintf(driver.StringToBeExecuted, Input_Size, "%s", Input().front().c_str());
     Input().pop_front();
-    new_data = 1;
+    driver.new_data = 1;
     return true;
   };
   Start_Code();
@@ -502,9 +502,9 @@ TEST_F(Machine, SingleStepCommands) {
     Int(1);
     Emit(I_Pop);
   }
-  single_step = 1;
+  switches.single_step = 1;
   ASSERT_TRUE(Run_Chain());
-  EXPECT_EQ(single_step, 0);
+  EXPECT_EQ(switches.single_step, 0);
   EXPECT_EQ(Captured(),
             "\n*** a;\n?>'q' not recognized\n?>"
             "\n*** b;\n?>?>?>");

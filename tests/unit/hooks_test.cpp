@@ -14,19 +14,19 @@ int break_during = -1;
 
 TEST(Hooks, ACollectionHoldsTheInterruptSignalUntilItEnds) {
   Fresh_Interpreter();
-  direct_input = 0;  // the still-running box is updated in the middle of the collection
+  driver.direct_input = 0;  // the still-running box is updated in the middle of the collection
   host.still_running_update = [](long) {
     struct sigaction now {};
     sigaction(SIGINT, nullptr, &now);
     held_during = now.sa_handler == sig_ign;
     raise(SIGINT);
-    break_during = BreakOutOfProcessing;
+    break_during = driver.BreakOutOfProcessing;
   };
   GC(0);
   EXPECT_TRUE(held_during);
   EXPECT_EQ(break_during, 0);
-  EXPECT_EQ(BreakOutOfProcessing, 1);
-  BreakOutOfProcessing = 0;
+  EXPECT_EQ(driver.BreakOutOfProcessing, 1);
+  driver.BreakOutOfProcessing = 0;
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ int64_t Pick(std::mt19937& rng) {
 }
 
 IPtr Set_Of(const std::set<int64_t>& m) {
-  IPtr* old_top = Top;
+  IPtr* old_top = machine.Top;
   IPtr* l = Push_Slot();
   IPtr* x = Push_Slot();
   *l = Nil;
@@ -92,12 +92,12 @@ IPtr Set_Of(const std::set<int64_t>& m) {
     *l = New_List(*x, *l);
   }
   IPtr s = New_Set(*l);
-  Top = old_top;
+  machine.Top = old_top;
   return s;
 }
 
 TEST_F(Hash_Trees, RandomInsertAndDeleteMatchASortedModel) {
-  gc_stress = 11;
+  store.gc_stress = 11;
   std::mt19937 rng(3);
   std::set<int64_t> model;
   IPtr* t = Push_Slot();
@@ -126,7 +126,7 @@ TEST_F(Hash_Trees, RandomInsertAndDeleteMatchASortedModel) {
 }
 
 TEST_F(Hash_Trees, SetAlgebraMatchesTheModel) {
-  gc_stress = 17;
+  store.gc_stress = 17;
   std::mt19937 rng(5);
   IPtr* a = Push_Slot();
   IPtr* b = Push_Slot();
@@ -237,7 +237,7 @@ TEST_F(Hash_Trees, EqualNumbersShareOneElement) {
 }
 
 TEST_F(Hash_Trees, HundredThousandIntegers) {
-  max_mem = 200000000;
+  store.max_mem = 200000000;
   constexpr int N = 100000;
   IPtr* l = Push_Slot();
   IPtr* s = Push_Slot();

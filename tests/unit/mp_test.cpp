@@ -25,7 +25,7 @@ class MP : public ::testing::Test {
  protected:
   void SetUp() override {
     Fresh_Interpreter();
-    max_mem = 64000000;
+    store.max_mem = 64000000;
   }
 };
 
@@ -76,7 +76,7 @@ TEST_F(MP, BoundariesOfTheDigitBase) {
       {"4398046511103", "mod", "16384", Integer, {}, "16383"},
   };
   for (const Row& r : rows) {
-    IPtr* old_top = Top;
+    IPtr* old_top = machine.Top;
     IPtr* a = Push_Slot();
     IPtr* b = Push_Slot();
     *a = Num(r.a);
@@ -92,7 +92,7 @@ TEST_F(MP, BoundariesOfTheDigitBase) {
       EXPECT_EQ(Digits(v), r.digits) << r.a << r.op << r.b;
     }
     EXPECT_EQ(Text(v), r.text) << r.a << r.op << r.b;
-    Top = old_top;
+    machine.Top = old_top;
   }
   EXPECT_EQ(Kind(Num("-16384")), Bignum);
   EXPECT_EQ(Val(B(Num("-16384"))->bn.sign), -1);
@@ -112,7 +112,7 @@ TEST_F(MP, DivModSignsKeepTheRemainderNonNegative) {
       {"-5", "100000000000000000000", "-1", "99999999999999999995"},
   };
   for (const Row& r : rows) {
-    IPtr* old_top = Top;
+    IPtr* old_top = machine.Top;
     IPtr* a = Push_Slot();
     IPtr* b = Push_Slot();
     IPtr* q = Push_Slot();
@@ -131,7 +131,7 @@ TEST_F(MP, DivModSignsKeepTheRemainderNonNegative) {
     *m = br;
     EXPECT_EQ(Text(*q), r.q) << "mpDivMod " << r.a << " " << r.b;
     EXPECT_EQ(Text(*m), r.r) << "mpDivMod " << r.a << " " << r.b;
-    Top = old_top;
+    machine.Top = old_top;
   }
 }
 
@@ -165,7 +165,7 @@ TEST_F(MP, RationalsAreInLowestTermsWithPositiveDenominator) {
               {0, 5, "0", Integer},      {-6, -4, "3/2", Rational}, {16384, 32768, "1/2", Rational},
               {-5, 5, "-1", Integer}};
   for (const Row& r : rows) {
-    IPtr* old_top = Top;
+    IPtr* old_top = machine.Top;
     IPtr* n = Push_Slot();
     IPtr* d = Push_Slot();
     *n = New_Integer(r.n);
@@ -176,7 +176,7 @@ TEST_F(MP, RationalsAreInLowestTermsWithPositiveDenominator) {
     if (Kind(q) == Rational) {
       EXPECT_EQ(Val(B(B(q)->rat.denV)->bn.sign), 1);
     }
-    Top = old_top;
+    machine.Top = old_top;
   }
 }
 
@@ -211,7 +211,7 @@ TEST_F(MP, FixedFormatWidthAndLineLength) {
 
 TEST_F(MP, RangesStopAtTheBound) {
   auto range = [](const char* i, const char* j, const char* s) {
-    IPtr* old_top = Top;
+    IPtr* old_top = machine.Top;
     IPtr* a = Push_Slot();
     IPtr* b = Push_Slot();
     IPtr* c = Push_Slot();
@@ -221,7 +221,7 @@ TEST_F(MP, RangesStopAtTheBound) {
     std::string out;
     for (IPtr l = mpCnt(*a, *b, *c); l != Nil; l = B(l)->list.next)
       out += Text(B(l)->list.info) + (Kind(B(l)->list.info) == Integer ? "i " : "b ");
-    Top = old_top;
+    machine.Top = old_top;
     return out;
   };
   EXPECT_EQ(range("16382", "16386", "1"), "16382i 16383i 16384b 16385b 16386b ");
@@ -230,7 +230,7 @@ TEST_F(MP, RangesStopAtTheBound) {
   EXPECT_EQ(range("5", "1", "1"), "");
   EXPECT_EQ(range("1", "5", "-1"), "");
   auto rats = [](const char* i, const char* j, const char* s) {
-    IPtr* old_top = Top;
+    IPtr* old_top = machine.Top;
     IPtr* a = Push_Slot();
     IPtr* b = Push_Slot();
     IPtr* c = Push_Slot();
@@ -240,7 +240,7 @@ TEST_F(MP, RangesStopAtTheBound) {
     std::string out;
     for (IPtr l = RatCnt(*a, *b, *c); l != Nil; l = B(l)->list.next)
       out += Text(B(l)->list.info) + " ";
-    Top = old_top;
+    machine.Top = old_top;
     return out;
   };
   EXPECT_EQ(rats("0", "1", "1/3"), "0 1/3 2/3 1 ");
@@ -356,7 +356,7 @@ TEST_F(MP, AgreesWithPythonIntegersAndFractions) {
   if (!Have_Python()) GTEST_SKIP() << "python3 is not installed: differential test skipped";
   std::string cases = Run_Python(generator);
   ASSERT_FALSE(cases.empty());
-  do_rational = 1;
+  switches.do_rational = 1;
   int count = 0, failures = 0;
   size_t at = 0;
   while (at < cases.size() && failures < 10) {
@@ -366,13 +366,13 @@ TEST_F(MP, AgreesWithPythonIntegersAndFractions) {
     size_t s1 = line.find(' '), s2 = line.find(' ', s1 + 1), s3 = line.find(' ', s2 + 1);
     std::string op = line.substr(0, s1), a = line.substr(s1 + 1, s2 - s1 - 1),
                 b = line.substr(s2 + 1, s3 - s2 - 1), want = line.substr(s3 + 1);
-    IPtr* old_top = Top;
+    IPtr* old_top = machine.Top;
     IPtr* x = Push_Slot();
     IPtr* y = Push_Slot();
     *x = Num(a);
     *y = Num(b);
     std::string got = Text(Apply(op, *x, *y));
-    Top = old_top;
+    machine.Top = old_top;
     count++;
     if (got != want) {
       failures++;

@@ -11,24 +11,24 @@
 inline IPtr Number_From_Text(const std::string& s) {
   size_t slash = s.find('/');
   if (slash != std::string::npos) {
-    IPtr* old_top = Top;
+    IPtr* old_top = machine.Top;
     IPtr* p = Push_Slot();
     IPtr* q = Push_Slot();
     *p = Number_From_Text(s.substr(0, slash));
     *q = Number_From_Text(s.substr(slash + 1));
-    int16_t mode = do_rational;
-    do_rational = 1;
+    int16_t mode = switches.do_rational;
+    switches.do_rational = 1;
     IPtr r = Arith_Slash(*p, *q);
-    do_rational = mode;
-    Top = old_top;
+    switches.do_rational = mode;
+    machine.Top = old_top;
     return r;
   }
   if (s[0] == '-') {
-    IPtr* old_top = Top;
+    IPtr* old_top = machine.Top;
     IPtr* v = Push_Slot();
     *v = mpStrToInt(s.c_str() + 1);
     IPtr r = Arith_Negate(*v);
-    Top = old_top;
+    machine.Top = old_top;
     return r;
   }
   return mpStrToInt(s.c_str());

@@ -146,12 +146,12 @@ class Parser : public ::testing::Test {
  protected:
   void SetUp() override {
     Fresh_Interpreter();
-    store_source = 0;
+    switches.store_source = 0;
     parser.Lex_Hook = Feed_Lex;
   }
   void TearDown() override {
     parser.Lex_Hook = yylex;
-    store_source = 1;
+    switches.store_source = 1;
   }
 
   // Parses one input unit; returns yyparse's result.
@@ -348,7 +348,7 @@ TEST_F(Parser, AcceptsWithoutReadingPastTheFinalSemicolon) {
 // Each mark gets the text of the line being read when it was made; an outermost function
 // gets all its lines, the line of its "end" included, after a first element Nil.
 TEST_F(Parser, SourceCapture) {
-  store_source = 1;
+  switches.store_source = 1;
   const Case cases[] = {
       {"f := func(x);\n  return x;\nend;",
        "(mark \"f := func(x);\\n\" (:= f (func (mark <- \"f := func(x);\\n\" \"  return "
@@ -364,14 +364,14 @@ TEST_F(Parser, SourceCapture) {
     EXPECT_EQ(AST_Dump(parser.parsed), c.tree) << c.input;
   }
   // Without the source switch the marks carry Nil and the function's lines are Nil.
-  store_source = 0;
+  switches.store_source = 0;
   EXPECT_EQ(Tree("f := |x -> x|;"),
             "(mark (:= f (func (mark <- -> [[x]]) [- (mark -) (return x)])))");
 }
 
 // A statement after the first line of an input unit that spans lines.
 TEST_F(Parser, MarkOfALaterStatementGetsItsOwnLine) {
-  store_source = 1;
+  switches.store_source = 1;
   EXPECT_EQ(Run("while a do\n  x := 1;\n  y := 2;\nend;"), 0);
   Source_Flush();
   EXPECT_EQ(AST_Dump(parser.parsed),
@@ -382,11 +382,11 @@ TEST_F(Parser, MarkOfALaterStatementGetsItsOwnLine) {
 // Every node is reachable from Live_AST while the parse runs, and so are the captured
 // lines: a collection at every allocation loses nothing.
 TEST_F(Parser, TreesSurviveACollectionAtEveryAllocation) {
-  store_source = 1;
-  gc_stress = 1;
+  switches.store_source = 1;
+  store.gc_stress = 1;
   EXPECT_EQ(Run("f := func(x, y);\n  return {a : a in x, b in y | a > b};\nend;"), 0);
   Source_Flush();
-  gc_stress = 0;
+  store.gc_stress = 0;
   GC(0);
   EXPECT_EQ(AST_Dump(parser.parsed),
             "(mark \"f := func(x, y);\\n\" (:= f (func (mark <- \"f := func(x, y);\\n\" \"  "
@@ -410,7 +410,7 @@ TEST_F(Parser, SpreadCopiesTheDomain) {
 
 // A statement inside a copied domain: the copy's mark receives the same source line.
 TEST_F(Parser, SpreadCopiesPendingMarks) {
-  store_source = 1;
+  switches.store_source = 1;
   const std::string line = "{x : x, y in [if a then b; end]};";
   EXPECT_EQ(Run(line), 0);
   Source_Flush();
@@ -436,24 +436,24 @@ TEST_F(Parser, SyntaxErrorClearsTheInput) {
   };
   for (const Case& c : cases) {
     Capture_Output();
-    StringToBeExecuted[0] = 0;
-    new_data = 0;
+    driver.StringToBeExecuted[0] = 0;
+    driver.new_data = 0;
     EXPECT_THROW(Run(c.input, true), Recovery) << c.input;
     EXPECT_EQ(Captured(), std::string(Clear_Echo_Head) + c.tree + "\n\n!clear\n!clear complete\n")
         << c.input;
-    EXPECT_STREQ(StringToBeExecuted, "!clear\n");
-    EXPECT_EQ(new_data, 1);
+    EXPECT_STREQ(driver.StringToBeExecuted, "!clear\n");
+    EXPECT_EQ(driver.new_data, 1);
   }
 }
 
 // The user's own clear is the token that ends the recovery; nothing more is queued.
 TEST_F(Parser, ClearTypedByTheUser) {
-  StringToBeExecuted[0] = 0;
-  new_data = 0;
+  driver.StringToBeExecuted[0] = 0;
+  driver.new_data = 0;
   EXPECT_THROW(Run("x := !clear"), Recovery);
   EXPECT_EQ(Captured(), std::string(Clear_Echo_Head) + "x := !clear\n\n!clear\n");
-  EXPECT_STREQ(StringToBeExecuted, "");
-  EXPECT_EQ(new_data, 0);
+  EXPECT_STREQ(driver.StringToBeExecuted, "");
+  EXPECT_EQ(driver.new_data, 0);
 }
 
 // Nesting deeper than the parser's fixed stack gives up cleanly, and the next parse works.
@@ -479,7 +479,7 @@ class Parser_And_Scanner : public ::testing::Test {
  protected:
   void SetUp() override {
     Fresh_Scanner();
-    store_source = 1;
+    switches.store_source = 1;
   }
   int Parse() {
     AST_Reset();

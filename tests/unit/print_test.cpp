@@ -16,8 +16,8 @@ class Print : public ::testing::Test {
  protected:
   void SetUp() override {
     Fresh_Interpreter();
-    Max_Out_Line = 75;
-    r_prec = 3;
+    printer.Max_Out_Line = 75;
+    printer.r_prec = 3;
   }
 };
 
@@ -40,12 +40,12 @@ std::string Printed_F(IPtr v, IPtr format) {
 
 // A tuple of the given values, held in a slot by the caller.
 IPtr Tuple_Of(const std::vector<IPtr>& items) {
-  IPtr* old_top = Top;
+  IPtr* old_top = machine.Top;
   IPtr* l = Push_Slot();
   *l = Nil;
   for (size_t i = items.size(); i-- > 0;) *l = New_List(items[i], *l);
-  IPtr t = New_Tuple(*l, def_orig);
-  Top = old_top;
+  IPtr t = New_Tuple(*l, store.def_orig);
+  machine.Top = old_top;
   return t;
 }
 
@@ -72,7 +72,7 @@ TEST_F(Print, RealsFollowThePrecision) {
               {3, 0.0, "0.000"},         {3, -0.001, "-0.001"},       {3, 999999.5, "999999.500"},
               {-2, 5.0, "5.00e+00"},     {0, 2.5, "2"},               {6, 1.0 / 3, "0.333333"}};
   for (const Row& r : rows) {
-    r_prec = static_cast<int16_t>(r.prec);
+    printer.r_prec = static_cast<int16_t>(r.prec);
     EXPECT_EQ(Printed(New_Real(r.x)), std::string(r.text) + ";\n") << r.x;
   }
 }
@@ -164,7 +164,7 @@ TEST_F(Print, DeepNestingStopsThePrinter) {
   Captured().clear();
   EXPECT_THROW(mcPrint(*t, stdout, 1), Recovery);
   EXPECT_NE(Captured().find("Nesting too deep for pretty printer."), std::string::npos);
-  EXPECT_EQ(out_col, 0);
+  EXPECT_EQ(printer.out_col, 0);
 }
 
 TEST_F(Print, MaxLineLimits) {
@@ -176,7 +176,7 @@ TEST_F(Print, MaxLineLimits) {
     EXPECT_NE(Captured().find(bad > 200 ? "Max line too long" : "Max line too short"),
               std::string::npos);
   }
-  EXPECT_EQ(Max_Out_Line, 10);
+  EXPECT_EQ(printer.Max_Out_Line, 10);
 }
 
 TEST_F(Print, FormattedFields) {

@@ -139,7 +139,7 @@ TEST_F(Scanner, NothingIsReadAfterTheSemicolon) {
   EXPECT_EQ(scanner.last_read, 0);
   EXPECT_STREQ(scanner.catch_line + scanner.c_next, " y\n");
   EXPECT_EQ(Pending_Lines().size(), 1u);
-  EXPECT_EQ(StatementCount, 1);
+  EXPECT_EQ(driver.StatementCount, 1);
 }
 
 TEST_F(Scanner, CommentOrDirectiveAloneAbandonsTheInput) {
@@ -156,8 +156,8 @@ TEST_F(Scanner, CommentOrDirectiveAloneAbandonsTheInput) {
     Feed_Lines({r.line});
     EXPECT_THROW(yylex(), Recovery) << r.line;
     EXPECT_EQ(Captured(), r.output) << r.line;
-    EXPECT_EQ(StatementCount, 1) << r.line;
-    EXPECT_EQ(inside, 0);
+    EXPECT_EQ(driver.StatementCount, 1) << r.line;
+    EXPECT_EQ(driver.inside, 0);
   }
 }
 
@@ -166,7 +166,7 @@ TEST_F(Scanner, ClearReturnsItsTokenThenAbandons) {
   EXPECT_EQ(yylex(), TK_ID);
   EXPECT_EQ(yylex(), TK_ASSIGN);
   EXPECT_EQ(yylex(), TK_CLEAR);
-  EXPECT_EQ(inside, 0);
+  EXPECT_EQ(driver.inside, 0);
   EXPECT_THROW(yylex(), Recovery);
   EXPECT_EQ(scanner.LastClear, 0);
   EXPECT_EQ(Captured(), "!clear complete\n");
@@ -178,14 +178,14 @@ TEST_F(Scanner, ExhaustedDataFileReadsAsOm) {
   rewind(f);
   Feed_Lines({"rest\n"});
   fpush(f, 0);
-  reading = 1;
+  driver.reading = 1;
   EXPECT_EQ(yylex(), TK_INTEGER);
   EXPECT_STREQ(scanner.yytext, "5");
   EXPECT_EQ(yylex(), TK_OM);
   EXPECT_EQ(yylex(), ';');
   EXPECT_EQ(scanner.geof, 1);
   Pop_Data_Files();
-  reading = 0;
+  driver.reading = 0;
   fclose(f);
   EXPECT_EQ(scanner.geof, 0);
   EXPECT_EQ(scanner.top, 0);
@@ -197,18 +197,18 @@ TEST_F(Scanner, IncludeFileEndsAndReturnsToTheConsole) {
   FILE* f = tmpfile();
   fputs("1;\n2;\n", f);
   rewind(f);
-  Including = DelayAfterIncluding = 1;
+  driver.Including = driver.DelayAfterIncluding = 1;
   Push_Include(f, "lib.tvr");
   scanner.line_num = 1;
   std::vector<int> got;
   for (int i = 0; i < 4; i++) got.push_back(yylex());
   EXPECT_EQ(got, (std::vector<int>{TK_INTEGER, ';', TK_INTEGER, ';'}));
-  inside = 0;
+  driver.inside = 0;
   // The end of the file closes it; with nothing open the input unit ends.
   EXPECT_THROW(yylex(), Recovery);
   EXPECT_EQ(scanner.top, 0);
-  EXPECT_EQ(Including, 0);
-  EXPECT_EQ(DelayAfterIncluding, 0);
+  EXPECT_EQ(driver.Including, 0);
+  EXPECT_EQ(driver.DelayAfterIncluding, 0);
   EXPECT_EQ(Captured(), "!include lib.tvr completed\n");
 }
 
@@ -221,10 +221,10 @@ TEST_F(Scanner, IncludesNestAtMostNineDeep) {
   EXPECT_EQ(scanner.top, 9);
   EXPECT_THROW(Push_Include(nullptr, "x"), Recovery);
   EXPECT_EQ(scanner.top, 9);
-  Including = 1;
+  driver.Including = 1;
   yyclear();
   EXPECT_EQ(scanner.top, 0);
-  EXPECT_EQ(Including, 0);
+  EXPECT_EQ(driver.Including, 0);
   Host_Defaults();
 }
 
@@ -236,7 +236,7 @@ TEST_F(Scanner, LongShellLinesAreReadWhole) {
 }
 
 TEST_F(Scanner, EchoShowsEveryLineRead) {
-  echo_mode = 1;
+  switches.echo_mode = 1;
   auto toks = Scan({"a\n", "b"});
   EXPECT_EQ(toks.size(), 2u);
   EXPECT_EQ(Captured(), "a\nb\n");
@@ -281,17 +281,19 @@ TEST_F(Scanner, DirectivesPrintTheirMessages) {
     }
     EXPECT_EQ(Captured(), r.output) << r.lines.back();
   }
-  echo_mode = 0;
-  stack_dump = 1;
+  switches.echo_mode = 0;
+  switches.stack_dump = 1;
 }
 
 TEST_F(Scanner, SwitchesSetTheirFlags) {
   struct Row {
     const char* word;
     int16_t* flag;
-  } rows[] = {{"setrandom", &setrandom}, {"echo", &echo_mode},   {"verbose", &verbose},
-              {"trace", &trace_debug},   {"source", &store_source}, {"stack", &stack_dump},
-              {"code", &instruction_printing}, {"gc", &gc_debug}, {"rational", &do_rational}};
+  } rows[] = {{"setrandom", &switches.setrandom},       {"echo", &switches.echo_mode},
+              {"verbose", &switches.verbose},           {"trace", &switches.trace_debug},
+              {"source", &switches.store_source},       {"stack", &switches.stack_dump},
+              {"code", &switches.instruction_printing}, {"gc", &switches.gc_debug},
+              {"rational", &switches.do_rational}};
   for (const Row& r : rows) {
     int16_t before = *r.flag;
     Run_Bang(std::string("!") + r.word + " on");

@@ -9,8 +9,8 @@ namespace {
 
 TEST(SortedCopy, SetsBeyondThe16BitCountAreCopiedWholeAndSurviveCollection) {
   Fresh_Interpreter();
-  max_mem = 100000000;
-  IPtr* old_top = Top;
+  store.max_mem = 100000000;
+  IPtr* old_top = machine.Top;
   IPtr* list = Push_Slot();
   IPtr* set = Push_Slot();
   IPtr* copy = Push_Slot();
@@ -30,7 +30,7 @@ TEST(SortedCopy, SetsBeyondThe16BitCountAreCopiedWholeAndSurviveCollection) {
   }
   const char* why = nullptr;
   EXPECT_TRUE(Verify_Store(&why)) << why;
-  Top = old_top;
+  machine.Top = old_top;
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace {
 class Stack : public ::testing::Test {
  protected:
   void SetUp() override { Fresh_Scanner(); }
-  void TearDown() override { BreakOutOfProcessing = 0; }
+  void TearDown() override { driver.BreakOutOfProcessing = 0; }
 };
 
 // A tuple of the integers 1..n.
@@ -30,7 +30,7 @@ IPtr Numbers(int n) {
 }
 
 TEST_F(Stack, PushingPastTheEndIsStackOverflow) {
-  IPtr* last = AStack + AStack_Size - 1;
+  IPtr* last = machine.AStack + AStack_Size - 1;
   bool jumped = false;
   try {
     for (;;) Push_Slot();
@@ -38,10 +38,10 @@ TEST_F(Stack, PushingPastTheEndIsStackOverflow) {
     jumped = true;
   }
   ASSERT_TRUE(jumped);
-  EXPECT_EQ(Top, last);
+  EXPECT_EQ(machine.Top, last);
   EXPECT_EQ(Captured(), "\n!Error: Stack Overflow\n");
   // Temporaries of a data routine take the same check.
-  Top = last - 1;
+  machine.Top = last - 1;
   Captured().clear();
   EXPECT_THROW(New_List(OM, Nil), Recovery);
   EXPECT_EQ(Captured(), "\n!Error: Stack Overflow\n");
@@ -49,25 +49,25 @@ TEST_F(Stack, PushingPastTheEndIsStackOverflow) {
 }
 
 TEST_F(Stack, SlotFrameGivesTopBackOnEveryExit) {
-  IPtr* before = Top;
+  IPtr* before = machine.Top;
   {
     Slot_Frame frame;
     Push_Slot();
     Push_Slot();
   }
-  EXPECT_EQ(Top, before);
+  EXPECT_EQ(machine.Top, before);
   IPtr* at_report = nullptr;
   try {
     Slot_Frame frame;
     Push(ITRUE);
     Push(IFALSE);
-    at_report = Top;
+    at_report = machine.Top;
     Report("Error", "x");
   } catch (const Recovery&) {
   }
-  EXPECT_EQ(Top, before);
+  EXPECT_EQ(machine.Top, before);
   // The traceback still sees the stack as the report found it.
-  EXPECT_EQ(Jump_Top, at_report);
+  EXPECT_EQ(machine.Jump_Top, at_report);
   EXPECT_EQ(at_report[0], IFALSE);
   EXPECT_EQ(at_report[-1], ITRUE);
 }
@@ -91,7 +91,7 @@ TEST_F(Stack, ExhaustionInACollectionLeavesTheSignalsArmed) {
 
 // Walks that allocate nothing never reach the allocator's poll; they poll themselves.
 TEST_F(Stack, LongWalksSeeTheInterrupt) {
-  max_mem = 20000000;
+  store.max_mem = 20000000;
   Slot_Frame frame;
   IPtr* a = Push_Slot();
   IPtr* b = Push_Slot();
@@ -117,10 +117,10 @@ TEST_F(Stack, LongWalksSeeTheInterrupt) {
       mcHash(*b, 0);
     }
     Captured().clear();
-    BreakOutOfProcessing = 1;
+    driver.BreakOutOfProcessing = 1;
     EXPECT_THROW(r.run(*a, *b, *arr), Recovery) << r.walk;
     EXPECT_EQ(Captured(), "\nINTERRUPT\n") << r.walk;
-    EXPECT_EQ(BreakOutOfProcessing, 0) << r.walk;
+    EXPECT_EQ(driver.BreakOutOfProcessing, 0) << r.walk;
   }
 }
 
@@ -128,7 +128,7 @@ TEST_F(Stack, LongWalksSeeTheInterrupt) {
 // walk: a difference at the deepest leaf is found, and comparisons nested inside a set's
 // comparison keep their own pairs apart. (robust/shared_equal checks the time it takes.)
 TEST_F(Stack, SharedPartsCompareAsTheyEqual) {
-  max_mem = 20000000;
+  store.max_mem = 20000000;
   Slot_Frame frame;
   IPtr* t = Push_Slot();
   IPtr* u = Push_Slot();

@@ -25,28 +25,28 @@ class Store : public ::testing::Test {
 
 TEST_F(Store, StartsWithFiveSegments) {
   EXPECT_EQ(Segment_Count(), 5);
-  EXPECT_EQ(current_mem, 5 * Seg_Charge);
+  EXPECT_EQ(store.current_mem, 5 * Seg_Charge);
   Expect_Valid_Store();
 }
 
 TEST_F(Store, TilingHoldsAfterAllocationsAndCollections) {
   // Blocks of many sizes, every third one kept on the stack.
   for (int round = 0; round < 4; round++) {
-    IPtr* old_top = Top;
+    IPtr* old_top = machine.Top;
     for (int i = 0; i < 3000; i++) {
       IPtr p = New_String(std::string(static_cast<size_t>(i % 97), 'x').c_str());
-      if (i % 3 == 0 && Top < AStack + 900) *++Top = p;
+      if (i % 3 == 0 && machine.Top < machine.AStack + 900) *++machine.Top = p;
       New_Block(i % 2 ? List : Tuple, 0);
     }
     Expect_Valid_Store();
     GC(8);
     Expect_Valid_Store();
-    Top = old_top;
+    machine.Top = old_top;
   }
 }
 
 TEST_F(Store, ReachableBlocksSurviveAndGarbageIsReclaimed) {
-  IPtr* old_top = Top;
+  IPtr* old_top = machine.Top;
   IPtr* keep = Push_Slot();
   *keep = Nil;
   for (int i = 0; i < 2000; i++) *keep = New_List(New_Integer(i), *keep);
@@ -59,38 +59,38 @@ TEST_F(Store, ReachableBlocksSurviveAndGarbageIsReclaimed) {
     ASSERT_EQ(Int_Val(B(l)->list.info), n);
   }
   EXPECT_EQ(n, -1);
-  Top = old_top;
+  machine.Top = old_top;
 }
 
 TEST_F(Store, SurvivesCollectionAtEveryAllocation) {
-  gc_stress = 1;
-  IPtr* old_top = Top;
+  store.gc_stress = 1;
+  IPtr* old_top = machine.Top;
   IPtr* keep = Push_Slot();
   *keep = Nil;
   for (int i = 0; i < 300; i++) {
     *keep = New_List(New_String(std::to_string(i).c_str()), *keep);
     New_Real(1.5);
   }
-  gc_stress = 0;
+  store.gc_stress = 0;
   Expect_Valid_Store();
   int n = 299;
   for (IPtr l = *keep; l != Nil; l = B(l)->list.next, n--)
     ASSERT_EQ(std::string(Str_Val(B(l)->list.info)), std::to_string(n));
-  Top = old_top;
+  machine.Top = old_top;
 }
 
 TEST_F(Store, GrowsToThirtyOneSegmentsUnderTheDefaultLimit) {
   while (Add_Segment()) {
   }
   EXPECT_EQ(Segment_Count(), 31);
-  EXPECT_EQ(current_mem, 31 * Seg_Charge);
-  EXPECT_EQ(current_mem, 992372);
+  EXPECT_EQ(store.current_mem, 31 * Seg_Charge);
+  EXPECT_EQ(store.current_mem, 992372);
   EXPECT_EQ(Add_Segment(), 0);
   EXPECT_EQ(Segment_Count(), 31);
 }
 
 TEST_F(Store, ExhaustionReportsTheLimit) {
-  IPtr* old_top = Top;
+  IPtr* old_top = machine.Top;
   IPtr* keep = Push_Slot();
   *keep = Nil;
   bool jumped = false;
@@ -105,7 +105,7 @@ TEST_F(Store, ExhaustionReportsTheLimit) {
             "or real memory exceeded\n"
             "See help under !memory to increase limit\n"
             "\n!Error: Allocated data memory exhausted\n");
-  Top = old_top;
+  machine.Top = old_top;
   // After the jump the store is consistent and the garbage can be collected.
   Expect_Valid_Store();
   GC(8);
@@ -113,7 +113,7 @@ TEST_F(Store, ExhaustionReportsTheLimit) {
 }
 
 TEST_F(Store, GcStatisticsTexts) {
-  gc_debug = 1;
+  switches.gc_debug = 1;
   New_String("x");
   GC(8);
   const std::string& out = Captured();
@@ -128,41 +128,41 @@ TEST_F(Store, GcStatisticsTexts) {
 
 // A long run hands out more than 2 GB: the byte counts of the statistics wrap around.
 TEST_F(Store, StatisticsCountsWrapAroundPastTwoGigabytes) {
-  wanted = got = INT32_MAX - 2;
+  store.wanted = store.got = INT32_MAX - 2;
   New_String("x");
   GC(8);
-  EXPECT_LT(Val(wanted), 0);
-  EXPECT_LT(Val(got), 0);
+  EXPECT_LT(Val(store.wanted), 0);
+  EXPECT_LT(Val(store.got), 0);
 }
 
 TEST_F(Store, AddsASegmentWhenLessThanOneSegmentIsReclaimed) {
   // Keep nearly all of the store alive, then collect.
-  IPtr* old_top = Top;
+  IPtr* old_top = machine.Top;
   IPtr* keep = Push_Slot();
   *keep = Nil;
-  while (current_mem == 5 * Seg_Charge) {
+  while (store.current_mem == 5 * Seg_Charge) {
     *keep = New_List(Nil, *keep);
   }
   EXPECT_EQ(Segment_Count(), 6);
   Expect_Valid_Store();
-  Top = old_top;
+  machine.Top = old_top;
 }
 
 TEST_F(Store, LargeBlocksGetASegmentOfTheirOwn) {
-  int32_t before = current_mem;
-  IPtr* old_top = Top;
+  int32_t before = store.current_mem;
+  IPtr* old_top = machine.Top;
   IPtr* keep = Push_Slot();
   std::string text(100000, 'z');
   *keep = New_String(text.c_str());
   EXPECT_EQ(Large_Count(), 1);
-  EXPECT_GT(current_mem, before + 100000);
+  EXPECT_GT(store.current_mem, before + 100000);
   GC(8);
   EXPECT_EQ(Large_Count(), 1);
   EXPECT_EQ(std::string(Str_Val(*keep)), text);
-  Top = old_top;
+  machine.Top = old_top;
   GC(8);
   EXPECT_EQ(Large_Count(), 0);
-  EXPECT_EQ(current_mem, before);
+  EXPECT_EQ(store.current_mem, before);
   Expect_Valid_Store();
 }
 
@@ -183,7 +183,7 @@ TEST_F(Store, LargeRequestsCountAgainstTheLimit) {
   }
   EXPECT_TRUE(jumped);
   EXPECT_NE(Captured().find("Allocated data memory exhausted"), std::string::npos);
-  max_mem = 4000000;
+  store.max_mem = 4000000;
   New_String(std::string(2000000, 'q').c_str());
   EXPECT_EQ(Large_Count(), 1);
 }
@@ -213,7 +213,7 @@ FILE* Watched_Stream(bool* closed) {
 
 TEST_F(Store, UnreachableFilesAreClosed) {
   bool kept_closed, dropped_closed;
-  IPtr* old_top = Top;
+  IPtr* old_top = machine.Top;
   IPtr* keep = Push_Slot();
   *keep = New_File(Watched_Stream(&kept_closed), 'w');
   New_File(Watched_Stream(&dropped_closed), 'w');
@@ -222,7 +222,7 @@ TEST_F(Store, UnreachableFilesAreClosed) {
   EXPECT_FALSE(kept_closed);
   EXPECT_TRUE(dropped_closed);
   EXPECT_NE(Val(B(*keep)->file.file_value), 0);
-  Top = old_top;
+  machine.Top = old_top;
   GC(8);
   EXPECT_TRUE(kept_closed);
   // Standard output is never closed.
@@ -244,9 +244,9 @@ TEST_F(Store, TheHookPollsEvery302AllocationsAndSeesAPendingInterrupt) {
   EXPECT_EQ(calls[2].first - calls[1].first, 302);
   int last_poll = calls[2].first;
   calls.clear();
-  BreakOutOfProcessing = 1;
+  driver.BreakOutOfProcessing = 1;
   New_Block(List, 0);  // allocation 907
-  BreakOutOfProcessing = 0;
+  driver.BreakOutOfProcessing = 0;
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].second, n - last_poll == 302);
 }
@@ -254,7 +254,7 @@ TEST_F(Store, TheHookPollsEvery302AllocationsAndSeesAPendingInterrupt) {
 // A reference into the middle of a block, at a free block or at a block of the wrong kind
 // is caught, in small and in large blocks alike.
 TEST_F(Store, TheVerifierCatchesBrokenReferences) {
-  IPtr* old_top = Top;
+  IPtr* old_top = machine.Top;
   IPtr* head = Push_Slot();
   IPtr* big = Push_Slot();
   *head = New_List(New_Integer(1), Nil);
@@ -263,7 +263,7 @@ TEST_F(Store, TheVerifierCatchesBrokenReferences) {
   for (int i = 0; i < 2000; i++) New_String("garbage");
   GC(8);
   Expect_Valid_Store();
-  ASSERT_NE(Free_List, Nil);
+  ASSERT_NE(store.Free_List, Nil);
   IPtr cell = B(*head)->list.next;
   IPtr number = B(cell)->list.info;
   // The fields are packed: they are written through their offsets.
@@ -277,11 +277,11 @@ TEST_F(Store, TheVerifierCatchesBrokenReferences) {
     std::string why;
   } rows[] = {
       {in_head, cell + 2, list + "no block start"},
-      {in_head, Free_List, list + "a free block"},
+      {in_head, store.Free_List, list + "a free block"},
       {in_head, number, list + "Integer"},
       {in_head, *big + 4, list + "no block start"},
       {in_big, cell + 4, array + "no block start"},
-      {in_big, Free_List, array + "a free block"},
+      {in_big, store.Free_List, array + "a free block"},
       {in_big, Nil, array + "List"},
   };
   for (const Row& r : rows) {
@@ -294,7 +294,7 @@ TEST_F(Store, TheVerifierCatchesBrokenReferences) {
     memcpy(r.field, &saved, sizeof saved);
   }
   Expect_Valid_Store();
-  Top = old_top;
+  machine.Top = old_top;
 }
 
 TEST_F(Store, SizesFollowTheSizeTable) {

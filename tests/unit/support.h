@@ -27,11 +27,11 @@ inline void Capture_Output() {
 // A fresh store and an empty stack, with console output captured.
 inline void Fresh_Interpreter() {
   Capture_Output();
-  max_mem = 1000000;
-  gc_debug = 0;
-  gc_stress = 0;
-  direct_input = 1;
-  BreakOutOfProcessing = 0;
+  store.max_mem = 1000000;
+  switches.gc_debug = 0;
+  store.gc_stress = 0;
+  driver.direct_input = 1;
+  driver.BreakOutOfProcessing = 0;
   Install_Predefined();
   Init_TAVRO();
 }
@@ -61,8 +61,8 @@ inline void Feed_Lines(const std::vector<std::string>& lines) {
     std::string line = Pending_Lines().front();
     Pending_Lines().pop_front();
     line.resize(std::min(line.size(), static_cast<size_t>(Input_Size - 1)));
-    memcpy(StringToBeExecuted, line.c_str(), line.size() + 1);
-    new_data = 1;
+    memcpy(driver.StringToBeExecuted, line.c_str(), line.size() + 1);
+    driver.new_data = 1;
     return true;
   };
   host.exit = [](int status) -> void { throw Program_Exit{status}; };
@@ -73,12 +73,12 @@ inline void Fresh_Scanner() {
   Fresh_Interpreter();
   Init_Scanner();
   Clear_Aliases();
-  echo_mode = 0;
-  inside = reading = new_data = 0;
-  Including = DelayAfterIncluding = 0;
-  StatementCount = 0;
-  StringToBeExecuted[0] = 0;
-  pos = 0;
+  switches.echo_mode = 0;
+  driver.inside = driver.reading = driver.new_data = 0;
+  driver.Including = driver.DelayAfterIncluding = 0;
+  driver.StatementCount = 0;
+  driver.StringToBeExecuted[0] = 0;
+  driver.pos = 0;
   parser.Last_Line = Nil;
   Feed_Lines({});
 }

@@ -17,7 +17,7 @@ struct Symbols : ::testing::Test {
     IPtr a = New_Block(Assoc, 0);
     B(a)->assoc.var_index = find_id("pd_sample");
     Lock("pd_sample");
-    Environment = Base_Env = New_List(a, Nil);
+    machine.Environment = machine.Base_Env = New_List(a, Nil);
     Captured().clear();
   }
   void TearDown() override { Init_Symbols(); }  // its bindings belong to this test's store
@@ -36,7 +36,7 @@ TEST_F(Symbols, NamesAreEnteredOnceAndCaseMatters) {
   EXPECT_STREQ(Id_String(x), "x");
   EXPECT_STREQ(Id_String(-3), "Anonymous");
   EXPECT_STREQ(Id_String(0), "Bad-id (internal error)");
-  EXPECT_STREQ(Id_String(known + 1), "Bad-id (internal error)");
+  EXPECT_STREQ(Id_String(symbols.known + 1), "Bad-id (internal error)");
 }
 
 TEST_F(Symbols, ManyIdentifiersSurviveCollections) {
@@ -58,8 +58,8 @@ TEST_F(Symbols, ManyIdentifiersSurviveCollections) {
 // The table is full at 32767 names, the reach of a code operand: the next new name is
 // an error, and the full table is still marked and listed.
 TEST_F(Symbols, AFullTableIsRefusedRecoverablyAndStillWalked) {
-  max_mem = 4000000;
-  while (known < INT16_MAX) find_id(("n" + std::to_string(known)).c_str());
+  store.max_mem = 4000000;
+  while (symbols.known < INT16_MAX) find_id(("n" + std::to_string(symbols.known)).c_str());
   Captured().clear();
   EXPECT_THROW(find_id("one_more"), Recovery);
   EXPECT_EQ(Captured(), "\n!Error: Too many variables\n");
@@ -88,7 +88,7 @@ TEST_F(Symbols, FlagsOfNamedAndAnonymousIndices) {
   EXPECT_EQ(Locked(k), 0);
   EXPECT_EQ(Watched(-1), 0);
   EXPECT_EQ(Locked(-1), 0);
-  EXPECT_EQ(Watched(known + 5), 0);
+  EXPECT_EQ(Watched(symbols.known + 5), 0);
 }
 
 TEST_F(Symbols, AnonymousBindingIsAppendedOnce) {
@@ -96,21 +96,21 @@ TEST_F(Symbols, AnonymousBindingIsAppendedOnce) {
   EXPECT_EQ(t, -1);
   EXPECT_EQ(Mk_Var(), -2);
   Free_Var();
-  EXPECT_EQ(Anons, -2);
+  EXPECT_EQ(symbols.Anons, -2);
   IPtr a = Get_Assoc(t);
-  EXPECT_EQ(Length(Environment), 2);
-  EXPECT_EQ(static_cast<IPtr>(B(B(Environment)->list.next)->list.info), a);  // at the end
+  EXPECT_EQ(Length(machine.Environment), 2);
+  EXPECT_EQ(static_cast<IPtr>(B(B(machine.Environment)->list.next)->list.info), a);  // at the end
   EXPECT_EQ(Get_Assoc(t), a);
-  EXPECT_EQ(Length(Environment), 2);
+  EXPECT_EQ(Length(machine.Environment), 2);
 }
 
 TEST_F(Symbols, LookupPrefersTheInnermostBinding) {
   int16_t x = find_id("x");
   IPtr inner = New_Block(Assoc, 0);
   B(inner)->assoc.var_index = x;
-  Environment = New_List(inner, Environment);
+  machine.Environment = New_List(inner, machine.Environment);
   EXPECT_EQ(Get_Assoc(x), inner);
-  Environment = Base_Env;
+  machine.Environment = machine.Base_Env;
   EXPECT_EQ(Get_Assoc(x), Global_Val(x));
 }
 
@@ -119,8 +119,8 @@ TEST_F(Symbols, LookupPrefersTheInnermostBinding) {
 // the new chain rather than answer with the binding of the old one.
 TEST_F(Symbols, RememberedLookupsEndWhenTheStoreIsSwept) {
   int16_t x = find_id("x");
-  IPtr outer = Base_Env;
-  IPtr* old_top = Top;
+  IPtr outer = machine.Base_Env;
+  IPtr* old_top = machine.Top;
   IPtr* a = Push_Slot();
   IPtr* kept = Push_Slot();
   *a = New_Block(Assoc, 0);
@@ -129,9 +129,9 @@ TEST_F(Symbols, RememberedLookupsEndWhenTheStoreIsSwept) {
   *kept = New_List(Nil, Nil);
   IPtr place = New_List(*a, outer);
   *kept = New_List(*kept, Nil);
-  Environment = Base_Env = place;
+  machine.Environment = machine.Base_Env = place;
   EXPECT_EQ(Get_Assoc(x), *a);
-  Environment = Base_Env = outer;
+  machine.Environment = machine.Base_Env = outer;
   GC(8);
   // Next fit reaches the hole within one round of the free list.
   IPtr found = Nil;
@@ -140,10 +140,10 @@ TEST_F(Symbols, RememberedLookupsEndWhenTheStoreIsSwept) {
     if (c == place) found = c;
   }
   ASSERT_EQ(found, place);
-  Environment = Base_Env = found;
+  machine.Environment = machine.Base_Env = found;
   EXPECT_EQ(Get_Assoc(x), Global_Val(x));
-  Environment = Base_Env = outer;
-  Top = old_top;
+  machine.Environment = machine.Base_Env = outer;
+  machine.Top = old_top;
 }
 
 TEST_F(Symbols, PrintIdAndTrace) {
@@ -152,9 +152,9 @@ TEST_F(Symbols, PrintIdAndTrace) {
   Print_Id(-4);
   EXPECT_EQ(Captured(), "Var(" + std::to_string(x) + ") 'x'Anon(4)");
   Captured().clear();
-  trace_debug = 1;
+  switches.trace_debug = 1;
   Get_Assoc(x);
-  trace_debug = 0;
+  switches.trace_debug = 0;
   EXPECT_EQ(Captured(), "Push -- Var(" + std::to_string(x) + ") 'x'\n");
 }
 

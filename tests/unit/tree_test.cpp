@@ -45,7 +45,7 @@ std::vector<int> Contents(IPtr t) {
 
 // A tree of the given components, built from a list.
 IPtr Tree_Of(const std::vector<int>& v) {
-  IPtr* old_top = Top;
+  IPtr* old_top = machine.Top;
   IPtr* l = Push_Slot();
   IPtr* x = Push_Slot();
   *l = Nil;
@@ -54,12 +54,12 @@ IPtr Tree_Of(const std::vector<int>& v) {
     *l = New_List(*x, *l);
   }
   IPtr t = mcList_Tree(*l);
-  Top = old_top;
+  machine.Top = old_top;
   return t;
 }
 
 TEST_F(Trees, RandomOperationsKeepBalanceAndMatchAVector) {
-  gc_stress = 13;  // collections in the middle of every kind of operation
+  store.gc_stress = 13;  // collections in the middle of every kind of operation
   std::mt19937 rng(7);
   std::vector<int> model;
   IPtr* t = Push_Slot();
@@ -136,7 +136,7 @@ TEST_F(Trees, LongRunOfHolesIsShared) {
   EXPECT_EQ(mcTLen(*t), 100000001);
   EXPECT_EQ(mcAccess(*t, 99999999), OM);
   EXPECT_EQ(mcAccess(*t, 100000000), ITRUE);
-  EXPECT_LT(current_mem, 6 * Seg_Charge);
+  EXPECT_LT(store.current_mem, 6 * Seg_Charge);
   EXPECT_LE(static_cast<int>(B(*t)->tree.hgt), 40);
 }
 
@@ -152,7 +152,7 @@ TEST_F(Trees, ListTrimCutsInPlace) {
 }
 
 TEST_F(Trees, TraversalVisitsListsTreesAndBinsInOrder) {
-  gc_stress = 3;
+  store.gc_stress = 3;
   IPtr* t = Push_Slot();
   IPtr* work = Push_Slot();
   IPtr* x = Push_Slot();

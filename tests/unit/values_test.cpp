@@ -55,28 +55,28 @@ TEST_F(Values, FreshBlocksHoldTheirInitialContents) {
 }
 
 TEST_F(Values, TuplesDropTrailingOM) {
-  IPtr* old_top = Top;
+  IPtr* old_top = machine.Top;
   IPtr* l = Push_Slot();
   *l = New_List(OM, Nil);
   *l = New_List(OM, *l);
   *l = New_List(New_Integer(2), *l);
   *l = New_List(New_Integer(1), *l);
-  IPtr t = New_Tuple(*l, def_orig);
+  IPtr t = New_Tuple(*l, store.def_orig);
   EXPECT_EQ(mcTLen(B(t)->tuple.tuple_value), 2);
   EXPECT_EQ(Int_Val(mcAccess(B(t)->tuple.tuple_value, 1)), 2);
   *l = New_List(OM, New_List(OM, Nil));
-  EXPECT_EQ(Val(B(New_Tuple(*l, def_orig))->tuple.tuple_value), NilT);
-  EXPECT_EQ(Val(B(New_Tuple(Nil, def_orig))->tuple.tuple_value), NilT);
-  Top = old_top;
+  EXPECT_EQ(Val(B(New_Tuple(*l, store.def_orig))->tuple.tuple_value), NilT);
+  EXPECT_EQ(Val(B(New_Tuple(Nil, store.def_orig))->tuple.tuple_value), NilT);
+  machine.Top = old_top;
 }
 
 TEST_F(Values, SetsFromLists) {
   EXPECT_EQ(Val(B(New_Set(Nil))->set.set_value), NilHT);
-  IPtr* old_top = Top;
+  IPtr* old_top = machine.Top;
   IPtr* l = Push_Slot();
   *l = New_List(OM, Nil);
   EXPECT_EQ(New_Set(*l), OM);
-  Top = old_top;
+  machine.Top = old_top;
 }
 
 TEST_F(Values, StringsAreCopied) {
