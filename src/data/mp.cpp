@@ -21,7 +21,10 @@
 #include "../common/hooks.h"
 #include "manager.h"
 
-MP_Thresholds mp_thresholds = {.times = 0, .divide = 0, .gcd = 0, .print = 0, .read = 0};
+// Measured with bench/thresholds.cpp (figures in bench/RESULTS.md): from these sizes on GMP
+// takes less time, conversions included. A gcd is faster with GMP at every size.
+MP_Thresholds mp_thresholds = {
+    .times_shorter = 3, .times_work = 64, .divide = 4, .gcd = 1, .print = 3, .read = 24};
 
 static inline int32_t Len(IPtr p) { return BN_Len(p); }
 static inline void Set_Len(IPtr p, int32_t n) { Set_BN_Len(p, n); }
@@ -156,111 +159,6 @@ IPtr mpAddSub(IPtr a, IPtr b, int do_add) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Karatsuba multiplication on plain digit arrays outside the store, for long operands.
-// The digits are those of the schoolbook product: only the way of computing them differs.
-
-using Digs = std::vector<int32_t>;
-
-// Below this many digits in the shorter operand the schoolbook product is faster.
-constexpr int32_t Karatsuba_Min = 32;
-
-// out[0 .. na + nb) = a * b, schoolbook.
-static void School(const int32_t* a, int32_t na, const int32_t* b, int32_t nb, int32_t* out) {
-  std::fill(out, out + na + nb, 0);
-  for (int32_t i = 0; i < nb; i++) {
-    int32_t m = b[i], carry = 0, k = i;
-    if (m == 0) continue;
-    for (int32_t j = 0; j < na; j++, k++) {
-      int32_t t = m * a[j] + carry + out[k];
-      out[k] = t & mp_mask;
-      carry = t >> mp_shift;
-    }
-    for (; carry != 0; k++) {
-      int32_t t = carry + out[k];
-      out[k] = t & mp_mask;
-      carry = t >> mp_shift;
-    }
-  }
-}
-
-// dst[0 .. dn) += src[0 .. sn); the sum fits in dn digits.
-static void Add_Into(int32_t* dst, int32_t dn, const int32_t* src, int32_t sn) {
-  while (sn > 0 && src[sn - 1] == 0) sn--;
-  int32_t carry = 0, i = 0;
-  for (; i < sn; i++) {
-    int32_t t = dst[i] + src[i] + carry;
-    dst[i] = t & mp_mask;
-    carry = t >> mp_shift;
-  }
-  for (; carry != 0; i++) {
-    tv_assert(i < dn);
-    int32_t t = dst[i] + carry;
-    dst[i] = t & mp_mask;
-    carry = t >> mp_shift;
-  }
-}
-
-// dst[0 .. dn) -= src[0 .. sn); the difference is not negative.
-static void Sub_Into(int32_t* dst, int32_t dn, const int32_t* src, int32_t sn) {
-  while (sn > 0 && src[sn - 1] == 0) sn--;
-  int32_t borrow = 0, i = 0;
-  for (; i < sn; i++) {
-    int32_t t = dst[i] - src[i] + borrow;
-    dst[i] = t & mp_mask;
-    borrow = t >> mp_shift;
-  }
-  for (; borrow != 0; i++) {
-    tv_assert(i < dn);
-    int32_t t = dst[i] + borrow;
-    dst[i] = t & mp_mask;
-    borrow = t >> mp_shift;
-  }
-}
-
-// out[0 .. na + nb) = a * b. The recursion halves the operands: its depth is bounded by the
-// logarithm of the longest bignum.
-static void Kara(const int32_t* a, int32_t na, const int32_t* b, int32_t nb, int32_t* out) {
-  if (na < nb) {
-    std::swap(a, b);
-    std::swap(na, nb);
-  }
-  if (nb < Karatsuba_Min) return School(a, na, b, nb, out);
-  int32_t m = (na + 1) / 2;
-  if (nb <= m) {
-    // Unbalanced: a in pieces as long as b.
-    std::fill(out, out + na + nb, 0);
-    Digs part(static_cast<size_t>(2 * nb));
-    for (int32_t off = 0; off < na; off += nb) {
-      int32_t len = std::min(nb, na - off);
-      Kara(a + off, len, b, nb, part.data());
-      Add_Into(out + off, na + nb - off, part.data(), len + nb);
-    }
-    return;
-  }
-  // a = a1 B^m + a0, b = b1 B^m + b0; a b = z2 B^2m + (z1 - z2 - z0) B^m + z0.
-  int32_t ha = na - m, hb = nb - m;
-  Digs sa(static_cast<size_t>(m + 1)), sb(static_cast<size_t>(m + 1));
-  std::copy(a, a + m, sa.begin());
-  std::copy(b, b + m, sb.begin());
-  Add_Into(sa.data(), m + 1, a + m, ha);
-  Add_Into(sb.data(), m + 1, b + m, hb);
-  Digs z1(static_cast<size_t>(2 * m + 2));
-  Kara(sa.data(), m + 1, sb.data(), m + 1, z1.data());
-  Kara(a, m, b, m, out);                  // z0 in out[0 .. 2m)
-  Kara(a + m, ha, b + m, hb, out + 2 * m);  // z2 in out[2m .. na + nb)
-  Sub_Into(z1.data(), 2 * m + 2, out, 2 * m);
-  Sub_Into(z1.data(), 2 * m + 2, out + 2 * m, ha + hb);
-  Add_Into(out + m, na + nb - m, z1.data(), 2 * m + 2);
-}
-
-// |a| * |b| into the digits of r (la + lb + 1 of them, all zero).
-static void Kara_Times(IPtr a, int32_t la, IPtr b, int32_t lb, IPtr r) {
-  Digs da(Dig(a), Dig(a) + la), db(Dig(b), Dig(b) + lb), out(static_cast<size_t>(la + lb));
-  Kara(da.data(), la, db.data(), lb, out.data());
-  for (int32_t i = 0; i < la + lb; i++) Dig(r)[i] = static_cast<C_Int>(out[i]);
-}
-
-// ---------------------------------------------------------------------------------------
 // GMP's limbs. Digit i holds bits 14 i .. 14 i + 13 of the magnitude, so the repacking is a
 // bit shuffle in both directions. The limbs live outside the store.
 
@@ -317,7 +215,8 @@ static void From_Limbs(const mp_limb_t* l, mp_size_t k, C_Int* d, int32_t n) {
   }
 }
 
-// |a| * |b| into the digits of r, as Kara_Times; a square when a and b are one block.
+// |a| * |b| into the digits of r (la + lb + 1 of them, all zero); a square when a and b
+// are one block.
 static void Gmp_Times(IPtr a, int32_t la, IPtr b, int32_t lb, IPtr r) {
   Limbs x = New_Limbs(Limb_Count(la)), y;
   mp_size_t nx = To_Limbs(Dig(a), la, x.data()), ny = nx;
@@ -412,13 +311,11 @@ IPtr mpUTimes(IPtr a, IPtr b) {
   int32_t la = Len(a), lb = Len(b);
   IPtr r = New_Digits(static_cast<int64_t>(la) + lb + 1);
   Top = old_top;
-  int32_t ua = Used(a), ub = Used(b), shorter = std::min(ua, ub);
-  if (shorter >= std::max(mp_thresholds.times, 1)) {
+  // A factor of one or two digits keeps the product linear: the own loop is faster.
+  int32_t ua = Used(a), ub = Used(b);
+  if (std::min(ua, ub) >= std::max(mp_thresholds.times_shorter, 1) &&
+      static_cast<int64_t>(ua) * ub >= mp_thresholds.times_work) {
     Gmp_Times(a, ua, b, ub, r);
-    return r;
-  }
-  if (shorter >= Karatsuba_Min) {
-    Kara_Times(a, ua, b, ub, r);
     return r;
   }
   C_Int *ra = Dig(r), *da = Dig(a), *db = Dig(b);
@@ -500,7 +397,7 @@ void mpUDivMod(IPtr a, IPtr b, IPtr* q, IPtr* r) {
   IPtr rr = *sr;
   b = *sb;
   int32_t ua = Used(rr);
-  if (ua >= lb && std::min(lb, ua - lb + 1) >= std::max(mp_thresholds.divide, 1)) {
+  if (ua - lb + 1 >= std::max(mp_thresholds.divide, 1)) {
     Gmp_DivMod(rr, ua, b, lb, qq);
     *q = qq;
     *r = rr;

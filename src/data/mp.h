@@ -13,14 +13,14 @@ constexpr int32_t mp_base = 16384;
 constexpr int32_t mp_mask = 16383;
 constexpr int mp_shift = 14;
 
-// Sizes from which GMP does the work (the own routines give the same results below them),
-// measured where both take equally long; bench/RESULTS.md has the figures.
+// Sizes from which GMP does the work (the own routines give the same results below them).
 struct MP_Thresholds {
-  int32_t times;   // digits of the shorter factor
-  int32_t divide;  // digits of the shorter of divisor and quotient
-  int32_t gcd;     // digits of the shorter of numerator and denominator (RatNorm)
-  int32_t print;   // digits of the number printed
-  int32_t read;    // decimal characters of a literal
+  int32_t times_shorter;  // digits of the shorter factor, and
+  int32_t times_work;     // the product of the factors' digit counts
+  int32_t divide;         // digits of the quotient
+  int32_t gcd;            // digits of the shorter of numerator and denominator (RatNorm)
+  int32_t print;          // digits of the number printed
+  int32_t read;           // decimal characters of a literal
 };
 extern MP_Thresholds mp_thresholds;
 

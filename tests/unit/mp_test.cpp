@@ -295,7 +295,7 @@ struct Use_Library {
   MP_Thresholds saved = mp_thresholds;
   explicit Use_Library(bool on) {
     int32_t t = on ? 1 : INT32_MAX;
-    mp_thresholds = {t, t, t, t, t};
+    mp_thresholds = {t, t, t, t, t, t};
   }
   ~Use_Library() { mp_thresholds = saved; }
 };
