@@ -515,8 +515,8 @@ IPtr mpStrToInt(const char* s) {
     std::string values(s, n);
     for (char& c : values) c = static_cast<char>(c - '0');
     Limbs l = New_Limbs(n / 19 + 2);
-    mp_size_t k = mpn_set_str(l.data(), reinterpret_cast<const unsigned char*>(values.data()),
-                              n, 10);
+    mp_size_t k =
+        mpn_set_str(l.data(), reinterpret_cast<const unsigned char*>(values.data()), n, 10);
     From_Limbs(l.data(), k, Dig(p), Len(p));
     return mpNorm(p);
   }
