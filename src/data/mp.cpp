@@ -260,9 +260,9 @@ static mp_bitcnt_t Strip_Twos(mp_limb_t* l, mp_size_t& n) {
   return static_cast<mp_bitcnt_t>(z) * 64 + static_cast<mp_bitcnt_t>(bits);
 }
 
-// The greatest common divisor of two non-zero magnitudes as a working bignum of den's
-// sign: Euclid's divisor carries den's sign whenever den divides num, and with it always
-// the divisions of RatNorm leave a positive denominator, so the result is the same.
+// The gcd of two non-zero magnitudes as a working bignum with den's sign. Euclid's divisor
+// has den's sign when den divides num; with it every time, the divisions of RatNorm still
+// give a positive denominator and the same result.
 static IPtr Gmp_Gcd(IPtr num, int32_t ln, IPtr den, int32_t ld) {
   Limbs x = New_Limbs(Limb_Count(ln)), y = New_Limbs(Limb_Count(ld));
   mp_size_t nx = To_Limbs(Dig(num), ln, x.data()), ny = To_Limbs(Dig(den), ld, y.data());
