@@ -1,9 +1,5 @@
-# Products of large integers: the same computation as bigmul.tvr.
-x = 3 ** 40000
-y = 7 ** 30000
+# The product of two numbers of a million decimal digits: the same as bigmul.tvr.
+x = 3 ** 2095903
+y = 7 ** 1183294
 z = x * y
-for i in range(1, 11):
-    w = z * z
-    v = (w + i) * (z - i)
-print(v % 1000000007)
-print(w % 998244353)
+print(z % 1000000007)

@@ -3,8 +3,8 @@ import sys
 
 if hasattr(sys, "set_int_max_str_digits"):
     sys.set_int_max_str_digits(0)
-print(2 ** 400000)
 r = 1
-for i in range(2, 3001):
+for i in range(2, 10001):
     r *= i
 print(r)
+print(2 ** 1000000)

@@ -41,6 +41,7 @@ std::map<IPtr, uint32_t> free_regions;  // offset -> bytes
 struct Large_Seg {
   IPtr block;
   uint32_t bytes;  // charged and reserved
+  int32_t count;   // digits in use of a Bignum too long for its 16-bit count
 };
 std::vector<Large_Seg> large;  // kept sorted by block offset
 
@@ -187,7 +188,7 @@ IPtr Add_Large(int32_t needed) {
   b->header.mark = 0;
   auto it = std::lower_bound(large.begin(), large.end(), at,
                              [](const Large_Seg& l, IPtr p) { return l.block < p; });
-  large.insert(it, Large_Seg{at, bytes});
+  large.insert(it, Large_Seg{at, bytes, 0});
   return at;
 }
 
@@ -383,13 +384,34 @@ int32_t Array_Len(IPtr p) {
   return n >= 0 ? n : (Block_Bytes(p) - 10) / 4;
 }
 
-int32_t Block_Bytes(IPtr p) {
-  int16_t s = B(p)->header.size;
-  if (s != Large_Size) return s;
+static Large_Seg& Large_Of(IPtr p) {
   auto it = std::lower_bound(large.begin(), large.end(), p,
                              [](const Large_Seg& l, IPtr q) { return l.block < q; });
   tv_assert(it != large.end() && it->block == p);
-  return static_cast<int32_t>(it->bytes);
+  return *it;
+}
+
+int32_t Block_Bytes(IPtr p) {
+  int16_t s = B(p)->header.size;
+  if (s != Large_Size) return s;
+  return static_cast<int32_t>(Large_Of(p).bytes);
+}
+
+int32_t Large_BN_Len(IPtr p) { return Large_Of(p).count; }
+
+void Set_BN_Len(IPtr p, int32_t n) {
+  if (n <= 32767) {
+    B(p)->bn.length = static_cast<C_Int>(n);
+    return;
+  }
+  tv_assert(B(p)->header.size == Large_Size && n <= BN_Room(p));
+  Large_Of(p).count = n;
+  B(p)->bn.length = -1;
+}
+
+int32_t BN_Room(IPtr p) {
+  if (B(p)->header.size != Large_Size) return (B(p)->header.size - 10) / 2;
+  return (Block_Bytes(p) - 10) / 2;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -426,7 +448,7 @@ int32_t Variant_Size(int tag, int32_t n) {
 // What the data model's 16-bit counts cannot describe.
 static bool Too_Large(int tag, int32_t n) {
   switch (tag) {
-    case Bignum: return n > 32767 || n < 0;
+    case Bignum: return n > 0x3FFFFFF0 || n < 0;
     case Set_Array: case Tuple_Array: return n > 0x0FFFFFFF || n < 0;
     case String: case Code: return n > 0x3FFFFFFF || n < 0;
     default: return false;
@@ -788,6 +810,8 @@ bool Verify_Store(const char** why) {
       if (k < 1 || k > Max_Kind) return Failed(why, "bad kind");
       if (k == Free) frees.push_back(p);
       else live.Set(p);
+      if (k == Bignum && (B(p)->bn.length < 0 || B(p)->bn.length > BN_Room(p)))
+        return Failed(why, "bignum longer than its block");
       p += static_cast<IPtr>(s);
     }
     if (p != end) return Failed(why, "segment not tiled exactly");
@@ -798,6 +822,8 @@ bool Verify_Store(const char** why) {
     if (b->header.mark) return Failed(why, "mark left set");
     int k = b->header.kind;
     if (k < 1 || k > Max_Kind || k == Free) return Failed(why, "bad kind of a large block");
+    if (k == Bignum && (BN_Len(l.block) < 0 || BN_Len(l.block) > BN_Room(l.block)))
+      return Failed(why, "bignum longer than its block");
     live.Set(l.block);
   }
   std::sort(frees.begin(), frees.end());

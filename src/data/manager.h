@@ -49,6 +49,17 @@ void Mark_All(IPtr p);
 // large block of its own and holds -1 there; its length then follows from its size.
 int32_t Array_Len(IPtr p);
 
+// Digits in use of a Bignum. A count too large for the 16-bit field is kept with the block's
+// own segment (such a bignum is always a large block), and the field holds -1.
+int32_t Large_BN_Len(IPtr p);
+inline int32_t BN_Len(IPtr p) {
+  C_Int n = B(p)->bn.length;
+  return n >= 0 ? n : Large_BN_Len(p);
+}
+void Set_BN_Len(IPtr p, int32_t n);
+// The digits a Bignum block has room for.
+int32_t BN_Room(IPtr p);
+
 // Bytes a block occupies (its header size, or the size of its own segment when large).
 int32_t Block_Bytes(IPtr p);
 // The variant size charged for a request, and whether the request can be described at all.

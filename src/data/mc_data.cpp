@@ -32,15 +32,15 @@ Depth_Guard::~Depth_Guard() { data_depth--; }
 static int Is_Num(int k) { return k == Integer || k == Bignum || k == Real || k == Rational; }
 
 // A bignum's digits without leading zeros.
-static int Used_Digits(IPtr b) {
-  int n = B(b)->bn.length;
+static int32_t Used_Digits(IPtr b) {
+  int32_t n = BN_Len(b);
   while (n > 0 && BN_Digits(b)[n - 1] == 0) n--;
   return n;
 }
 
 // Integer value i against bignum b (normalised bignums never match).
 static int Int_Big_Eq(IPtr i, IPtr b) {
-  int n = Used_Digits(b);
+  int32_t n = Used_Digits(b);
   if (n > 2) return 0;
   int32_t v = n == 0 ? 0 : BN_Digits(b)[0] + (n > 1 ? BN_Digits(b)[1] * 16384 : 0);
   return B(b)->bn.sign * v == Int_Val(i) || (v == 0 && Int_Val(i) == 0);
@@ -56,7 +56,7 @@ static int Big_Real_Eq(IPtr b, double x) {
     d[n] = static_cast<C_Int>(f - q * 16384.0);
     f = q;
   }
-  int m = Used_Digits(b);
+  int32_t m = Used_Digits(b);
   if (m != n) return 0;
   if (n > 0 && (x < 0 ? -1 : 1) != B(b)->bn.sign) return 0;
   for (int i = 0; i < n; i++)

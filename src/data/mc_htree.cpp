@@ -19,7 +19,7 @@ static constexpr int max_delta = 1;
 // ---------------------------------------------------------------------------------------
 // Hashing. All arithmetic is 16-bit and wraps; uint16_t makes the wrap-around explicit.
 
-static uint16_t Digits_Hash(const C_Int* d, int len, int sign) {
+static uint16_t Digits_Hash(const C_Int* d, int32_t len, int sign) {
   while (len > 0 && d[len - 1] == 0) len--;
   if (len <= 2) {
     int32_t v = d[0] + (len > 1 ? d[1] * 16384 : 0);
@@ -27,7 +27,7 @@ static uint16_t Digits_Hash(const C_Int* d, int len, int sign) {
     return static_cast<uint16_t>(sign < 0 ? -v : v);
   }
   uint16_t h = 0;
-  for (int i = 0; i < len; i++)
+  for (int32_t i = 0; i < len; i++)
     h = static_cast<uint16_t>(static_cast<uint32_t>(h) * static_cast<uint16_t>(i) +
                               static_cast<uint16_t>(d[i]));
   return h;
@@ -61,7 +61,7 @@ static uint16_t Real_Hash(double v) {
 
 static double Big_Double(IPtr x) {
   double f = 0;
-  for (int i = B(x)->bn.length - 1; i >= 0; i--) f = BN_Digits(x)[i] + f * 16384.0;
+  for (int32_t i = BN_Len(x) - 1; i >= 0; i--) f = BN_Digits(x)[i] + f * 16384.0;
   return f * B(x)->bn.sign;
 }
 
@@ -98,7 +98,7 @@ static bool Direct_Hash(IPtr x, uint16_t* h) {
     case Atom: *h = static_cast<uint16_t>(B(x)->atom.atom_value); return true;
     case Integer: *h = static_cast<uint16_t>(Int_Val(x)); return true;
     case Boolean: *h = x == ITRUE ? 18 : 21; return true;
-    case Bignum: *h = Digits_Hash(BN_Digits(x), B(x)->bn.length, B(x)->bn.sign); return true;
+    case Bignum: *h = Digits_Hash(BN_Digits(x), BN_Len(x), B(x)->bn.sign); return true;
     case Real: *h = Real_Hash(B(x)->real.real_value); return true;
     case Rational: *h = Real_Hash(Num_Double(x)); return true;
     case String: {

@@ -1,12 +1,18 @@
 // Multiple-precision integers of base-16384 digits, least significant first, and rationals.
 // Results that become values are normalised (mpNorm); working bignums stay inside the
 // arithmetic. Every intermediate block is kept in a stack slot across allocating calls.
+// From the sizes in mp_thresholds on, the digits are repacked into GMP's limbs and GMP's
+// mpn routines do the work; every result, down to the length of a working bignum, is the
+// one the own routines give below the thresholds.
 #include "mp.h"
+
+#include <gmp.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,29 +21,41 @@
 #include "../common/hooks.h"
 #include "manager.h"
 
-static inline C_Int& Len(IPtr p) { return B(p)->bn.length; }
+// Measured with bench/thresholds.cpp (figures in bench/RESULTS.md): from these sizes on GMP
+// takes less time, conversions included. A gcd is faster with GMP at every size.
+MP_Thresholds mp_thresholds = {
+    .times_shorter = 3, .times_work = 64, .divide = 4, .gcd = 1, .print = 3, .read = 24};
+
+static inline int32_t Len(IPtr p) { return BN_Len(p); }
+static inline void Set_Len(IPtr p, int32_t n) { Set_BN_Len(p, n); }
 static inline C_Int& Sgn(IPtr p) { return B(p)->bn.sign; }
 static inline C_Int* Dig(IPtr p) { return B(p)->bn.digits; }
 static inline int32_t Digit(IPtr p, int32_t i) { return i < Len(p) ? Dig(p)[i] : 0; }
 
-static void Trim(IPtr p) {
-  while (Len(p) > 0 && Dig(p)[Len(p) - 1] == 0) Len(p)--;
+// Length without leading zero digits: working operands may carry some.
+static int32_t Used(IPtr p) {
+  int32_t n = Len(p);
+  while (n > 0 && Dig(p)[n - 1] == 0) n--;
+  return n;
 }
 
-// The digit count of a request may exceed the 16-bit count: the store refuses it.
-static IPtr New_MP32(int32_t size) {
+static void Trim(IPtr p) { Set_Len(p, Used(p)); }
+
+// A zero working bignum; a count beyond what a block can describe is refused by the store.
+static IPtr New_Digits(int64_t size) {
   if (size < 1) size = 1;
-  IPtr p = New_Block(Bignum, size);
+  IPtr p = New_Block(Bignum, static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX)));
+  int32_t n = static_cast<int32_t>(size);
   Sgn(p) = 0;
-  Len(p) = static_cast<C_Int>(size);
-  for (int32_t i = 0; i < size; i++) Dig(p)[i] = 0;
+  Set_Len(p, n);
+  std::memset(Dig(p), 0, static_cast<size_t>(n) * sizeof(C_Int));
   return p;
 }
 
-IPtr New_MP(int16_t size) { return New_MP32(size); }
+IPtr New_MP(int32_t size) { return New_Digits(size); }
 
 IPtr New_Big(int32_t x) {
-  IPtr p = New_MP32(3);
+  IPtr p = New_Digits(3);
   int64_t a = x;
   Sgn(p) = x < 0 ? -1 : 1;
   if (a < 0) a = -a;
@@ -75,16 +93,10 @@ IPtr mpForce(IPtr x) {
 
 void mpcpy(IPtr a, IPtr b) {
   tv_assert(Kind(a) == Bignum && Kind(b) == Bignum && Len(a) >= Len(b));
+  int32_t n = Len(b);
   Sgn(a) = Sgn(b);
-  Len(a) = Len(b);
-  for (int i = 0; i < Len(b); i++) Dig(a)[i] = Dig(b)[i];
-}
-
-// Length without leading zero digits: working operands may carry some.
-static int32_t Used(IPtr p) {
-  int32_t n = Len(p);
-  while (n > 0 && Dig(p)[n - 1] == 0) n--;
-  return n;
+  Set_Len(a, n);
+  std::memmove(Dig(a), Dig(b), static_cast<size_t>(n) * sizeof(C_Int));
 }
 
 int16_t mpUCmp(IPtr a, IPtr b) {
@@ -105,18 +117,19 @@ int16_t mpCmp(IPtr a, IPtr b) {
 
 IPtr mpUAddSub(IPtr a, IPtr b, int do_add) {
   tv_assert(Kind(a) == Bignum && Kind(b) == Bignum);
-  int32_t n = std::max<int32_t>(Len(a), Len(b)) + 1;
+  int32_t la = Len(a), lb = Len(b), n = std::max(la, lb) + 1;
   IPtr r;
   {
     Slot_Frame frame;
     Push(a);
     Push(b);
-    r = New_MP32(n);
+    r = New_Digits(n);
   }
+  const C_Int *da = Dig(a), *db = Dig(b);
   int32_t carry = 0;
   for (int32_t i = 0; i < n; i++) {
-    int32_t d = Digit(b, i);
-    int32_t t = Digit(a, i) + (do_add ? d : -d) + carry;
+    int32_t d = i < lb ? db[i] : 0;
+    int32_t t = (i < la ? da[i] : 0) + (do_add ? d : -d) + carry;
     if (do_add) {
       carry = t >= mp_base;
       if (carry) t -= mp_base;
@@ -148,110 +161,149 @@ IPtr mpAddSub(IPtr a, IPtr b, int do_add) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Karatsuba multiplication on plain digit arrays outside the store, for long operands.
-// The digits are those of the schoolbook product: only the way of computing them differs.
+// GMP's limbs. Digit i holds bits 14 i .. 14 i + 13 of the magnitude, so the repacking is a
+// bit shuffle in both directions. The limbs live outside the store.
 
-using Digs = std::vector<int32_t>;
+static_assert(GMP_NUMB_BITS == 64 && GMP_NAIL_BITS == 0, "64-bit limbs without nails");
+using Limbs = std::vector<mp_limb_t>;
 
-// Below this many digits in the shorter operand the schoolbook product is faster.
-constexpr int32_t Karatsuba_Min = 32;
+// Scratch space; a refusal of the system's memory is the store's exhaustion report.
+static Limbs New_Limbs(size_t n) {
+  try {
+    return Limbs(n);
+  } catch (const std::bad_alloc&) {
+    Report("Error", "Allocated data memory exhausted");
+  }
+}
 
-// out[0 .. na + nb) = a * b, schoolbook.
-static void School(const int32_t* a, int32_t na, const int32_t* b, int32_t nb, int32_t* out) {
-  std::fill(out, out + na + nb, 0);
-  for (int32_t i = 0; i < nb; i++) {
-    int32_t m = b[i], carry = 0, k = i;
-    if (m == 0) continue;
-    for (int32_t j = 0; j < na; j++, k++) {
-      int32_t t = m * a[j] + carry + out[k];
-      out[k] = t & mp_mask;
-      carry = t >> mp_shift;
+static size_t Limb_Count(int32_t digits) { return (static_cast<size_t>(digits) * 14 + 63) / 64; }
+
+// The magnitude of d[0 .. n) as limbs; returns the count without leading zero limbs.
+static mp_size_t To_Limbs(const C_Int* d, int32_t n, mp_limb_t* out) {
+  mp_size_t k = 0;
+  mp_limb_t acc = 0;
+  int bits = 0;
+  for (int32_t i = 0; i < n; i++) {
+    mp_limb_t v = static_cast<mp_limb_t>(d[i]);
+    acc |= v << bits;
+    bits += mp_shift;
+    if (bits >= 64) {
+      out[k++] = acc;
+      bits -= 64;
+      acc = bits ? v >> (mp_shift - bits) : 0;
     }
-    for (; carry != 0; k++) {
-      int32_t t = carry + out[k];
-      out[k] = t & mp_mask;
-      carry = t >> mp_shift;
+  }
+  if (bits) out[k++] = acc;
+  while (k > 0 && out[k - 1] == 0) k--;
+  return k;
+}
+
+// Digits d[0 .. n) of the magnitude l[0 .. k), which must fit in them.
+static void From_Limbs(const mp_limb_t* l, mp_size_t k, C_Int* d, int32_t n) {
+  mp_size_t j = 0;
+  int bits = 0;
+  for (int32_t i = 0; i < n; i++) {
+    mp_limb_t v = 0;
+    if (j < k) {
+      v = l[j] >> bits;
+      if (bits > 64 - mp_shift && j + 1 < k) v |= l[j + 1] << (64 - bits);
+    }
+    d[i] = static_cast<C_Int>(v & mp_mask);
+    bits += mp_shift;
+    if (bits >= 64) {
+      bits -= 64;
+      j++;
     }
   }
 }
 
-// dst[0 .. dn) += src[0 .. sn); the sum fits in dn digits.
-static void Add_Into(int32_t* dst, int32_t dn, const int32_t* src, int32_t sn) {
-  while (sn > 0 && src[sn - 1] == 0) sn--;
-  int32_t carry = 0, i = 0;
-  for (; i < sn; i++) {
-    int32_t t = dst[i] + src[i] + carry;
-    dst[i] = t & mp_mask;
-    carry = t >> mp_shift;
+// |a| * |b| into the digits of r (la + lb + 1 of them, all zero); a square when a and b
+// are one block.
+static void Gmp_Times(IPtr a, int32_t la, IPtr b, int32_t lb, IPtr r) {
+  Limbs x = New_Limbs(Limb_Count(la)), y;
+  mp_size_t nx = To_Limbs(Dig(a), la, x.data()), ny = nx;
+  Limbs out = New_Limbs(x.size() + (a == b ? x.size() : Limb_Count(lb)));
+  if (a == b) {
+    mpn_sqr(out.data(), x.data(), nx);
+  } else {
+    y = New_Limbs(Limb_Count(lb));
+    ny = To_Limbs(Dig(b), lb, y.data());
+    if (nx >= ny) mpn_mul(out.data(), x.data(), nx, y.data(), ny);
+    else mpn_mul(out.data(), y.data(), ny, x.data(), nx);
   }
-  for (; carry != 0; i++) {
-    tv_assert(i < dn);
-    int32_t t = dst[i] + carry;
-    dst[i] = t & mp_mask;
-    carry = t >> mp_shift;
-  }
+  From_Limbs(out.data(), nx + ny, Dig(r), la + lb);
 }
 
-// dst[0 .. dn) -= src[0 .. sn); the difference is not negative.
-static void Sub_Into(int32_t* dst, int32_t dn, const int32_t* src, int32_t sn) {
-  while (sn > 0 && src[sn - 1] == 0) sn--;
-  int32_t borrow = 0, i = 0;
-  for (; i < sn; i++) {
-    int32_t t = dst[i] - src[i] + borrow;
-    dst[i] = t & mp_mask;
-    borrow = t >> mp_shift;
-  }
-  for (; borrow != 0; i++) {
-    tv_assert(i < dn);
-    int32_t t = dst[i] + borrow;
-    dst[i] = t & mp_mask;
-    borrow = t >> mp_shift;
-  }
-}
-
-// out[0 .. na + nb) = a * b. The recursion halves the operands: its depth is bounded by the
-// logarithm of the longest bignum.
-static void Kara(const int32_t* a, int32_t na, const int32_t* b, int32_t nb, int32_t* out) {
-  if (na < nb) {
-    std::swap(a, b);
-    std::swap(na, nb);
-  }
-  if (nb < Karatsuba_Min) return School(a, na, b, nb, out);
-  int32_t m = (na + 1) / 2;
-  if (nb <= m) {
-    // Unbalanced: a in pieces as long as b.
-    std::fill(out, out + na + nb, 0);
-    Digs part(static_cast<size_t>(2 * nb));
-    for (int32_t off = 0; off < na; off += nb) {
-      int32_t len = std::min(nb, na - off);
-      Kara(a + off, len, b, nb, part.data());
-      Add_Into(out + off, na + nb - off, part.data(), len + nb);
-    }
+// q = |a| div |b| and r = |a| mod |b| into the digits of the working bignums the long
+// division made (q of its full length, r a copy of |a|); then r is trimmed as there.
+static void Gmp_DivMod(IPtr r, int32_t la, IPtr b, int32_t lb, IPtr q) {
+  Limbs x = New_Limbs(Limb_Count(la)), y = New_Limbs(Limb_Count(lb));
+  mp_size_t nx = To_Limbs(Dig(r), la, x.data()), ny = To_Limbs(Dig(b), lb, y.data());
+  if (nx < ny) {  // |a| < |b| in fewer limbs: the quotient is 0, r stays |a|
+    Trim(r);
     return;
   }
-  // a = a1 B^m + a0, b = b1 B^m + b0; a b = z2 B^2m + (z1 - z2 - z0) B^m + z0.
-  int32_t ha = na - m, hb = nb - m;
-  Digs sa(static_cast<size_t>(m + 1)), sb(static_cast<size_t>(m + 1));
-  std::copy(a, a + m, sa.begin());
-  std::copy(b, b + m, sb.begin());
-  Add_Into(sa.data(), m + 1, a + m, ha);
-  Add_Into(sb.data(), m + 1, b + m, hb);
-  Digs z1(static_cast<size_t>(2 * m + 2));
-  Kara(sa.data(), m + 1, sb.data(), m + 1, z1.data());
-  Kara(a, m, b, m, out);                  // z0 in out[0 .. 2m)
-  Kara(a + m, ha, b + m, hb, out + 2 * m);  // z2 in out[2m .. na + nb)
-  Sub_Into(z1.data(), 2 * m + 2, out, 2 * m);
-  Sub_Into(z1.data(), 2 * m + 2, out + 2 * m, ha + hb);
-  Add_Into(out + m, na + nb - m, z1.data(), 2 * m + 2);
+  Limbs lq = New_Limbs(static_cast<size_t>(nx - ny + 1)), lr = New_Limbs(static_cast<size_t>(ny));
+  mpn_tdiv_qr(lq.data(), lr.data(), 0, x.data(), nx, y.data(), ny);
+  From_Limbs(lq.data(), nx - ny + 1, Dig(q), Len(q));
+  From_Limbs(lr.data(), ny, Dig(r), Len(r));
+  Trim(r);
 }
 
-// |a| * |b| into the digits of r (la + lb + 1 of them, all zero).
-static void Kara_Times(IPtr a, IPtr b, IPtr r) {
-  int32_t la = Used(a), lb = Used(b);
-  Digs da(Dig(a), Dig(a) + la), db(Dig(b), Dig(b) + lb), out(static_cast<size_t>(la + lb));
-  Kara(da.data(), la, db.data(), lb, out.data());
-  for (int32_t i = 0; i < la + lb; i++) Dig(r)[i] = static_cast<C_Int>(out[i]);
+// Shifts l[0 .. n) right past its low zero bits; returns how many there were.
+static mp_bitcnt_t Strip_Twos(mp_limb_t* l, mp_size_t& n) {
+  mp_size_t z = 0;
+  while (l[z] == 0) z++;
+  int bits = __builtin_ctzll(l[z]);
+  if (bits) mpn_rshift(l, l + z, n - z, static_cast<unsigned>(bits));
+  else if (z) std::memmove(l, l + z, static_cast<size_t>(n - z) * sizeof(mp_limb_t));
+  n -= z;
+  while (n > 0 && l[n - 1] == 0) n--;
+  return static_cast<mp_bitcnt_t>(z) * 64 + static_cast<mp_bitcnt_t>(bits);
 }
+
+// The gcd of two non-zero magnitudes as a working bignum with den's sign. Euclid's divisor
+// has den's sign when den divides num; with it every time, the divisions of RatNorm still
+// give a positive denominator and the same result.
+static IPtr Gmp_Gcd(IPtr num, int32_t ln, IPtr den, int32_t ld) {
+  Limbs x = New_Limbs(Limb_Count(ln)), y = New_Limbs(Limb_Count(ld));
+  mp_size_t nx = To_Limbs(Dig(num), ln, x.data()), ny = To_Limbs(Dig(den), ld, y.data());
+  mp_bitcnt_t twos = std::min(Strip_Twos(x.data(), nx), Strip_Twos(y.data(), ny));
+  if (nx < ny) {
+    std::swap(x, y);
+    std::swap(nx, ny);
+  }
+  size_t words = twos / 64;
+  Limbs g = New_Limbs(static_cast<size_t>(ny) + words + 1);
+  mp_size_t ng = mpn_gcd(g.data() + words, x.data(), nx, y.data(), ny);
+  if (twos % 64) {
+    g[words + static_cast<size_t>(ng)] =
+        mpn_lshift(g.data() + words, g.data() + words, ng, static_cast<unsigned>(twos % 64));
+    ng++;
+  }
+  C_Int sign = Sgn(den);
+  IPtr p = New_Digits(std::min(ln, ld));
+  From_Limbs(g.data(), ng + static_cast<mp_size_t>(words), Dig(p), Len(p));
+  Sgn(p) = sign;
+  Trim(p);
+  return p;
+}
+
+// The decimal digits of a non-zero magnitude, most significant first, no leading zero.
+static std::string Gmp_Decimal(IPtr x, int32_t n) {
+  Limbs l = New_Limbs(Limb_Count(n));
+  mp_size_t k = To_Limbs(Dig(x), n, l.data());
+  std::string text(static_cast<size_t>(k) * 20 + 2, '\0');
+  size_t len = mpn_get_str(reinterpret_cast<unsigned char*>(text.data()), 10, l.data(), k);
+  text.resize(len);
+  size_t zeros = text.find_first_not_of('\0');
+  text.erase(0, zeros);
+  for (char& c : text) c = static_cast<char>(c + '0');
+  return text;
+}
+
+// ---------------------------------------------------------------------------------------
+// Multiplication and division
 
 IPtr mpUTimes(IPtr a, IPtr b) {
   tv_assert(Kind(a) == Bignum && Kind(b) == Bignum);
@@ -261,10 +313,13 @@ IPtr mpUTimes(IPtr a, IPtr b) {
     Slot_Frame frame;
     Push(a);
     Push(b);
-    r = New_MP32(la + lb + 1);
+    r = New_Digits(static_cast<int64_t>(la) + lb + 1);
   }
-  if (std::min(Used(a), Used(b)) >= Karatsuba_Min) {
-    Kara_Times(a, b, r);
+  // A factor of one or two digits keeps the product linear: the own loop is faster.
+  int32_t ua = Used(a), ub = Used(b);
+  if (std::min(ua, ub) >= std::max(mp_thresholds.times_shorter, 1) &&
+      static_cast<int64_t>(ua) * ub >= mp_thresholds.times_work) {
+    Gmp_Times(a, ua, b, ub, r);
     return r;
   }
   C_Int *ra = Dig(r), *da = Dig(a), *db = Dig(b);
@@ -292,9 +347,9 @@ IPtr mpTimes(IPtr a, IPtr b) {
   return mpNorm(r);
 }
 
-void mpUTSub(IPtr result, IPtr a, int16_t m, int16_t shift) {
-  int32_t la = Len(a);
-  if (Len(result) < shift + la) return;
+void mpUTSub(IPtr result, IPtr a, int16_t m, int32_t shift) {
+  int32_t la = Len(a), lr = Len(result);
+  if (lr < shift + la) return;
   C_Int *r = Dig(result), *d = Dig(a);
   int32_t carry = 0, i = 0;
   for (; i < la; i++) {
@@ -303,7 +358,7 @@ void mpUTSub(IPtr result, IPtr a, int16_t m, int16_t shift) {
     carry = t >> mp_shift;
   }
   while (carry != 0) {
-    tv_assert(i + shift < Len(result));
+    tv_assert(i + shift < lr);
     int32_t t = carry + r[shift + i];
     r[shift + i] = static_cast<C_Int>(t & mp_mask);
     carry = t >> mp_shift;
@@ -312,7 +367,7 @@ void mpUTSub(IPtr result, IPtr a, int16_t m, int16_t shift) {
   Trim(result);
 }
 
-int16_t mpUCmpTimes(IPtr a, IPtr b, int16_t shift) {
+int16_t mpUCmpTimes(IPtr a, IPtr b, int32_t shift) {
   int32_t la = Used(a), lb = Used(b);
   if (lb == 0) return static_cast<int16_t>(la > 0);
   if (la != lb + shift) return la > lb + shift ? 1 : -1;
@@ -337,22 +392,29 @@ void mpUDivMod(IPtr a, IPtr b, IPtr* q, IPtr* r) {
   int32_t lb = Len(b), la = Len(a);
   tv_assert(lb > 0);
   int32_t n = la - lb;
-  *sr = New_MP32(la);
+  *sr = New_Digits(la);
   mpcpy(*sr, *sa);
   Sgn(*sr) = 1;
-  IPtr qq = New_MP32(std::max<int32_t>(n, 0) + 1);
+  IPtr qq = New_Digits(std::max<int32_t>(n, 0) + 1);
   Sgn(qq) = 1;
   IPtr rr = *sr;
   b = *sb;
+  int32_t ua = Used(rr);
+  if (ua - lb + 1 >= std::max(mp_thresholds.divide, 1)) {
+    Gmp_DivMod(rr, ua, b, lb, qq);
+    *q = qq;
+    *r = rr;
+    return;
+  }
   double trialb = Dig(b)[lb - 1];
   if (lb > 1) trialb += (Dig(b)[lb - 2] + 1) / 16384.0;
   int32_t trialr = 0;
   for (; n >= 0; n--) {
     trialr = Digit(rr, n + lb - 1) + trialr * mp_base;
     int16_t m = static_cast<int16_t>(trialr / trialb);
-    mpUTSub(rr, b, m, static_cast<int16_t>(n));
-    while (mpUCmpTimes(rr, b, static_cast<int16_t>(n)) >= 0) {
-      mpUTSub(rr, b, 1, static_cast<int16_t>(n));
+    mpUTSub(rr, b, m, n);
+    while (mpUCmpTimes(rr, b, n) >= 0) {
+      mpUTSub(rr, b, 1, n);
       m++;
     }
     Dig(qq)[n] = m;
@@ -420,7 +482,7 @@ IPtr mpFix(double x) {
     if (f < 1) break;
     f = f / 16384;
   }
-  IPtr p = New_MP32(places);
+  IPtr p = New_Digits(places);
   Sgn(p) = x < 0 ? -1 : 1;
   f = std::fabs(x);
   for (int32_t i = 0; f >= 1; i++) {
@@ -434,7 +496,7 @@ IPtr mpFix(double x) {
 // value = value * mul + add in place; the block has room for the carry.
 static void Mul_Add(IPtr p, int32_t mul, int32_t add) {
   int32_t carry = add;
-  for (int32_t i = 0; i < Len(p); i++) {
+  for (int32_t i = 0, n = Len(p); i < n; i++) {
     int32_t t = Dig(p)[i] * mul + carry;
     Dig(p)[i] = static_cast<C_Int>(t & mp_mask);
     carry = t >> mp_shift;
@@ -445,8 +507,21 @@ static void Mul_Add(IPtr p, int32_t mul, int32_t add) {
 // Four decimal digits at a time into one working bignum: the same value as digit by digit.
 IPtr mpStrToInt(const char* s) {
   size_t n = strlen(s);
-  IPtr p = New_MP32(static_cast<int32_t>(n / 4.2 + 2));
+  IPtr p = New_Digits(static_cast<int64_t>(n / 4.2 + 2));
   Sgn(p) = 1;
+  while (*s == '0' && n > 1) {
+    s++;
+    n--;
+  }
+  if (n >= static_cast<size_t>(std::max(mp_thresholds.read, 1)) && *s != '0') {
+    std::string values(s, n);
+    for (char& c : values) c = static_cast<char>(c - '0');
+    Limbs l = New_Limbs(n / 19 + 2);
+    mp_size_t k =
+        mpn_set_str(l.data(), reinterpret_cast<const unsigned char*>(values.data()), n, 10);
+    From_Limbs(l.data(), k, Dig(p), Len(p));
+    return mpNorm(p);
+  }
   size_t i = 0, first = n % 4;
   if (first == 0) first = 4;
   while (i < n) {
@@ -487,11 +562,13 @@ IPtr mpCnt(IPtr i, IPtr j, IPtr step) {
   return r;
 }
 
-// The decimal digits of a magnitude, least significant first, with leading zeros. Pairs of
-// digits (base 2^28) divided by 10^9 per pass: the same text as four digits at a time,
-// in a ninth of the passes.
-static std::string Decimal_Reversed(IPtr x) {
+// The decimal digits of a magnitude, most significant first, "0" for zero. Below the
+// threshold: pairs of digits (base 2^28) divided by 10^9 per pass, the same text as four
+// digits at a time in a ninth of the passes.
+static std::string Decimal(IPtr x) {
   int32_t n = Used(x);
+  if (n == 0) return "0";
+  if (n >= std::max(mp_thresholds.print, 1)) return Gmp_Decimal(x, n);
   std::vector<uint64_t> mag(static_cast<size_t>((n + 1) / 2));
   for (int32_t i = 0; i < n; i++)
     mag[static_cast<size_t>(i / 2)] |= static_cast<uint64_t>(Dig(x)[i]) << (i % 2 * mp_shift);
@@ -507,15 +584,15 @@ static std::string Decimal_Reversed(IPtr x) {
     while (!mag.empty() && mag.back() == 0) mag.pop_back();
     for (int k = 0; k < 9; k++, rem /= 10) text += static_cast<char>('0' + rem % 10);
   }
-  if (text.empty()) text += '0';
+  while (text.size() > 1 && text.back() == '0') text.pop_back();
+  std::reverse(text.begin(), text.end());
   return text;
 }
 
 void mpPrint(IPtr x, FILE* f, int free, int width, int prec) {
   tv_assert(Kind(x) == Bignum);
-  std::string text = Decimal_Reversed(x);
-  while (text.size() > 1 && text.back() == '0') text.pop_back();
-  if (Sgn(x) < 0) text += '-';
+  std::string text = Decimal(x);
+  if (Sgn(x) < 0) text.insert(text.begin(), '-');
   int len = static_cast<int>(text.size());
   auto put = [f](char c) {
     if (f == stdout) mcputc(c);
@@ -524,7 +601,7 @@ void mpPrint(IPtr x, FILE* f, int free, int width, int prec) {
   if (!free && width >= len)
     for (int k = width - len; k > 0; k--) put(' ');
   int count = 0;
-  for (int k = len - 1; k >= 0; k--) {
+  for (int k = 0; k < len; k++) {
     char c[2] = {text[static_cast<size_t>(k)], 0};
     if (free) {
       hooks.show(c, f);
@@ -532,7 +609,7 @@ void mpPrint(IPtr x, FILE* f, int free, int width, int prec) {
     }
     put(c[0]);
     // A break only between characters: the last line ends without one.
-    if (++count + 1 == prec && k > 0) {
+    if (++count + 1 == prec && k < len - 1) {
       put('\\');
       put('\n');
       count = 0;
@@ -553,11 +630,16 @@ IPtr RatNorm(IPtr num, IPtr den) {
   *sd = den;
   *a = num;
   *b = den;
-  while (Used(*b) > 0) {
-    mpUDivMod(*a, *b, q, r);
-    *a = *b;
-    Trim(*r);
-    *b = *r;
+  int32_t ln = Used(num), ld = Used(den);
+  if (std::min(ln, ld) >= std::max(mp_thresholds.gcd, 1)) {
+    *a = Gmp_Gcd(num, ln, den, ld);
+  } else {
+    while (Used(*b) > 0) {
+      mpUDivMod(*a, *b, q, r);
+      *a = *b;
+      Trim(*r);
+      *b = *r;
+    }
   }
   IPtr* nv = q;
   IPtr* dv = r;

@@ -1,6 +1,7 @@
 // Multiple-precision integers (base-16384 digits, least significant first) and rationals.
 // Every bignum that becomes a language value is normalised: no leading zero digit and
-// at least two digits; smaller magnitudes are Integer blocks.
+// at least two digits; smaller magnitudes are Integer blocks. The digit count is BN_Len
+// (data/manager.h): it may exceed the 16-bit field.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,18 @@ constexpr int32_t mp_base = 16384;
 constexpr int32_t mp_mask = 16383;
 constexpr int mp_shift = 14;
 
-IPtr New_MP(int16_t size);
+// Sizes from which GMP does the work (the own routines give the same results below them).
+struct MP_Thresholds {
+  int32_t times_shorter;  // digits of the shorter factor, and
+  int32_t times_work;     // the product of the factors' digit counts
+  int32_t divide;         // digits of the quotient
+  int32_t gcd;            // digits of the shorter of numerator and denominator (RatNorm)
+  int32_t print;          // digits of the number printed
+  int32_t read;           // decimal characters of a literal
+};
+extern MP_Thresholds mp_thresholds;
+
+IPtr New_MP(int32_t size);
 IPtr New_Big(int32_t x);
 int mpToInt(IPtr x, int32_t* val);
 IPtr mpNorm(IPtr n);
@@ -24,8 +36,8 @@ IPtr mpUAddSub(IPtr a, IPtr b, int do_add);
 IPtr mpAddSub(IPtr a, IPtr b, int do_add);
 IPtr mpUTimes(IPtr a, IPtr b);
 IPtr mpTimes(IPtr a, IPtr b);
-void mpUTSub(IPtr result, IPtr a, int16_t m, int16_t shift);
-int16_t mpUCmpTimes(IPtr a, IPtr b, int16_t shift);
+void mpUTSub(IPtr result, IPtr a, int16_t m, int32_t shift);
+int16_t mpUCmpTimes(IPtr a, IPtr b, int32_t shift);
 void mpUDivMod(IPtr a, IPtr b, IPtr* q, IPtr* r);
 IPtr mpDivMod(IPtr a, IPtr b, IPtr* q, IPtr* r);
 IPtr mpFloat(IPtr x);

@@ -23,7 +23,7 @@ IPtr Den(IPtr r) { return B(r)->rat.denV; }
 
 // A copy of a bignum with the given sign.
 IPtr Big_Copy(IPtr a, C_Int sign) {
-  IPtr c = New_MP(B(a)->bn.length);
+  IPtr c = New_MP(BN_Len(a));
   mpcpy(c, a);
   B(c)->bn.sign = sign;
   return c;
@@ -88,7 +88,7 @@ IPtr pdSign(IPtr x) {
 static bool Is_Even(IPtr x, const char* name) {
   if (Kind(x) == Integer) return Int_Val(x) % 2 == 0;
   if (Kind(x) != Bignum) Fail(name);
-  return B(x)->bn.length == 0 || BN_Digits(x)[0] % 2 == 0;
+  return BN_Len(x) == 0 || BN_Digits(x)[0] % 2 == 0;
 }
 
 IPtr pdEven(IPtr x) { return New_Boolean(Is_Even(x, "even")); }
@@ -152,8 +152,8 @@ static IPtr Random_Big(IPtr n) {
   IPtr* q = Push_Slot();
   IPtr* r = Push_Slot();
   *bound = mpForce(Plus_One(n));
-  int32_t len = B(n)->bn.length + 2;
-  *big = New_MP(static_cast<int16_t>(len));
+  int32_t len = BN_Len(n) + 2;
+  *big = New_MP(len);
   B(*big)->bn.sign = 1;
   for (int32_t i = 0; i < len; i++)
     BN_Digits(*big)[i] = static_cast<C_Int>(rrand() * mp_base);

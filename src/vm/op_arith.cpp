@@ -24,7 +24,7 @@ int is_rat(IPtr x) { return is_big(x) || Kind(x) == Rational; }
 
 static inline C_Int Big_Sign(IPtr p) { return B(p)->bn.sign; }
 static inline bool Big_Zero(IPtr p) {
-  for (int i = B(p)->bn.length - 1; i >= 0; i--)
+  for (int32_t i = BN_Len(p) - 1; i >= 0; i--)
     if (BN_Digits(p)[i]) return false;
   return true;
 }
@@ -291,7 +291,9 @@ IPtr Arith_Mod(IPtr a, IPtr b) {
 static IPtr Mag_Times(IPtr x, IPtr y) {
   IPtr t = mpUTimes(x, y);
   B(t)->bn.sign = 1;
-  while (B(t)->bn.length > 0 && BN_Digits(t)[B(t)->bn.length - 1] == 0) B(t)->bn.length--;
+  int32_t n = BN_Len(t);
+  while (n > 0 && BN_Digits(t)[n - 1] == 0) n--;
+  Set_BN_Len(t, n);
   return t;
 }
 
@@ -299,7 +301,7 @@ static int Bit(IPtr x, int32_t i) { return (BN_Digits(x)[i / mp_shift] >> (i % m
 
 // The index of the highest set bit of a non-zero bignum.
 static int32_t Top_Bit(IPtr x) {
-  int32_t n = B(x)->bn.length;
+  int32_t n = BN_Len(x);
   while (BN_Digits(x)[n - 1] == 0) n--;
   int32_t i = n * mp_shift - 1;
   while (!Bit(x, i)) i--;
@@ -392,7 +394,7 @@ IPtr Arith_Exp(IPtr a, IPtr b) {
 // Negate
 
 static IPtr Big_Negated(IPtr a) {
-  IPtr c = New_MP(B(a)->bn.length);
+  IPtr c = New_MP(BN_Len(a));
   mpcpy(c, a);
   B(c)->bn.sign = static_cast<C_Int>(-B(c)->bn.sign);
   return c;

@@ -167,9 +167,9 @@ namespace {
 // The value of an Integer or of a Bignum of at most three digits.
 int64_t Whole(IPtr v) {
   if (Kind(v) == Integer) return Int_Val(v);
-  tv_assert(Kind(v) == Bignum && B(v)->bn.length <= 3);
+  tv_assert(Kind(v) == Bignum && BN_Len(v) <= 3);
   int64_t a = 0;
-  for (int i = B(v)->bn.length - 1; i >= 0; i--) a = a * 16384 + BN_Digits(v)[i];
+  for (int i = BN_Len(v) - 1; i >= 0; i--) a = a * 16384 + BN_Digits(v)[i];
   return B(v)->bn.sign < 0 ? -a : a;
 }
 

@@ -149,7 +149,7 @@ std::string Show(IPtr x) {
     case Integer: return std::to_string(Int_Val(x));
     case Bignum: {
       int64_t v = 0;
-      for (int i = B(x)->bn.length - 1; i >= 0; i--) v = v * 16384 + BN_Digits(x)[i];
+      for (int i = BN_Len(x) - 1; i >= 0; i--) v = v * 16384 + BN_Digits(x)[i];
       return std::to_string(v * B(x)->bn.sign);
     }
     case Rational: return Show(B(x)->rat.numV) + "/" + Show(B(x)->rat.denV);

@@ -22,7 +22,7 @@ class Hash_Trees : public ::testing::Test {
 int64_t Value(IPtr x) {
   if (Kind(x) == Integer) return Int_Val(x);
   int64_t v = 0;
-  for (int i = B(x)->bn.length - 1; i >= 0; i--) v = v * 16384 + BN_Digits(x)[i];
+  for (int i = BN_Len(x) - 1; i >= 0; i--) v = v * 16384 + BN_Digits(x)[i];
   return v * B(x)->bn.sign;
 }
 

@@ -2,7 +2,9 @@
 // conversions, decimal output, ranges, and a differential run against Python's integers.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -52,7 +54,7 @@ std::string Text(IPtr v) {
 
 std::vector<int> Digits(IPtr v) {
   std::vector<int> d;
-  for (int i = 0; i < B(v)->bn.length; i++) d.push_back(BN_Digits(v)[i]);
+  for (int i = 0; i < BN_Len(v); i++) d.push_back(BN_Digits(v)[i]);
   return d;
 }
 
@@ -248,14 +250,127 @@ TEST_F(MP, RangesStopAtTheBound) {
   EXPECT_EQ(rats("1", "0", "1/3"), "");
 }
 
-TEST_F(MP, TooManyDigitsIsAnError) {
+TEST_F(MP, DigitsBeyondTheSixteenBitCount) {
   IPtr* a = Push_Slot();
   IPtr* b = Push_Slot();
   *a = New_Integer(2);
   *b = mpStrToInt("500000");
-  Captured().clear();
-  EXPECT_THROW(Arith_Exp(*a, *b), Recovery);
-  EXPECT_NE(Captured().find("Internal object too large."), std::string::npos) << Captured();
+  *a = Arith_Exp(*a, *b);
+  ASSERT_EQ(Kind(*a), Bignum);
+  EXPECT_EQ(BN_Len(*a), 35715);
+  EXPECT_EQ(Val(BN_Digits(*a)[35714]), 16);
+  *b = Num("1267650600228229401496703205376");  // 2 ** 100
+  EXPECT_EQ(Text(Arith_Mod(*a, *b)), "0");
+  *b = Arith_Div(*a, *b);
+  EXPECT_EQ(BN_Len(*b), 35708);
+  // Once "Internal object too large.": the product has 45285 digits.
+  *a = New_Integer(3);
+  *b = mpStrToInt("200000");
+  *a = Arith_Exp(*a, *b);
+  *a = Arith_Times(*a, *a);
+  EXPECT_EQ(BN_Len(*a), 45285);
+  *b = mpStrToInt("1000000007");
+  EXPECT_EQ(Text(Arith_Mod(*a, *b)), "230457851");
+}
+
+// ---------------------------------------------------------------------------------------
+// GMP above the thresholds, the own routines below them: the same results.
+
+// Kind, sign, length and every digit in use: the whole of a working bignum.
+std::string Shape(IPtr v) {
+  switch (Kind(v)) {
+    case Integer: return "i" + std::to_string(Int_Val(v));
+    case Bignum: {
+      std::string s = "b" + std::to_string(Val(B(v)->bn.sign)) + ":" + std::to_string(BN_Len(v));
+      for (int32_t i = 0; i < BN_Len(v); i++) s += " " + std::to_string(BN_Digits(v)[i]);
+      return s;
+    }
+    case Rational: return Shape(B(v)->rat.numV) + " / " + Shape(B(v)->rat.denV);
+    default: return "kind " + std::to_string(Kind(v));
+  }
+}
+
+// Every threshold at 1 (GMP wherever it may work) or beyond reach (the own routines).
+struct Use_Library {
+  MP_Thresholds saved = mp_thresholds;
+  explicit Use_Library(bool on) {
+    int32_t t = on ? 1 : INT32_MAX;
+    mp_thresholds = {t, t, t, t, t, t};
+  }
+  ~Use_Library() { mp_thresholds = saved; }
+};
+
+// A working bignum of n digits of the given pattern, with `zeros` leading zero digits.
+IPtr Pattern_Big(std::mt19937& rng, int32_t n, int pattern, int32_t zeros) {
+  IPtr p = New_MP(n + zeros);
+  B(p)->bn.sign = rng() % 3 ? 1 : -1;
+  for (int32_t i = 0; i < n; i++) {
+    int d = static_cast<int>(rng() % 16384);
+    if (pattern == 1) d = 16383;                              // all ones
+    if (pattern == 2) d = i == n - 1 ? 1 << (rng() % 14) : 0;  // a power of two
+    if (pattern == 3 && rng() % 4) d = rng() % 2 ? 0 : 16383;  // runs
+    if (i == n - 1 && d == 0) d = 1;
+    BN_Digits(p)[i] = static_cast<C_Int>(d);
+  }
+  return p;
+}
+
+IPtr Copy(IPtr a) {
+  IPtr c = New_MP(BN_Len(a));
+  mpcpy(c, a);
+  return c;
+}
+
+// The operations with their results' shapes, computed under one choice of routines on
+// copies (the long division trims its divisor in place).
+std::string Results(IPtr a0, IPtr b0, IPtr common, bool library) {
+  Use_Library use(library);
+  IPtr* old_top = machine.Top;
+  IPtr* a = Push_Slot();
+  IPtr* b = Push_Slot();
+  *a = Copy(a0);
+  *b = Copy(b0);
+  IPtr* x = Push_Slot();
+  IPtr* y = Push_Slot();
+  IPtr* q = Push_Slot();
+  IPtr* r = Push_Slot();
+  std::string out = Shape(mpUTimes(*a, *b)) + "\n" + Shape(mpUTimes(*a, *a)) + "\n";
+  out += Shape(mpTimes(*a, *b)) + "\n";
+  mpUDivMod(*a, *b, q, r);
+  out += Shape(*q) + " rem " + Shape(*r) + "\n";
+  mpDivMod(*a, *b, q, r);
+  out += Shape(*q) + " rem " + Shape(*r) + "\n";
+  *x = mpForce(mpTimes(*a, common));
+  *y = mpForce(mpTimes(*b, common));
+  out += Shape(RatNorm(*x, *y)) + "\n" + Shape(RatNorm(*y, *x)) + "\n";
+  out += Text(*x) + "\n";
+  std::string text = Text(*x);
+  if (text[0] == '-') text.erase(0, 1);
+  out += Shape(mpStrToInt(text.c_str())) + "\n";
+  out += Shape(mpStrToInt(("000" + text).c_str())) + "\n";
+  machine.Top = old_top;
+  return out;
+}
+
+TEST_F(MP, LibraryRoutinesGiveTheOwnResults) {
+  std::mt19937 rng(1994);
+  const int32_t sizes[] = {1, 2, 3, 5, 6, 9, 31, 32, 33, 46, 64, 65, 150, 700};
+  int cases = 0;
+  for (int32_t la : sizes) {
+    for (int32_t lb : sizes) {
+      IPtr* old_top = machine.Top;
+      IPtr* a = Push_Slot();
+      IPtr* b = Push_Slot();
+      IPtr* c = Push_Slot();
+      int pattern = cases++ % 4;
+      *a = Pattern_Big(rng, la, pattern, static_cast<int32_t>(rng() % 3));
+      *b = Pattern_Big(rng, lb, (pattern + 1) % 4, static_cast<int32_t>(rng() % 3));
+      *c = Pattern_Big(rng, 1 + static_cast<int32_t>(rng() % 40), 2 * (rng() % 2), 0);
+      std::string own = Results(*a, *b, *c, false), library = Results(*a, *b, *c, true);
+      EXPECT_EQ(library, own) << la << " and " << lb << " digits, pattern " << pattern;
+      machine.Top = old_top;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -188,10 +188,26 @@ TEST_F(Store, LargeRequestsCountAgainstTheLimit) {
   EXPECT_EQ(Large_Count(), 1);
 }
 
-TEST_F(Store, BignumsBeyondTheirCountAreTooLarge) {
+TEST_F(Store, BignumsBeyondTheirCountKeepItWithTheirSegment) {
+  int32_t before = store.current_mem;
+  IPtr* old_top = machine.Top;
+  IPtr* keep = Push_Slot();
+  *keep = New_Block(Bignum, 40000);
+  EXPECT_EQ(Large_Count(), 1);
+  EXPECT_EQ(store.current_mem - before, 4 + Variant_Size(Bignum, 40000));
+  EXPECT_GE(BN_Room(*keep), 40000);
+  Set_BN_Len(*keep, 40000);
+  EXPECT_EQ(B(*keep)->bn.length, -1);
+  EXPECT_EQ(BN_Len(*keep), 40000);
+  GC(8);
+  EXPECT_EQ(BN_Len(*keep), 40000);
+  Expect_Valid_Store();
+  Set_BN_Len(*keep, 32767);
+  EXPECT_EQ(B(*keep)->bn.length, 32767);
+  machine.Top = old_top;
   bool jumped = false;
   try {
-    New_Block(Bignum, 40000);
+    New_Block(Bignum, 0x40000000);
   } catch (const Recovery&) {
     jumped = true;
   }

@@ -11,6 +11,7 @@ import argparse
 import math
 import os
 import random
+import re
 import subprocess
 import sys
 import tempfile
@@ -317,8 +318,8 @@ def build_arithmetic(s, rng):
         s.print(["t div u", "t mod u", "t * u"],
                 [lambda a=a, b=b: div(a, b), lambda a=a, b=b: mod(a, b), lambda a=a, b=b: a * b])
 
-    # Long products: lengths on both sides of the fast multiplication's threshold, balanced
-    # and unbalanced, and powers that square long numbers.
+    # Long products: lengths from a few digits to a hundred, balanced and unbalanced, and
+    # powers that square long numbers.
     for k in range(60):
         la, lb = rng.choice((30, 31, 32, 33, 60, 94)), rng.choice((1, 2, 20, 31, 32, 33, 65, 94))
         a = rng.randrange(BASE ** (la - 1), BASE ** la)
@@ -341,6 +342,103 @@ def build_arithmetic(s, rng):
     for i in (0, 3, 17, 20, len(SMALL) + len(BOUNDARY) + 5):
         s.print(["%s div 0" % names[i]], [lambda a=ints[i]: div(a, 0)])
         s.print(["%s / 0" % names[i]], [lambda a=ints[i]: slash(a, 0, False)])
+
+
+def thresholds():
+    """The sizes from which the interpreter hands its arithmetic to GMP, as src/data/mp.cpp
+    sets them, so that the cases below follow a change of them."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "..", "..", "..", "src", "data", "mp.cpp")) as f:
+        source = f.read()
+    start = source.index("MP_Thresholds mp_thresholds")
+    text = source[start:source.index("};", start)]
+    return {k: int(v) for k, v in re.findall(r"\.(\w+) = (\d+)", text)}
+
+
+def source_of(n):
+    """Source text of any integer: a literal, or one built from literals of 300 characters
+    (a token holds at most 400)."""
+    text = str(abs(n))
+    if len(text) <= 390:
+        return signed_literal(n)
+    head, rest = text[:len(text) % 300 or 300], text[len(text) % 300 or 300:]
+    src = head
+    for i in range(0, len(rest), 300):
+        src = "(%s * 10 ** 300 + %s)" % (src, literal(int(rest[i:i + 300])))
+    return ("-" if n < 0 else "") + src
+
+
+def digits_number(rng, n, kind):
+    """A magnitude of exactly n base-16384 digits: random, all 16383, or a power of two."""
+    if kind == 1:
+        return BASE ** n - 1
+    if kind == 2:
+        return BASE ** (n - 1) << rng.randrange(14)
+    return rng.randrange(BASE ** (n - 1), BASE ** n)
+
+
+def build_thresholds(s, rng):
+    """Operands on both sides of every size from which GMP does the work: the own routines
+    below, GMP above, the same results."""
+    t = thresholds()
+    kinds = (0, 0, 1, 2)
+    # Products: the shorter factor around its threshold, the digit products around theirs.
+    ts, tw = t["times_shorter"], t["times_work"]
+    for m in sorted({max(ts - 1, 1), ts, ts + 1, 2 * ts, 8, 9}):
+        w = -(-tw // m)
+        for n in sorted({max(w - 1, m), max(w, m), max(w + 1, m), 50 * m}):
+            for kind in kinds:
+                a, b = digits_number(rng, n, kind), digits_number(rng, m, kinds[(kind + 1) % 4])
+                if kind == 3:
+                    b = -b
+                assign(s, "t", source_of(a))
+                assign(s, "u", source_of(b))
+                s.print(["t * u", "u * t", "t * t"],
+                        [lambda a=a, b=b: a * b, lambda a=a, b=b: b * a, lambda a=a: a * a])
+    # Divisions: quotients around their threshold, under divisors short and long.
+    td = t["divide"]
+    for d in (1, 2, 3, 8, 50):
+        for k in sorted({max(td - 2, 1), max(td - 1, 1), td, td + 1, 40}):
+            for kind in kinds:
+                a, b = digits_number(rng, d + k - 1, kind), digits_number(rng, d, (kind + 2) % 3)
+                for sa, sb in ((1, 1), (-1, 1), (1, -1), (-1, -1)):
+                    assign(s, "t", source_of(sa * a))
+                    assign(s, "u", source_of(sb * b))
+                    s.print(["t div u", "t mod u"],
+                            [lambda a=sa * a, b=sb * b: div(a, b),
+                             lambda a=sa * a, b=sb * b: mod(a, b)])
+    # Rationals: parts around the gcd's threshold, a zero numerator, common factors with
+    # powers of two, negative denominators.
+    s.mode(True)
+    tg = t["gcd"]
+    for m in sorted({max(tg - 1, 1), tg, tg + 1, 3, 30}):
+        for n in sorted({m, m + 1, 3 * m}):
+            for kind in kinds:
+                g = digits_number(rng, rng.randrange(1, 4), (kind + 2) % 3)
+                p, q = digits_number(rng, n, kind), digits_number(rng, m, (kind + 1) % 3)
+                for num, den in ((p * g, q * g), (q * g, -p * g), (-p * q, q), (0, -q),
+                                 (p * q * g, q * g)):
+                    assign(s, "t", source_of(num))
+                    assign(s, "u", source_of(den))
+                    s.print(["t / u", "u / t" if num else "t / u"],
+                            [lambda a=num, b=den: slash(a, b, True),
+                             lambda a=num, b=den: slash(b, a, True) if a else slash(a, b, True)])
+    s.mode(False)
+    # Decimal output of numbers around its threshold, and decimal literals around theirs.
+    tp, tr = t["print"], t["read"]
+    for n in sorted({max(tp - 1, 1), tp, tp + 1}):
+        for v in (BASE ** n - 1, BASE ** n, 10 ** len(str(BASE ** n)) - 1,
+                  10 ** (len(str(BASE ** n)) - 1), rng.randrange(BASE ** (n - 1), BASE ** n)):
+            assign(s, "t", source_of(v))
+            s.print(["t", "-t"], [lambda v=v: v, lambda v=v: -v])
+    for n in sorted({max(tr - 1, 1), tr, tr + 1}):
+        for v in (10 ** n - 1, 10 ** (n - 1), rng.randrange(10 ** (n - 1), 10 ** n)):
+            s.print([str(v), "0000" + str(v)], [lambda v=v: v, lambda v=v: v])
+    # Beyond 32767 digits, the 16-bit count of a block.
+    assign(s, "t", "3 ** 200000")
+    s.print(["(t * t) mod 1000000007", "(t * t) div 3 ** 399990", "t * t = 3 ** 400000"],
+            [lambda: pow(3, 400000, 1000000007), lambda: 59049, lambda: True])
+    s.print(["2 ** 460000 + 1"], [lambda: 2 ** 460000 + 1])
 
 
 def build_powers(s, rng):
@@ -512,6 +610,7 @@ def main():
         build_compare(s, rng)
     else:
         build_arithmetic(s, rng)
+        build_thresholds(s, random.Random(args.seed + 1))
         build_powers(s, rng)
         names, vals = build_rationals(s, rng)
         build_reals(s, rng, names, vals)
