@@ -178,7 +178,8 @@ void Graph_Ready() {
 int16_t Dev_X(double x) { return Trunc16(x * g.X_Mult + g.X_Offset); }
 int16_t Dev_Y(double y) { return Trunc16(-y * g.Y_Mult + g.Y_Offset); }
 double User_X(int32_t px) { return (px - g.X_Offset) / g.X_Mult; }
-double User_Y(int32_t py) { return -(py - g.Y_Offset) / g.Y_Mult; }
+// -(py - Y_Offset) / Y_Mult, written so that the bottom edge is 0 and not -0.
+double User_Y(int32_t py) { return (g.Y_Offset - py) / g.Y_Mult; }
 
 void Set_User_Window(double xmin, double xmax, double ymin, double ymax) {
   Mapping m;
