@@ -136,7 +136,8 @@ TEST_F(Pictures, PointMarkersAndThePenAtThePoint) {
 // erasing it restores the picture without it.
 TEST_F(Pictures, TheErasableLayerDrawnAndErased) {
   EXPECT_EQ(Program({"move(4, 24);", "draw(60, 24);", "erasable(true);", "move(32, 44);",
-                 "draw(32, 4);", "erasable(false);", "move(4, 10);", "draw(60, 10);"}),
+                 "draw(32, 4);", "erasable(false);", "move(4, 10);", "draw(60, 10);",
+                 "draw(60, 20);"}),
             "");
   Expect_Picture("erasable_shown");
   EXPECT_EQ(Program({"erasable();"}), "");
@@ -168,6 +169,8 @@ TEST_F(Pictures, ObjectsHiddenAndShown) {
   Expect_Picture("objects_hidden");
   EXPECT_EQ(Program({"add_object(1);", "draw(30, 20);", "where_am_I();"}), "[30.000, 20.000];\n");
   Expect_Picture("objects_shown");
+  // Hiding the current object leaves the pen where it is, not where object 1 ends.
+  EXPECT_EQ(Program({"del_object(m);", "where_am_I();"}), "[30.000, 20.000];\n");
 }
 
 // The pen keeps its user position across scale, and the picture is redrawn at the new

@@ -154,6 +154,7 @@ def points(p):
 def erasable_base(p):
     p.line(4, 24, 60, 24)      # move(4, 24); draw(60, 24)
     p.line(4, 38, 60, 38)      # after erasable(false): move(4, 10); draw(60, 10)
+    p.line(60, 38, 60, 28)     # draw(60, 20): an odd number of actions under the layer
 
 
 def erasable_shown(p):
