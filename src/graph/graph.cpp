@@ -128,8 +128,10 @@ void SPOINT(double x, double y, int16_t t) {
 
 void SRECTANGLE(double x1, double y1, double x2, double y2, int16_t hollow) {
   int32_t ax = Dev_X(x1), ay = Dev_Y(y1), bx = Dev_X(x2), by = Dev_Y(y2);
-  if (hollow) host.graph.frame(ax, ay, bx, by);
-  else host.graph.fill(ax, ay, bx, by);
+  if (hollow)
+    host.graph.frame(ax, ay, bx, by);
+  else
+    host.graph.fill(ax, ay, bx, by);
   g.CPx = static_cast<int16_t>(bx);
   g.CPy = static_cast<int16_t>(by);
 }
@@ -229,13 +231,19 @@ void add_act(actions kind, int16_t value, double x, double y, const char* str) {
   q.acts.push_back(std::move(a));
   if (kind == Arect1) return;  // drawn when its second corner comes
   host.graph.focus();
-  if (g.Erase_Mode) host.graph.raster(Raster::not_xor);
-  else draw_erasable();
+  if (g.Erase_Mode)
+    host.graph.raster(Raster::not_xor);
+  else
+    draw_erasable();
   size_t i = q.acts.size() - 1;
-  if (kind != Arect2) do_act(q, i);
-  else if (i > 0 && q.acts[i - 1].do_it == Arect1) do_act(q, i - 1);
-  if (g.Erase_Mode) host.graph.raster(Raster::copy);
-  else draw_erasable();
+  if (kind != Arect2)
+    do_act(q, i);
+  else if (i > 0 && q.acts[i - 1].do_it == Arect1)
+    do_act(q, i - 1);
+  if (g.Erase_Mode)
+    host.graph.raster(Raster::copy);
+  else
+    draw_erasable();
   host.graph.update();
 }
 

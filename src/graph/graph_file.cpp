@@ -18,7 +18,7 @@ namespace {
 
 Graph_Model& g = graph_model;
 
-constexpr size_t Text_Max = 65535;           // the longest text a file may hold
+constexpr size_t Text_Max = 65535;             // the longest text a file may hold
 constexpr long File_Max = 256L * 1024 * 1024;  // far beyond what graphics space holds
 
 struct File_Closer {
@@ -33,8 +33,7 @@ bool File_Name(const char* name, bool save, std::string* file) {
     return true;
   }
   char chosen[1024] = "";
-  switch (host.graph.file_dialog(save, save ? "Save graph" : "Load graph", chosen,
-                                 sizeof chosen)) {
+  switch (host.graph.file_dialog(save, save ? "Save graph" : "Load graph", chosen, sizeof chosen)) {
     case File_Choice::chosen: break;
     case File_Choice::cancelled: return false;
     case File_Choice::unavailable:
@@ -106,8 +105,10 @@ std::string Read_All(FILE* f) {
 
 void write_obj(FILE* file, int16_t n) {
   const QueueList* q = nullptr;
-  if (n == -1) q = &g.QErase;
-  else if (n >= 0 && static_cast<size_t>(n) < g.Objects.size()) q = &g.Objects[static_cast<size_t>(n)];
+  if (n == -1)
+    q = &g.QErase;
+  else if (n >= 0 && static_cast<size_t>(n) < g.Objects.size())
+    q = &g.Objects[static_cast<size_t>(n)];
   if (!q) return;
   for (const ACTS& a : q->acts) {
     switch (a.do_it) {
@@ -145,6 +146,8 @@ void LOAD_GRAPH(const char* name) {
     File_Ptr f(fopen(file.c_str(), "r"));
     if (!f) Report("Error", "load_graph: could not open file");
     text = Read_All(f.get());
+    // A directory opens, and then cannot be read.
+    if (ferror(f.get())) Report("Error", "load_graph: could not open file");
   }
   Graph_Reader in{text.c_str()};
   // A first corner waits for its second.

@@ -213,10 +213,14 @@ IPtr pdGetCoord() {
 IPtr pdErasable(IPtr args) {
   Graph_Ready();
   IPtr b = Pd_Arg(args, 0);
-  if (b == OM) erase_it();
-  else if (b == ITRUE) erase_start();
-  else if (b == IFALSE) erase_stop();
-  else Fail("Bad argument to 'erasable'");
+  if (b == OM)
+    erase_it();
+  else if (b == ITRUE)
+    erase_start();
+  else if (b == IFALSE)
+    erase_stop();
+  else
+    Fail("Bad argument to 'erasable'");
   return NonPrint;
 }
 

@@ -102,6 +102,4 @@ const uint8_t Font_Glyphs[96][Font_Rows] = {
     {0x1f, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1f, 0x00, 0x00},  // others
 };
 
-const uint8_t* Font_Glyph(unsigned char c) {
-  return Font_Glyphs[c >= 32 && c < 127 ? c - 32 : 95];
-}
+const uint8_t* Font_Glyph(unsigned char c) { return Font_Glyphs[c >= 32 && c < 127 ? c - 32 : 95]; }

@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "common/host.h"
-#include "graph/graph.h"
 #include "font.h"
+#include "graph/graph.h"
 
 namespace {
 
@@ -72,8 +72,10 @@ struct Pixel_Runs {
   QRect run;
   void Add(int32_t x, int32_t y) {
     if (!run.isNull()) {
-      bool across = run.height() == 1 && y == run.top() && (x == run.left() - 1 || x == run.right() + 1);
-      bool down = run.width() == 1 && x == run.left() && (y == run.top() - 1 || y == run.bottom() + 1);
+      bool across =
+          run.height() == 1 && y == run.top() && (x == run.left() - 1 || x == run.right() + 1);
+      bool down =
+          run.width() == 1 && x == run.left() && (y == run.top() - 1 || y == run.bottom() + 1);
       if (across || down) {
         run = run.united(QRect(x, y, 1, 1));
         return;
@@ -113,12 +115,15 @@ void Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   // Beyond twice the surface's reach the pixels are not walked one by one.
   int64_t reach = 4 * (int64_t{surface.image.width()} + surface.image.height()) + 65536;
   bool near = std::abs(int64_t{x2} - x1) < reach && std::abs(int64_t{y2} - y1) < reach;
-  if (surface.pen_width <= 1 && near) Thin_Line(x1, y1, x2, y2);
-  else Painter().drawLine(QPoint(x1, y1), QPoint(x2, y2));
+  if (surface.pen_width <= 1 && near)
+    Thin_Line(x1, y1, x2, y2);
+  else
+    Painter().drawLine(QPoint(x1, y1), QPoint(x2, y2));
 }
 
 QRect Box(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  return QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2)));
+  return QRect(QPoint(std::min(x1, x2), std::min(y1, y2)),
+               QPoint(std::max(x1, x2), std::max(y1, y2)));
 }
 
 // The outline through the box's corners, stroked with a wide pen as one path.

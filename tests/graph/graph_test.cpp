@@ -35,7 +35,8 @@ std::string Fixture(const std::string& name) {
 bool Black(QRgb p) { return (p & 0xffffff) == 0; }
 
 // The picture equals the fixture; otherwise the picture is kept in the build's
-// graph-actual folder and a map shows the differences ('+' black instead of white, '-' white instead of black).
+// graph-actual folder and a map shows the differences ('+' black instead of white, '-' white
+// instead of black).
 void Expect_Picture(const std::string& name) {
   QImage want(QString::fromStdString(Fixture(name)));
   ASSERT_FALSE(want.isNull()) << "no fixture " << Fixture(name);
@@ -57,8 +58,7 @@ void Expect_Picture(const std::string& name) {
     std::filesystem::create_directories(TAVRO_GRAPH_ACTUAL);
     std::string kept = std::string(TAVRO_GRAPH_ACTUAL) + "/" + name + ".png";
     got.save(QString::fromStdString(kept), "PNG");
-    ADD_FAILURE() << name << ": " << wrong << " pixels differ (picture kept in " << kept
-                  << ")\n"
+    ADD_FAILURE() << name << ": " << wrong << " pixels differ (picture kept in " << kept << ")\n"
                   << map;
   }
 }
@@ -101,44 +101,44 @@ class Pictures : public ::testing::Test {
 };
 
 TEST_F(Pictures, LinesJoinWithoutGapsAndStopShortOfTheirEnd) {
-  EXPECT_EQ(Program({"move(4, 44);", "draw(20, 44);", "draw(20, 30);", "draw(34, 44);",
-                 "move(40, 40);", "draw(50, 30);", "move(60, 10);", "draw(50, 10);",
-                 "move(60, 2);", "draw(60, 8);"}),
-            "");
+  EXPECT_EQ(
+      Program({"move(4, 44);", "draw(20, 44);", "draw(20, 30);", "draw(34, 44);", "move(40, 40);",
+               "draw(50, 30);", "move(60, 10);", "draw(50, 10);", "move(60, 2);", "draw(60, 8);"}),
+      "");
   Expect_Picture("lines");
 }
 
 TEST_F(Pictures, RectanglesHollowAndFilledAndThePenAtTheSecondCorner) {
-  EXPECT_EQ(Program({"rectangle(4, 20, 40, 30);", "draw(20, 20);",
-                 "rectangle(26, 40, 30, 40, false);", "rectangle(0, 10, 0, 5);",
-                 "thickline(true);", "rectangle(46, 60, 40, 30, false);",
-                 "rectangle(46, 60, 24, 14);", "rectangle(26, 40, 12, 14, true);"}),
-            "false;\n");
+  EXPECT_EQ(
+      Program({"rectangle(4, 20, 40, 30);", "draw(20, 20);", "rectangle(26, 40, 30, 40, false);",
+               "rectangle(0, 10, 0, 5);", "thickline(true);", "rectangle(46, 60, 40, 30, false);",
+               "rectangle(46, 60, 24, 14);", "rectangle(26, 40, 12, 14, true);"}),
+      "false;\n");
   Expect_Picture("rectangles");
 }
 
 TEST_F(Pictures, ThickLines) {
   EXPECT_EQ(Program({"thickline(true);", "move(4, 40);", "draw(30, 40);", "draw(30, 10);",
-                 "thickline(false);", "move(40, 40);", "draw(60, 40);"}),
+                     "thickline(false);", "move(40, 40);", "draw(60, 40);"}),
             "false;\ntrue;\n");
   Expect_Picture("thick");
 }
 
 TEST_F(Pictures, PointMarkersAndThePenAtThePoint) {
-  EXPECT_EQ(Program({"point(10, 40, 0);", "point(20, 40, 3);", "point(34, 40, -3);",
-                 "move(48, 40);", "point(2);", "point(10, 20, 1);", "point(20, 20, -1);",
-                 "draw(40, 20);"}),
-            "");
+  EXPECT_EQ(
+      Program({"point(10, 40, 0);", "point(20, 40, 3);", "point(34, 40, -3);", "move(48, 40);",
+               "point(2);", "point(10, 20, 1);", "point(20, 20, -1);", "draw(40, 20);"}),
+      "");
   Expect_Picture("points");
 }
 
 // The layer is drawn over the picture inverting it; drawing under it leaves it intact;
 // erasing it restores the picture without it.
 TEST_F(Pictures, TheErasableLayerDrawnAndErased) {
-  EXPECT_EQ(Program({"move(4, 24);", "draw(60, 24);", "erasable(true);", "move(32, 44);",
-                 "draw(32, 4);", "erasable(false);", "move(4, 10);", "draw(60, 10);",
-                 "draw(60, 20);"}),
-            "");
+  EXPECT_EQ(
+      Program({"move(4, 24);", "draw(60, 24);", "erasable(true);", "move(32, 44);", "draw(32, 4);",
+               "erasable(false);", "move(4, 10);", "draw(60, 10);", "draw(60, 20);"}),
+      "");
   Expect_Picture("erasable_shown");
   EXPECT_EQ(Program({"erasable();"}), "");
   Expect_Picture("erasable_erased");
@@ -152,7 +152,7 @@ TEST_F(Pictures, TheErasableLayerDrawnAndErased) {
 // A thick filled rectangle in the layer: fill and outline invert each pixel once.
 TEST_F(Pictures, AThickFilledRectangleInTheLayer) {
   EXPECT_EQ(Program({"rectangle(10, 30, 40, 20, false);", "erasable(true);", "thickline(true);",
-                 "rectangle(20, 40, 30, 10, false);"}),
+                     "rectangle(20, 40, 30, 10, false);"}),
             "false;\n");
   Expect_Picture("erasable_box_shown");
   EXPECT_EQ(Program({"erasable();"}), "");
@@ -163,8 +163,8 @@ TEST_F(Pictures, AThickFilledRectangleInTheLayer) {
 // where the current object left it.
 TEST_F(Pictures, ObjectsHiddenAndShown) {
   EXPECT_EQ(Program({"move(4, 40);", "draw(20, 40);", "n := new_object();", "move(4, 30);",
-                 "draw(20, 30);", "m := new_object();", "move(4, 20);", "draw(20, 20);",
-                 "[n, m];", "del_object(1);", "del_object(0);"}),
+                     "draw(20, 30);", "m := new_object();", "move(4, 20);", "draw(20, 20);",
+                     "[n, m];", "del_object(1);", "del_object(0);"}),
             "[1, 2];\n");
   Expect_Picture("objects_hidden");
   EXPECT_EQ(Program({"add_object(1);", "draw(30, 20);", "where_am_I();"}), "[30.000, 20.000];\n");
@@ -177,8 +177,8 @@ TEST_F(Pictures, ObjectsHiddenAndShown) {
 // scale; an improper scale changes nothing.
 TEST_F(Pictures, ScaleKeepsThePenAndRedrawsThePicture) {
   EXPECT_EQ(Program({"move(8, 12);", "draw(24, 12);", "where_am_I();", "scale(0, 32, 0, 24);",
-                 "where_am_I();", "draw(24, 4);", "scale(1, 0, 0, 1);", "where_am_I();",
-                 "resolution();"}),
+                     "where_am_I();", "draw(24, 4);", "scale(1, 0, 0, 1);", "where_am_I();",
+                     "resolution();"}),
             "[24.000, 12.000];\n[24.000, 12.000];\n\n"
             "!Error: Attempt to set improper scale\n[24.000, 4.000];\n[0.500, 0.500];\n");
   Expect_Picture("scale");
@@ -186,7 +186,7 @@ TEST_F(Pictures, ScaleKeepsThePenAndRedrawsThePicture) {
 
 TEST_F(Pictures, TextAtThePenAndAtAPoint) {
   EXPECT_EQ(Program({"move(2, 40);", "textout(\"Ab\");", "textout(\"g\");",
-                 "textout(2, 20, \"x=1\");", "where_am_I();"}),
+                     "textout(2, 20, \"x=1\");", "where_am_I();"}),
             "[20.000, 20.000];\n");
   Expect_Picture("text");
 }
@@ -195,9 +195,9 @@ TEST_F(Pictures, TextAtThePenAndAtAPoint) {
 // pen returns.
 TEST_F(Pictures, TitleWindow) {
   Start(120, 80);
-  EXPECT_EQ(Program({"scale(0, 10, 0, 10);", "move(5, 5);", "title_window(\"Hi\");",
-                 "where_am_I();"}),
-            "[5.000, 5.000];\n");
+  EXPECT_EQ(
+      Program({"scale(0, 10, 0, 10);", "move(5, 5);", "title_window(\"Hi\");", "where_am_I();"}),
+      "[5.000, 5.000];\n");
   Expect_Picture("title");
 }
 
@@ -218,12 +218,12 @@ TEST_F(Pictures, SavedAndLoadedAgain) {
 // inversions do not (the layer's records join the current object).
 TEST_F(Pictures, EveryKindThroughAFile) {
   std::string file = Temp("kinds.grf");
-  EXPECT_EQ(Program({"point(10, 40, 0);", "point(20, 40, 3);", "point(34, 40, -3);",
-                 "rectangle(4, 20, 30, 20, false);", "thickline(true);",
-                 "rectangle(26, 40, 30, 20);", "x := char_mult(2.5);", "move(44, 30);",
-                 "textout(\"ab\");", "n := new_object();", "draw(60, 4);",
-                 "del_object(n);", "save_graph(\"" + file + "\");"}),
-            "false;\n");
+  EXPECT_EQ(
+      Program({"point(10, 40, 0);", "point(20, 40, 3);", "point(34, 40, -3);",
+               "rectangle(4, 20, 30, 20, false);", "thickline(true);", "rectangle(26, 40, 30, 20);",
+               "x := char_mult(2.5);", "move(44, 30);", "textout(\"ab\");", "n := new_object();",
+               "draw(60, 4);", "del_object(n);", "save_graph(\"" + file + "\");"}),
+      "false;\n");
   EXPECT_EQ(Read_File(file),
             "2 1\n4 1\n2 1\n1 0 0\n5 10 40 0\n5 20 40 3\n5 34 40 -3\n6 4 20 0\n7 20 30\n"
             "2 2\n6 26 20 1\n7 40 30\n4 2.5\n1 44 30\n3 `ab`\n2 1\n");
@@ -237,24 +237,28 @@ TEST_F(Pictures, EveryKindThroughAFile) {
 TEST_F(Pictures, ReadingStopsQuietlyWhereNoKindCanBeRead) {
   struct Row {
     std::string text;
-    size_t loaded;  // actions of object 0 after the four it begins with
+    size_t loaded;                   // actions of object 0 after the four it begins with
+    std::vector<std::string> texts;  // the texts among them
   } rows[] = {
-      {"", 0},
-      {"0 10 10\nxyz\n0 20 20\n", 1},
-      {"  0 10 10   1 5 5\n\n", 2},
-      {"3 `a`b`\n0 1 1\n", 1},  // the text ends at its first backquote
-      {"3 ``\n3 `two\nlines`\n", 2},
-      {"2 2.5\n0 1 1\n", 1},  // ".5" is no kind
+      {"", 0, {}},
+      {"0 10 10\nxyz\n0 20 20\n", 1, {}},
+      {"  0 10 10   1 5 5\n\n", 2, {}},
+      {"3 `a`b`\n0 1 1\n", 1, {"a"}},  // the text ends at its first backquote
+      {"3 ``\n3 `two\nlines`\n", 2, {"", "two\nlines"}},
+      {"2 2.5\n0 1 1\n", 1, {}},  // ".5" is no kind
   };
   std::string file = Temp("quiet.grf");
   for (const Row& r : rows) {
     Start_Graph();
     Write_File(file, r.text);
     EXPECT_EQ(Program({"load_graph(\"" + file + "\");"}), "") << r.text;
-    EXPECT_EQ(graph_model.Objects[0].acts.size(), 4 + r.loaded) << r.text;
+    const std::vector<ACTS>& acts = graph_model.Objects[0].acts;
+    ASSERT_EQ(acts.size(), 4 + r.loaded) << r.text;
+    std::vector<std::string> texts;
+    for (size_t i = 4; i < acts.size(); i++)
+      if (acts[i].do_it == Atext) texts.push_back(acts[i].str);
+    EXPECT_EQ(texts, r.texts) << r.text;
   }
-  EXPECT_EQ(graph_model.Objects[0].acts[4].str, "");
-  EXPECT_EQ(graph_model.Objects[0].acts[5].str, "two\nlines");
 }
 
 // A damaged file ends the load with an error; the records before the damage stay, and no
@@ -284,8 +288,7 @@ TEST_F(Pictures, DamagedFilesAreRefused) {
     Graph_Repaint();
     Write_File(file, r.text);
     std::string line = "load_graph(\"" + file + "\");";
-    EXPECT_EQ(Program({line}), "\n!Error: load_graph: damaged file\n")
-        << r.text.substr(0, 40);
+    EXPECT_EQ(Program({line}), "\n!Error: load_graph: damaged file\n") << r.text.substr(0, 40);
     EXPECT_EQ(graph_model.Objects[0].acts.size(), 4 + r.loaded) << r.text.substr(0, 40);
     for (const ACTS& a : graph_model.Objects[0].acts) EXPECT_NE(a.do_it, Arect1);
   }
@@ -305,6 +308,8 @@ TEST_F(Pictures, FilesThatCannotBeOpened) {
   EXPECT_EQ(Program({"save_graph(\"" + missing + "\");"}),
             "\n!Error: save_graph: could not open file\n");
   EXPECT_EQ(Program({"load_graph(\"" + missing + "\");"}),
+            "\n!Error: load_graph: could not open file\n");
+  EXPECT_EQ(Program({"load_graph(\"" + dir + "\");"}),
             "\n!Error: load_graph: could not open file\n");
   std::filesystem::remove(dir);
 }
@@ -359,7 +364,7 @@ TEST_F(Pictures, DelayWaitsThroughTheHost) {
   static std::vector<int32_t> waits;
   host.graph.delay = [](int32_t ms) { waits.push_back(ms); };
   EXPECT_EQ(Program({"delay(1.5);", "delay(3/4);", "delay(0);", "delay(-2);", "delay(0.0004);",
-                 "delay(1.0e20);", "delay(10**30);"}),
+                     "delay(1.0e20);", "delay(10**30);"}),
             "");
   EXPECT_EQ(waits, (std::vector<int32_t>{1500, 750, INT32_MAX, INT32_MAX}));
 }
