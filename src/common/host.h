@@ -28,10 +28,10 @@ struct Graph_Host {
   void (*pixel)(int32_t x, int32_t y);
   // The box between two corners (both included) filled black and outlined with the pen.
   void (*fill)(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
-  // Each of line, frame, pixel, fill and text covers each of its pixels once, so that in
-  // not-XOR mode it inverts them once.
   // Writes a text with its left end and its baseline at (x, y); returns its width.
   int32_t (*text)(int32_t x, int32_t y, const char* s);
+  // Each of line, frame, pixel, fill and text covers each of its pixels once, so that in
+  // not-XOR mode it inverts them once.
   // Fills the whole surface white (CLEAR_GRAPH).
   void (*clear)();
   // What was drawn may be shown now (the window refreshes itself from the surface).
@@ -71,8 +71,8 @@ struct Host {
   // Ends the program (the quit paths of the driver); must not return. Call it through
   // Host_Exit, since a pointer cannot carry [[noreturn]].
   void (*exit)(int status);
-  // The graph window. The defaults are a surface of 640 by 480 pixels that keeps nothing,
-  // no picking and no file dialog, and a delay that sleeps.
+  // The graph window. The defaults are a surface of 640 by 480 pixels that keeps nothing
+  // (its text 6 pixels a character), no picking and no file dialog, and a delay that sleeps.
   Graph_Host graph;
 };
 

@@ -385,6 +385,9 @@ void draw_obj(int16_t n) {
   for (size_t i = 0; i < q.acts.size(); i++) do_act(q, i);
 }
 
+// The layer goes on in not-XOR mode, not the plain XOR of the original design: on a white
+// surface a plain XOR of the black pen changes nothing, and the layer would not show.
+// Not-XOR draws black on white, and drawing the layer again restores the picture.
 void draw_erasable() {
   int16_t x = g.CPx, y = g.CPy, w = g.pen_width;
   host.graph.raster(Raster::not_xor);
