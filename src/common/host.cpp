@@ -1,8 +1,14 @@
 // The host record and its headless defaults.
 #include "host.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "globals.h"
 
 Host host;
 
@@ -17,7 +23,38 @@ void Message_Box(const char* text, const char* caption) { printf("%s: %s\n", cap
   fflush(stdout);
   exit(status);
 }
+
+void Graph_Size(int32_t* width, int32_t* height) {
+  *width = 640;
+  *height = 480;
+}
+double Graph_Aspect() { return 1.0; }
+void Graph_Raster(Raster) {}
+void Graph_Pen(int32_t) {}
+void Graph_Line(int32_t, int32_t, int32_t, int32_t) {}
+void Graph_Frame(int32_t, int32_t, int32_t, int32_t) {}
+void Graph_Pixel(int32_t, int32_t) {}
+void Graph_Fill(int32_t, int32_t, int32_t, int32_t) {}
+// A nominal fixed font of 6 pixels a character, as the image surface's.
+int32_t Graph_Text(int32_t, int32_t, const char* s) {
+  return static_cast<int32_t>(std::min<size_t>(strlen(s), 100000000) * 6);
+}
+Pick_Result Graph_Pick(int32_t*, int32_t*, int*) { return Pick_Result::unavailable; }
+File_Choice Graph_File_Dialog(bool, const char*, char*, int32_t) {
+  return File_Choice::unavailable;
+}
 }  // namespace
+
+void Graph_Sleep(int32_t ms) {
+  // In short steps, so that an interrupt ends the wait soon.
+  using namespace std::chrono;
+  auto end = steady_clock::now() + milliseconds(ms);
+  while (!driver.BreakOutOfProcessing) {
+    auto now = steady_clock::now();
+    if (now >= end) return;
+    std::this_thread::sleep_for(std::min<steady_clock::duration>(end - now, milliseconds(20)));
+  }
+}
 
 void Host_Defaults() {
   host.put_string = Put_String;
@@ -31,6 +68,21 @@ void Host_Defaults() {
   host.focus_console = Nothing;
   host.restore_cursor = Nothing;
   host.exit = Exit;
+  host.graph = {.size = Graph_Size,
+                .aspect = Graph_Aspect,
+                .raster = Graph_Raster,
+                .pen = Graph_Pen,
+                .line = Graph_Line,
+                .frame = Graph_Frame,
+                .pixel = Graph_Pixel,
+                .fill = Graph_Fill,
+                .text = Graph_Text,
+                .clear = Nothing,
+                .update = Nothing,
+                .focus = Nothing,
+                .pick = Graph_Pick,
+                .delay = Graph_Sleep,
+                .file_dialog = Graph_File_Dialog};
 }
 
 void Host_Exit(int status) {

@@ -1,6 +1,7 @@
 // The terminal host: runs the start-up file and the files named on the command line, then
 // reads standard input.
-// Prompts are written only when standard input is a terminal.
+// Prompts are written only when standard input is a terminal. Programs draw on the image
+// surface, which can be written as a PNG file when the program ends.
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,7 +11,11 @@
 
 #include "common/host.h"
 #include "front/interp.h"
+#include "graph/graph.h"
 #include "predef/predef.h"
+#ifdef TAVRO_HAVE_SURFACE
+#include "surface/surface.h"
+#endif
 
 #ifdef TAVRO_HAVE_READLINE
 #include <readline/history.h>
@@ -24,6 +29,8 @@ FILE* input = nullptr;      // the file lines come from now
 std::string pending;        // the line being handed over, from pending_at on
 size_t pending_at = 0;
 const char* prompt_text = "> ";
+const char* png_file = nullptr;  // --png
+int graph_width = 640, graph_height = 480;
 
 void Put_String(const char* s) { fputs(s, stdout); }
 
@@ -87,6 +94,18 @@ void Message_Box(const char* text, const char* caption) {
   fflush(stdout);
 }
 
+// The program ends: the picture is written first when --png asks for it.
+[[noreturn]] void Exit(int status) {
+  fflush(stdout);
+#ifdef TAVRO_HAVE_SURFACE
+  if (png_file && !Surface_Save_Png(png_file)) {
+    fprintf(stderr, "tavro: could not write the picture to '%s'\n", png_file);
+    if (status == 0) status = 1;
+  }
+#endif
+  exit(status);
+}
+
 void Usage(FILE* f) {
   fputs(
       "Usage: tavro [options] [FILE...]\n"
@@ -95,6 +114,13 @@ void Usage(FILE* f) {
       "Options:\n"
       "  -h, --help     show this help and exit\n"
       "  -v, --version  show the version and exit\n"
+      "  --png FILE     when the program ends, write the graph window's picture to FILE\n"
+      "                 as a PNG image\n"
+      "  --graph-size WxH\n"
+      "                 the graph window's size in pixels (default 640x480)\n"
+      "\n"
+      "Graphics: programs draw on an offscreen picture, which needs no display;\n"
+      "get_coord cannot pick a point and reports so.\n"
       "\n"
       "Start-up file: .tavrorc or tavro.ini in the current directory, else in the\n"
       "directory of the program; it runs before FILE...\n"
@@ -118,6 +144,27 @@ int main(int argc, char** argv) {
       printf("tavro %s\n", TAVRO_VERSION);
       return 0;
     }
+    if (!strcmp(a, "--png") || !strcmp(a, "--graph-size")) {
+      if (first + 1 >= argc) {
+        fprintf(stderr, "tavro: option '%s' needs a value\n", a);
+        Usage(stderr);
+        return 2;
+      }
+      const char* v = argv[++first];
+      if (a[2] == 'p') {
+        png_file = v;
+      } else {
+        int w = 0, h = 0;
+        char end = 0;
+        if (sscanf(v, "%dx%d%c", &w, &h, &end) != 2 || w < 1 || h < 1 || w > 8192 || h > 8192) {
+          fprintf(stderr, "tavro: --graph-size wants WxH, each 1 to 8192, not '%s'\n", v);
+          return 2;
+        }
+        graph_width = w;
+        graph_height = h;
+      }
+      continue;
+    }
     if (!strcmp(a, "--")) {
       first++;
       break;
@@ -134,11 +181,21 @@ int main(int argc, char** argv) {
   host.prompt = Prompt;
   host.wait_input = Wait_Input;
   host.message_box = Message_Box;
+  host.exit = Exit;
+#ifdef TAVRO_HAVE_SURFACE
+  Surface_Install(graph_width, graph_height);
+#else
+  if (png_file) {
+    fprintf(stderr, "tavro: --png needs the image surface, which this build lacks (no Qt)\n");
+    return 2;
+  }
+#endif
 
   interactive = isatty(0);
   Set_Arguments(argv[0], argc - first, argv + first, stdin);
   Install_Predefined();
   Init_TAVRO();
+  Start_Graph();
   // A start-up file runs before the files named on the command line.
   input = open_init("tavro");
   if (input) Set_Loading();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The layer check (scripts/check-layers): it passes on the tree; on a copy of the tree with
-# one include added it fails exactly when the include goes up a layer, and names the file.
+# one include added it fails exactly when the include goes up a layer or brings Qt into the
+# core, and names the file.
 # With a compiler it also checks the symbol check on two small objects.
 # Usage: check.sh CHECK-LAYERS SRC [CXX]
 set -u
@@ -25,7 +26,10 @@ while read -r file inc want; do
   copy=$work/src/$file
   mkdir -p "$(dirname "$copy")"
   [ -e "$copy" ] && cp "$copy" "$work/saved" || rm -f "$work/saved"
-  printf '#include "%s"\n' "$inc" >>"$copy"
+  case $inc in
+    \<*) printf '#include %s\n' "$inc" >>"$copy" ;;
+    *) printf '#include "%s"\n' "$inc" >>"$copy" ;;
+  esac
   if "$check" "$work/src" >"$out" 2>&1; then got=pass; else got=fail; fi
   if [ -e "$work/saved" ]; then mv "$work/saved" "$copy"; else rm "$copy"; fi
   [ "$got" = "$want" ] || fail "$file including $inc: the check says $got, not $want"
@@ -48,6 +52,13 @@ vm/mc_io.cpp ../front/scanner.h pass
 front/interp.cpp ../vm/signals.h pass
 predef/predef.cpp ../front/interp.h pass
 term/main.cpp vm/mc_io.h pass
+graph/graph.cpp ../surface/surface.h fail
+predef/pd_graph.cpp ../surface/font.h fail
+graph/graph.cpp <QImage> fail
+common/host.h <QtGui/QPainter> fail
+surface/surface.cpp ../graph/graph.h pass
+surface/surface.cpp <QPen> pass
+term/main.cpp surface/surface.h pass
 EOF
 
 # The symbols: a data object calling a function of vm fails, vm calling data passes.

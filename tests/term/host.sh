@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks of the terminal host that a fixed expected text cannot express: options, exit
 # statuses, the shape of the collector's statistics, the interrupt signal, limits of the
-# address space.
+# address space, the picture written as a PNG file.
 # Usage: host.sh TAVRO CASE
 set -u
 tavro=$1
@@ -219,6 +219,35 @@ See help under !memory to increase limit
     [ "$status" = 0 ] || fail "exit status $status"
     expect_empty "$err"
     [ "$(grep -v '^$' "$out" | tail -1)" = '"after";' ] || fail "the next line did not run"
+    ;;
+  png)
+    # --png writes the graph window's picture when the program ends, at the size
+    # --graph-size gives; bad values are refused. A build without the image surface
+    # refuses --png itself.
+    printf '%s\n' 'move(0, 15); draw(40, 15);' 'where_am_I();' >"$work/draw.tvr"
+    timeout 60 "$tavro" --png "$work/p.png" "$work/draw.tvr" </dev/null >"$out" 2>"$err"
+    if [ $? = 2 ] && grep -q "needs the image surface" "$err"; then
+      echo "built without the image surface: skipped"
+      exit 77
+    fi
+    run 0 --graph-size 40x30 --png "$work/p.png" "$work/draw.tvr"
+    expect_empty "$err"
+    [ "$(cat "$out")" = "[40.000, 15.000];" ] || fail "unexpected output"
+    # The PNG signature, then the header chunk with the width and height.
+    [ "$(od -An -tx1 -N24 "$work/p.png" | tr -d ' \n')" = \
+      "89504e470d0a1a0a0000000d49484452000000280000001e" ] ||
+      fail "not a 40 by 30 PNG: $(od -An -tx1 -N24 "$work/p.png")"
+    run 0 --help
+    expect_out '^  --png FILE'
+    expect_out '^  --graph-size WxH'
+    for bad in 0x10 10 10x 9000x10 axb; do
+      run 2 --graph-size "$bad" "$work/draw.tvr"
+      grep -q "^tavro: --graph-size wants WxH" "$err" || fail "no message for '$bad'"
+    done
+    run 2 --png
+    grep -q "option '--png' needs a value" "$err" || fail "no message for a missing value"
+    run 1 --png "$work/no/such/dir/p.png" "$work/draw.tvr"
+    grep -q "could not write the picture" "$err" || fail "no message for an unwritable file"
     ;;
   *)
     echo "unknown case $case_name"
