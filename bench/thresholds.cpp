@@ -47,12 +47,12 @@ double Time(const std::function<void()>& f) {
 
 // Own and GMP times of one operation and their ratio (above 1: GMP is faster).
 void Row(const char* op, const std::string& size, const std::function<void()>& f) {
-  MP_Thresholds scanner.saved = mp_thresholds;
+  MP_Thresholds saved = mp_thresholds;
   mp_thresholds = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
   double own = Time(f);
   mp_thresholds = {1, 1, 1, 1, 1, 1};
   double lib = Time(f);
-  mp_thresholds = scanner.saved;
+  mp_thresholds = saved;
   std::printf("%-7s %-12s %11.2f %11.2f %8.2f\n", op, size.c_str(), own, lib, own / lib);
   std::fflush(stdout);
 }
