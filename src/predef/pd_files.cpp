@@ -15,7 +15,7 @@ namespace {
 IPtr opener(IPtr name, const char* mode) {
   if (Kind(name) != String) return OM;
   // The block first: running out of memory after the open would lose the stream.
-  IPtr* old_top = machine.Top;
+  Slot_Frame frame;
   IPtr* file = Push_Slot();
   *file = New_File(nullptr, mode[0]);
   const char* path = Str_Val(name);
@@ -33,7 +33,6 @@ IPtr opener(IPtr name, const char* mode) {
     B(*file)->file.file_value = File_Slot(f);
     result = *file;
   }
-  machine.Top = old_top;
   return result;
 }
 

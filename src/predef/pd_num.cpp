@@ -31,13 +31,12 @@ IPtr Big_Copy(IPtr a, C_Int sign) {
 
 // x + 1 for an integer x.
 IPtr Plus_One(IPtr x) {
-  IPtr* old_top = machine.Top;
+  Slot_Frame frame;
   IPtr* a = Push_Slot();
   IPtr* one = Push_Slot();
   *a = x;
   *one = New_Integer(1);
   IPtr r = Arith_Plus(*a, *one);
-  machine.Top = old_top;
   return r;
 }
 
@@ -59,13 +58,12 @@ IPtr pdAbs(IPtr x) {
     case Bignum: return Big_Copy(x, 1);
     case Real: return New_Real(std::fabs(B(x)->real.real_value));
     case Rational: {
-      IPtr* old_top = machine.Top;
+      Slot_Frame frame;
       IPtr* n = Push_Slot();
       *n = Big_Copy(Num(x), 1);
       IPtr r = New_Block(Rational, 0);
       B(r)->rat.numV = *n;
       B(r)->rat.denV = Den(x);
-      machine.Top = old_top;
       return r;
     }
     case String:
@@ -111,14 +109,13 @@ static IPtr Whole_Part(IPtr x, Whole w, const char* name) {
     }
     case Rational: {
       // Floor division: the quotient is below n/d, one more is above it unless exact.
-      IPtr* old_top = machine.Top;
+      Slot_Frame frame;
       IPtr* q = Push_Slot();
       IPtr* r = Push_Slot();
       mpDivMod(Num(x), Den(x), q, r);
       bool exact = Rat_Sign(*r) == 0;
       bool up = !exact && (w == Whole::Ceil || (w == Whole::Fix && Rat_Sign(*q) < 0));
       IPtr result = up ? Plus_One(*q) : *q;
-      machine.Top = old_top;
       return result;
     }
     default: Fail(name);
@@ -146,7 +143,7 @@ static int32_t Random_Index(int32_t n) {
 
 // 0 .. n for a bignum n > 0: a random number two digits longer than n, modulo n + 1.
 static IPtr Random_Big(IPtr n) {
-  IPtr* old_top = machine.Top;
+  Slot_Frame frame;
   IPtr* bound = Push_Slot();
   IPtr* big = Push_Slot();
   IPtr* q = Push_Slot();
@@ -159,7 +156,6 @@ static IPtr Random_Big(IPtr n) {
     BN_Digits(*big)[i] = static_cast<C_Int>(rrand() * mp_base);
   mpDivMod(*big, *bound, q, r);
   IPtr result = *r;
-  machine.Top = old_top;
   return result;
 }
 

@@ -96,10 +96,9 @@ IPtr Item_Value(const std::string& s) {
       const char* digits = s.c_str() + (sign ? 1 : 0);
       IPtr v = *digits ? mpStrToInt(digits) : New_Integer(0);  // a lone sign is 0
       if (s[0] != '-') return v;
-      IPtr* old_top = machine.Top;
+      Slot_Frame frame;
       *Push_Slot() = v;
       v = Arith_Negate(v);
-      machine.Top = old_top;
       return v;
     }
     // atof knows only e and E: with f or F the exponent is not read.
@@ -163,14 +162,13 @@ int mcReadF(IPtr target, IPtr format, FILE* f, int last) {
   }
   scanner.geof = item.empty() ? 1 : 0;
   if (item.size() >= Longest) guard.Fail("input item too long");
-  IPtr* old_top = machine.Top;
+  Slot_Frame frame;
   IPtr* value = Push_Slot();
   *value = exact ? New_String_N(item.data(), static_cast<int32_t>(item.size()))
                  : Item_Value(item);
   if (f) last = fpop();
   driver.reading = 0;
   mcAssign(target, *value);
-  machine.Top = old_top;
   return last;
 }
 
