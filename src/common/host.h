@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+// What the credits and version directives ask the host to point to.
+enum class About { credits, version };
+
 struct Host {
   // Console output.
   void (*put_string)(const char* text);
@@ -26,6 +29,13 @@ struct Host {
   // Ends the program (the quit paths of the driver); must not return. Call it through
   // Host_Exit, since a pointer cannot carry [[noreturn]].
   void (*exit)(int status);
+  // The quit directive where input is not read directly: the main window's Exit command.
+  void (*quit)();
+  // The line the credits and version directives print: where this host shows them.
+  const char* (*about)(About topic);
+  // Starts the user's shell (the system directive) and returns when it ends; a failure
+  // is the host's own message box.
+  void (*system)();
 };
 
 extern Host host;
