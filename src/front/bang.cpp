@@ -3,6 +3,8 @@
 // recovery point; each prints its own messages.
 #include "bang.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -339,6 +341,28 @@ static int Do_Memory(const char*, char* arg) {
 // ---------------------------------------------------------------------------------------
 // Include files and the transcript
 
+static bool Same_File(FILE* a, FILE* b) {
+  struct stat sa, sb;
+  return a && b && fstat(fileno(a), &sa) == 0 && fstat(fileno(b), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// A transcript is written with what is read from include files: recording on a file that
+// is being read as one would feed it its own lines without end.
+static bool Being_Included(FILE* f) {
+  if (Same_File(f, scanner.yyin)) return true;
+  for (int k = 1; k < scanner.top; k++)  // level 0 is the primary input, no file
+    if (Same_File(f, scanner.stack[k])) return true;
+  return false;
+}
+
+// Gives back the level pushed for a file that is not read after all.
+static void Unpush_Include() {
+  fpop();
+  scanner.line_num--;
+  prompt(driver.last_prompt);
+}
+
 static int Do_Include(const char*, char* arg) {
   char* file = First_Word(arg);
   if (scanner.pushes > 0) {
@@ -350,9 +374,13 @@ static int Do_Include(const char*, char* arg) {
   scanner.yyin = fopen(file, "r");
   if (!scanner.yyin) {
     mcEprintf("Cannot open '%s'\n", file);
-    fpop();
-    scanner.line_num--;
-    prompt(driver.last_prompt);
+    Unpush_Include();
+    return 0;
+  }
+  if (Same_File(scanner.yyin, scanner.record)) {
+    fclose(scanner.yyin);
+    mcEprintf("Cannot include '%s' while recording on it\n", file);
+    Unpush_Include();
     return 0;
   }
   // The driver runs the file's statements; the scanner returns at its end.
@@ -371,12 +399,18 @@ static void Close_Record() {
 static int Do_Record(const char*, char* arg) {
   char* file = First_Word(arg);
   if (*file) {
+    FILE* f = fopen(file, "a");
+    if (f && Being_Included(f)) {
+      fclose(f);
+      mcEprintf("! Cannot record on '%s' while including it\n", file);
+      return 0;
+    }
     if (scanner.record) {
       Close_Record();
       mcPutString("! Previous record closed\n");
     }
-    scanner.record = fopen(file, "a");
-    if (scanner.record) directives.recordfilename = file;
+    scanner.record = f;
+    if (f) directives.recordfilename = file;
     mcEprintf("! Recording on '%s'\n", file);
   } else if (scanner.record) {
     Close_Record();
