@@ -1,6 +1,6 @@
 // Directives: the split of a directive line, alias expansion, the dispatch table of
-// directive words and the table of on/off switches. No directive reports through the
-// recovery point; each prints its own messages.
+// directive words and the table of on/off switches. Each directive prints its own
+// messages; only an include nested too deeply abandons the input.
 #include "bang.h"
 
 #include <sys/stat.h>
