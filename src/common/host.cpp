@@ -1,14 +1,22 @@
 // The host record and its headless defaults.
 #include "host.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "globals.h"
+
+extern char** environ;
 
 Host host;
 
@@ -42,6 +50,63 @@ int32_t Graph_Text(int32_t, int32_t, const char* s) {
 Pick_Result Graph_Pick(int32_t*, int32_t*, int*) { return Pick_Result::unavailable; }
 File_Choice Graph_File_Dialog(bool, const char*, char*, int32_t) {
   return File_Choice::unavailable;
+}
+
+void Quit() { Host_Exit(0); }
+
+const char* About_Text(About topic) {
+  return topic == About::credits ? "TAVRO " TAVRO_VERSION ": the credits are in its manual.\n"
+                                 : "TAVRO version " TAVRO_VERSION "\n";
+}
+
+// The interrupt and quit keys belong to the shell while it runs, as with system(3): the
+// interpreter ignores them until it ends, so that no interrupt is left pending.
+struct Keys_To_Child {
+  struct sigaction old_int, old_quit;
+  Keys_To_Child() {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &old_int);
+    sigaction(SIGQUIT, &ignore, &old_quit);
+  }
+  ~Keys_To_Child() {
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGQUIT, &old_quit, nullptr);
+  }
+  Keys_To_Child(const Keys_To_Child&) = delete;
+  Keys_To_Child& operator=(const Keys_To_Child&) = delete;
+};
+
+// The user's shell ($SHELL, else /bin/sh) on the interpreter's own standard streams.
+void System() {
+  const char* env = getenv("SHELL");
+  std::string shell = env && *env ? env : "/bin/sh";
+  fflush(stdout);
+  fflush(stderr);
+  Keys_To_Child keys;
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGQUIT);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  char* argv[] = {shell.data(), nullptr};
+  pid_t pid;
+  int error = posix_spawn(&pid, shell.c_str(), nullptr, &attr, argv, environ);
+  posix_spawnattr_destroy(&attr);
+  if (error) {
+    std::string text = "Cannot shell to " + shell + "\nError code " + std::to_string(error);
+    host.message_box(text.c_str(), "Error");
+    return;
+  }
+  int status;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
 }
 }  // namespace
 
@@ -83,6 +148,9 @@ void Host_Defaults() {
                 .pick = Graph_Pick,
                 .delay = Graph_Sleep,
                 .file_dialog = Graph_File_Dialog};
+  host.quit = Quit;
+  host.about = About_Text;
+  host.system = System;
 }
 
 void Host_Exit(int status) {

@@ -48,6 +48,8 @@ struct Graph_Host {
   // name (size bytes with its NUL).
   File_Choice (*file_dialog)(bool save, const char* title, char* name, int32_t size);
 };
+// What the credits and version directives ask the host to point to.
+enum class About { credits, version };
 
 struct Host {
   // Console output.
@@ -74,6 +76,13 @@ struct Host {
   // The graph window. The defaults are a surface of 640 by 480 pixels that keeps nothing
   // (its text 6 pixels a character), no picking and no file dialog, and a delay that sleeps.
   Graph_Host graph;
+  // The quit directive where input is not read directly: the main window's Exit command.
+  void (*quit)();
+  // The line the credits and version directives print: where this host shows them.
+  const char* (*about)(About topic);
+  // Starts the user's shell (the system directive) and returns when it ends; a failure
+  // is the host's own message box.
+  void (*system)();
 };
 
 extern Host host;

@@ -1,7 +1,9 @@
 // Directives: the split of a directive line, alias expansion, the dispatch table of
-// directive words and the table of on/off switches. No directive reports through the
-// recovery point; each prints its own messages.
+// directive words and the table of on/off switches. Each directive prints its own
+// messages; only an include nested too deeply abandons the input.
 #include "bang.h"
+
+#include <sys/stat.h>
 
 #include <cctype>
 #include <climits>
@@ -10,7 +12,9 @@
 #include <string>
 
 #include "../common/errors.h"
+#include "../common/host.h"
 #include "../data/manager.h"
+#include "../data/symbol.h"
 #include "../vm/mc_io.h"
 #include "debug.h"
 #include "interp.h"
@@ -132,13 +136,14 @@ static int Do_Alias(const char*, char* arg) {
   return 0;
 }
 
+// Where the credits and the version are shown depends on the host.
 static int Do_Credits(const char*, char*) {
-  mcPutString("Click Help then click About TAVROW to see the credits.\n");
+  mcPutString(host.about(About::credits));
   return 0;
 }
 
 static int Do_Version(const char*, char*) {
-  mcPutString("Click Help then click About TAVROW to see the version.\n");
+  mcPutString(host.about(About::version));
   return 0;
 }
 
@@ -150,7 +155,152 @@ static int Do_Clear(const char*, char*) {
   return TK_CLEAR;
 }
 
-static int Do_Quit(const char*, char*) { do_exit(0); }
+// A console that reads its input itself ends here; a window shell runs its Exit command,
+// which may ask first.
+static int Do_Quit(const char*, char*) {
+  if (driver.direct_input) do_exit(0);
+  host.quit();
+  return 0;
+}
+
+static int Do_System(const char*, char*) {
+  host.system();
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Identifiers
+
+void All() {
+  Id_Dump(1, 1);
+  Id_Dump(1, 0);
+  Id_Dump(0, 0);
+  mcPutString("\n!dump complete\n");
+}
+
+static int Do_Oms(const char*, char*) {
+  Id_Dump(0, 0);
+  return 0;
+}
+
+static int Do_Ids(const char*, char*) {
+  Id_Dump(1, 0);
+  return 0;
+}
+
+static int Do_All(const char*, char*) {
+  All();
+  return 0;
+}
+
+static int Do_Locked(const char*, char*) {
+  Id_Dump(1, 1);
+  return 0;
+}
+
+// Sets or clears a flag of each identifier named in arg; word is the directive, which
+// gives the past tense of the message ("watched", "unlocked").
+static void For_Each_Id(const char* word, char* arg, void (*act)(const char*)) {
+  for (char* w = skip_space(arg); *w; w = skip_space(w)) {
+    char* end = find_space(w);
+    char after = *end;
+    *end = 0;
+    if (!good_id(w)) {
+      mcEprintf("!'%s' not an id\n", w);
+    } else {
+      if (switches.echo_mode || (!driver.silent && !driver.silent_running))
+        mcEprintf("!'%s' %sed\n", w, word);
+      act(w);
+    }
+    *end = after;
+    w = end;
+  }
+}
+
+static int Do_Watch(const char* word, char* arg) {
+  For_Each_Id(word, arg, Watch);
+  return 0;
+}
+
+static int Do_UnWatch(const char* word, char* arg) {
+  For_Each_Id(word, arg, UnWatch);
+  return 0;
+}
+
+static int Do_Lock(const char* word, char* arg) {
+  For_Each_Id(word, arg, Lock);
+  return 0;
+}
+
+static int Do_UnLock(const char* word, char* arg) {
+  For_Each_Id(word, arg, UnLock);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Function sources
+
+static void Pp_To_Console() {
+  if (directives.pp_out && directives.pp_out != stdout) fclose(directives.pp_out);
+  directives.pp_out = stdout;
+  directives.ppfilename.clear();
+}
+
+// A source line may be longer than the message buffer: it is written whole.
+static void Pp_Write(IPtr line) {
+  if (directives.pp_out == stdout) mcPutString(Str_Val(line));
+  else fputs(Str_Val(line), directives.pp_out);
+}
+
+// The source of a function is the list of the lines it was read from; lines not kept
+// (the source switch off) are not strings.
+static void Pp_Source(IPtr src) {
+  if (src == Nil) return;
+  if (Kind(src) == String) {
+    Pp_Write(src);
+    return;
+  }
+  for (IPtr e = src; e != Nil && Kind(e) == List; e = B(e)->list.next) {
+    IPtr line = B(e)->list.info;
+    if (line != Nil && Kind(line) == String) Pp_Write(line);
+  }
+}
+
+// "pp name [file]": the source of a function to the console or appended to a file; "pp"
+// alone sends what follows to the console again.
+static int Do_Pp(const char*, char* arg) {
+  if (!directives.pp_out) directives.pp_out = stdout;
+  if (!*arg) {
+    Pp_To_Console();
+    mcPutString("!pp to standard output\n");
+    return 0;
+  }
+  char* name = arg;
+  char* name_end = find_space(name);
+  char* file = First_Word(skip_space(name_end));
+  *name_end = 0;
+  if (*file) {
+    Pp_To_Console();
+    if (FILE* f = fopen(file, "a")) {
+      directives.pp_out = f;
+      directives.ppfilename = file;
+    } else {
+      mcEprintf("!can't append to %s\n", file);
+      mcPutString("!pp to standard output\n");
+    }
+  }
+  IPtr v = B(Get_Assoc(find_id(name)))->assoc.var_value;
+  if (Kind(v) != Func) {
+    mcEprintf("!'%s' is not a printable function\n", name);
+    return 0;
+  }
+  Pp_Source(B(v)->close.cl_src);
+  if (directives.pp_out != stdout) {
+    fflush(directives.pp_out);
+    mcEprintf("!'%s' appended\n", name);
+  }
+  return 0;
+}
 
 static long Long_Arg(char* arg) {
   long n = strtol(First_Word(arg), nullptr, 10);
@@ -188,28 +338,106 @@ static int Do_Memory(const char*, char* arg) {
   return 0;
 }
 
-// The directive words in the order they are tried. A row without a routine is a
-// directive this build does not provide yet.
+// ---------------------------------------------------------------------------------------
+// Include files and the transcript
+
+static bool Same_File(FILE* a, FILE* b) {
+  struct stat sa, sb;
+  return a && b && fstat(fileno(a), &sa) == 0 && fstat(fileno(b), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// A transcript is written with what is read from include files: recording on a file that
+// is being read as one would feed it its own lines without end.
+static bool Being_Included(FILE* f) {
+  if (Same_File(f, scanner.yyin)) return true;
+  for (int k = 1; k < scanner.top; k++)  // level 0 is the primary input, no file
+    if (Same_File(f, scanner.stack[k])) return true;
+  return false;
+}
+
+// Gives back the level pushed for a file that is not read after all.
+static void Unpush_Include() {
+  fpop();
+  scanner.line_num--;
+  prompt(driver.last_prompt);
+}
+
+static int Do_Include(const char*, char* arg) {
+  char* file = First_Word(arg);
+  if (scanner.pushes > 0) {
+    Warn("Warning", "Can't include during read...from...\n");
+    return 0;
+  }
+  // Too deep a nesting abandons the input here, before anything is opened.
+  Push_Include(nullptr, file);
+  scanner.yyin = fopen(file, "r");
+  if (!scanner.yyin) {
+    mcEprintf("Cannot open '%s'\n", file);
+    Unpush_Include();
+    return 0;
+  }
+  if (Same_File(scanner.yyin, scanner.record)) {
+    fclose(scanner.yyin);
+    mcEprintf("Cannot include '%s' while recording on it\n", file);
+    Unpush_Include();
+    return 0;
+  }
+  // The driver runs the file's statements; the scanner returns at its end.
+  driver.Including = 1;
+  driver.DelayAfterIncluding = 1;
+  return 0;
+}
+
+static void Close_Record() {
+  fclose(scanner.record);
+  scanner.record = nullptr;
+  directives.recordfilename.clear();
+}
+
+// A transcript that cannot be opened is announced all the same and records nothing.
+static int Do_Record(const char*, char* arg) {
+  char* file = First_Word(arg);
+  if (*file) {
+    FILE* f = fopen(file, "a");
+    if (f && Being_Included(f)) {
+      fclose(f);
+      mcEprintf("! Cannot record on '%s' while including it\n", file);
+      return 0;
+    }
+    if (scanner.record) {
+      Close_Record();
+      mcPutString("! Previous record closed\n");
+    }
+    scanner.record = f;
+    if (f) directives.recordfilename = file;
+    mcEprintf("! Recording on '%s'\n", file);
+  } else if (scanner.record) {
+    Close_Record();
+    mcPutString("! Recording off\n");
+  } else {
+    mcPutString("! Recording stays off\n");
+  }
+  return 0;
+}
+
+// The directive words in the order they are tried.
 static const Directive directive_words[] = {
-    {"alias", Do_Alias},     {"pp", nullptr},          {"credits", Do_Credits},
-    {"clear", Do_Clear},     {"quit", Do_Quit},        {"oms", nullptr},
-    {"ids", nullptr},        {"all", nullptr},         {"locked", nullptr},
-    {"version", Do_Version}, {"system", nullptr},      {"watch", nullptr},
-    {"unwatch", nullptr},    {"lock", nullptr},        {"unlock", nullptr},
-    {"allocate", Do_Allocate}, {"memory", Do_Memory},  {"include", nullptr},
-    {"record", nullptr},
+    {"alias", Do_Alias},       {"pp", Do_Pp},          {"credits", Do_Credits},
+    {"clear", Do_Clear},       {"quit", Do_Quit},      {"oms", Do_Oms},
+    {"ids", Do_Ids},           {"all", Do_All},        {"locked", Do_Locked},
+    {"version", Do_Version},   {"system", Do_System},  {"watch", Do_Watch},
+    {"unwatch", Do_UnWatch},   {"lock", Do_Lock},      {"unlock", Do_UnLock},
+    {"allocate", Do_Allocate}, {"memory", Do_Memory},  {"include", Do_Include},
+    {"record", Do_Record},
 };
 
 // ---------------------------------------------------------------------------------------
 // Dispatch
 
 static int Dispatch(const char* word, char* arg, const char* whole) {
-  for (const Directive& d : directive_words) {
-    if (strcmp(d.word, word) != 0) continue;
-    if (d.action) return d.action(word, arg);
-    mcEprintf("!%s is not available yet\n", word);
-    return 0;
-  }
+  for (const Directive& d : directive_words)
+    if (!strcmp(d.word, word)) return d.action(word, arg);
   for (const Cmd* c = cmds; c->cmd; c++)
     if (!strcmp(c->cmd, word)) {
       c->cmd_action(c->var, arg);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "../common/globals.h"
 
@@ -20,7 +21,7 @@ void toggle(int16_t* var, const char* arg);
 using Directive_Action = int (*)(const char* word, char* arg);
 struct Directive {
   const char* word;
-  Directive_Action action;  // nullptr: not available yet
+  Directive_Action action;
 };
 
 // One on/off switch.
@@ -41,13 +42,16 @@ char* skip_space(char* s);
 char* find_space(char* s);
 bool good_id(const char* s);
 
-// The aliases in use, the pp destination and the transcript's name (shown by the shell).
+// Lists the identifiers: the locked, the defined and the undefined ones.
+void All();
+
+// The aliases in use, the pp destination and the transcript's name (both names shown by
+// the shell; "" for the console and for no transcript). The transcript itself is
+// scanner.record, written by the character source.
 struct Directives_State {
   int16_t aliases = 0;
-  FILE* pp_out = nullptr;
-  char ppfilename[256] = "";
-  char recordfilename[256] = "";
+  FILE* pp_out = nullptr;  // stdout, or a file opened for appending
+  std::string ppfilename;
+  std::string recordfilename;
 };
 extern Directives_State directives;
-
-// Switch flags of the modules they steer.

@@ -4,7 +4,20 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 
+#include "common/host.h"
+
+namespace {
+
+// The credits and the version are in the Help menu's About box.
+const char* About_Text(About topic) {
+  return topic == About::credits ? "Click Help then click About TAVROW to see the credits.\n"
+                                 : "Click Help then click About TAVROW to see the version.\n";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  host.about = About_Text;
   QApplication app(argc, argv);
   QMainWindow window;
   window.setWindowTitle("TAVRO");

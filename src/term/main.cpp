@@ -106,6 +106,15 @@ void Message_Box(const char* text, const char* caption) {
   exit(status);
 }
 
+// The credits and the version are in the manual page; the options in --help.
+const char* About_Text(About topic) {
+  return topic == About::credits
+             ? "TAVRO " TAVRO_VERSION ": the credits are in the manual (man tavro); "
+               "tavro --help lists the options.\n"
+             : "TAVRO version " TAVRO_VERSION ": tavro --help lists the options, the manual "
+               "(man tavro) tells the rest.\n";
+}
+
 void Usage(FILE* f) {
   fputs(
       "Usage: tavro [options] [FILE...]\n"
@@ -190,6 +199,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 #endif
+  host.about = About_Text;
 
   interactive = isatty(0);
   Set_Arguments(argv[0], argc - first, argv + first, stdin);

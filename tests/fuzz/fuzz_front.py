@@ -524,6 +524,9 @@ def run_case(tavro, script, stdin, timeout, gc_stress, via_stdin):
     env["UBSAN_OPTIONS"] = "print_stacktrace=1:exitcode=99"
     if gc_stress:
         env["TAVRO_GC_STRESS"] = str(gc_stress)
+    # The system directive runs $SHELL on the interpreter's input: one that ends at once
+    # leaves the input to the interpreter, and runs none of it as commands.
+    env["SHELL"] = "/bin/true"
     with tempfile.TemporaryDirectory(prefix="tvfuzz") as d:
         path = os.path.join(d, "case.tvr")
         with open(path, "wb") as f:

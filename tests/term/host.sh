@@ -249,6 +249,33 @@ See help under !memory to increase limit
     run 1 --png "$work/no/such/dir/p.png" "$work/draw.tvr"
     grep -q "could not write the picture" "$err" || fail "no message for an unwritable file"
     ;;
+  system)
+    # The system directive runs the user's shell ($SHELL, else /bin/sh) on tavro's own
+    # streams, after what was written before it (a message of the same line, not yet
+    # flushed), and tavro goes on when it ends. A shell that cannot be started is a
+    # message box, and tavro goes on all the same.
+    printf '%s\n' '` !system' '2;' >"$work/sys.tvr"
+    printf 'echo "in the shell $0"\n' >"$work/in"
+    for shell in /bin/sh "" /nonexistent/sh; do
+      # The input is the shell's; a shell that does not start leaves it to tavro.
+      [ "$shell" = /nonexistent/sh ] && : >"$work/in"
+      if [ -n "$shell" ]; then
+        SHELL=$shell timeout 60 "$tavro" "$work/sys.tvr" <"$work/in" >"$out" 2>"$err"
+      else
+        env -u SHELL timeout 60 "$tavro" "$work/sys.tvr" <"$work/in" >"$out" 2>"$err"
+      fi
+      status=$?
+      [ "$status" = 0 ] || fail "exit status $status with SHELL=$shell"
+      expect_empty "$err"
+      if [ "$shell" = /nonexistent/sh ]; then
+        expected=$(printf '%s\n' "char '\`(0x60)' skipped" Error \
+          'Cannot shell to /nonexistent/sh' 'Error code 2' '2;')
+      else
+        expected=$(printf '%s\n' "char '\`(0x60)' skipped" 'in the shell /bin/sh' '2;')
+      fi
+      [ "$(cat "$out")" = "$expected" ] || fail "unexpected output with SHELL=$shell"
+    done
+    ;;
   *)
     echo "unknown case $case_name"
     exit 1

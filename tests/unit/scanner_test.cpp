@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "data/symbol.h"
 #include "front/tokens.h"
 #include "vm/mc_io.h"
 #include "support.h"
@@ -268,10 +269,18 @@ TEST_F(Scanner, DirectivesPrintTheirMessages) {
       {{"!memory 2000000 junk"}, "Current GC memory = 160060, New Limit = 2000000\n"},
       {{"!allocate 300000"}, "Current GC memory = 320120, Limit = 1000000\n"},
       {{"!allocate 5000000"}, "Current GC memory = 992372, Limit = 1000000\n"},
-      {{"!credits"}, "Click Help then click About TAVROW to see the credits.\n"},
+      {{"!credits"}, "TAVRO " TAVRO_VERSION ": the credits are in its manual.\n"},
+      {{"!version"}, "TAVRO version " TAVRO_VERSION "\n"},
       {{"!foo bar"}, "Unknown compiler directive \"!foo bar\" ignored\n"},
       {{"!Echo"}, "Unknown compiler directive \"!Echo\" ignored\n"},
-      {{"!pp f"}, "!pp is not available yet\n"},
+      {{"!pp f"}, "!'f' is not a printable function\n"},
+      {{"!pp"}, "!pp to standard output\n"},
+      {{"!pp f /nonexistent/dir/f.txt"},
+       "!can't append to /nonexistent/dir/f.txt\n!pp to standard output\n"
+       "!'f' is not a printable function\n"},
+      {{"!lock x 1y  z"}, "!'x' locked\n!'1y' not an id\n!'z' locked\n"},
+      {{"!record"}, "! Recording stays off\n"},
+      {{"!include /nonexistent/lib.tvr"}, "Cannot open '/nonexistent/lib.tvr'\n"},
   };
   for (const Row& r : rows) {
     Fresh_Scanner();
@@ -283,6 +292,29 @@ TEST_F(Scanner, DirectivesPrintTheirMessages) {
   }
   switches.echo_mode = 0;
   switches.stack_dump = 1;
+}
+
+// The identifier directives act on the table, and a failed include leaves the input as
+// it was.
+TEST_F(Scanner, DirectivesSetIdentifierFlagsAndKeepTheInput) {
+  struct Row {
+    const char* line;
+    int16_t (*flag)(int16_t);
+    int16_t want;
+  } rows[] = {{"!watch a b", Watched, 1}, {"!unwatch b a", Watched, 0},
+              {"!lock a b", Locked, 1},   {"!unlock a  b", Locked, 0}};
+  for (const Row& r : rows) {
+    Run_Bang(r.line);
+    EXPECT_EQ(r.flag(find_id("a")), r.want) << r.line;
+    EXPECT_EQ(r.flag(find_id("b")), r.want) << r.line;
+  }
+  scanner.line_num = 7;
+  scanner.last_read = '\n';
+  Run_Bang("!include /nonexistent/lib.tvr");
+  EXPECT_EQ(scanner.top, 0);
+  EXPECT_EQ(scanner.line_num, 7);
+  EXPECT_EQ(scanner.yyin, nullptr);
+  EXPECT_EQ(driver.Including, 0);
 }
 
 TEST_F(Scanner, SwitchesSetTheirFlags) {
