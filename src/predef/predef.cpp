@@ -33,6 +33,7 @@ Pd_Row PdList[] = {
 #undef TAVRO_PD_ROW
 };
 const int Pd_Count = static_cast<int>(sizeof PdList / sizeof PdList[0]);
+static_assert(sizeof PdList / sizeof PdList[0] == 90, "the language has 90 built-in functions");
 
 const char* Pd_Name(int32_t i) { return i >= 0 && i < Pd_Count ? PdList[i].name : "?"; }
 
@@ -57,9 +58,10 @@ void Init_Pd() {
   for (int32_t i = 0; i < Pd_Count; i++) Mk_Pd(i);
 }
 
-static IPtr Arg(IPtr args, int n) {
-  while (n-- > 0 && args != Nil) args = B(args)->list.next;
-  return args == Nil ? OM : B(args)->list.info;
+IPtr Pd_Arg(IPtr args, int n) {
+  // The empty list holds OM and is its own successor: a short list reads on as OM.
+  while (n-- > 0) args = B(args)->list.next;
+  return B(args)->list.info;
 }
 
 IPtr mcPdCall(IPtr pd, IPtr args) {
@@ -69,14 +71,14 @@ IPtr mcPdCall(IPtr pd, IPtr args) {
     int32_t n = 0;
     for (IPtr l = args; l != Nil; l = B(l)->list.next) n++;
     if (n != ac) {
-      Warn("Error", row.name);
+      Warn("Error", Pd_Name(B(pd)->pd.pd_name));
       Report("Error", "Wrong number of args");
     }
   }
   switch (ac) {
     case 0: return row.f0();
-    case 1: return row.f1(Arg(args, 0));
-    case 2: return row.f2(Arg(args, 0), Arg(args, 1));
+    case 1: return row.f1(Pd_Arg(args, 0));
+    case 2: return row.f2(Pd_Arg(args, 0), Pd_Arg(args, 1));
     default: return row.fl(args);
   }
 }
