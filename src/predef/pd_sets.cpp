@@ -43,9 +43,10 @@ int32_t Tree_Len(IPtr t) { return t == NilT ? 0 : mcTLen(t); }
 // The component count of a tuple, up to its last component that is not OM.
 int32_t Tuple_Len(IPtr t) { return Tree_Len(B(t)->tuple.tuple_value); }
 
-// An integer value of any size: small, or a bignum made from its decimal text.
+// An index or bound as an integer value. Origins are small and lengths 32-bit, so only
+// a positive value can pass 32 bits; it is made from its decimal text.
 IPtr Int_Value(int64_t v) {
-  if (v >= INT32_MIN && v <= INT32_MAX) return New_Integer(static_cast<int32_t>(v));
+  if (v <= INT32_MAX) return New_Integer(static_cast<int32_t>(v));
   char text[32];
   snprintf(text, sizeof text, "%lld", static_cast<long long>(v));
   return mpStrToInt(text);
