@@ -84,6 +84,11 @@ struct Slot_Frame {
   ~Slot_Frame() { machine.Top = base; }
   Slot_Frame(const Slot_Frame&) = delete;
   Slot_Frame& operator=(const Slot_Frame&) = delete;
+  // A new slot of the frame holding v.
+  IPtr* Push(IPtr v = OM) {
+    ::Push(v);
+    return machine.Top;
+  }
 };
 int mcIsEmpty();
 void mcMkEmpty();
