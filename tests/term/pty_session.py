@@ -129,12 +129,14 @@ def first_session(s):
     s.send("\x03")
     s.expect(r"\^C\n> $", "a fresh prompt after Ctrl-C at >")
     s.type("9;", r"\n9;\n> $", "the statement after Ctrl-C at >")
-    # Ctrl-C in a long loop.
-    s.type('n := 0; print("looping"); while true do n := n + 1; end; print("same line");',
+    # Ctrl-C in a long loop. The loop says it runs from inside: an interrupt between two
+    # statements of a line belongs to neither.
+    s.type("n := 0;", PROMPT, "the prompt")
+    s.type('while true do n := n + 1; if n = 100 then print("looping"); end; end; 0;',
            r'\n"looping";\n$', "the loop's start")
     s.send("\x03")
     s.expect(r"\nINTERRUPT\n> $", "INTERRUPT after Ctrl-C in the loop")
-    s.type("n > 0;", r"\ntrue;\n> $", "the count of the loop")
+    s.type("n > 100;", r"\ntrue;\n> $", "the count of the loop")
     # Tab completes a built-in, a bound name and a directive.
     s.send("cei\t")
     s.expect(r"ceil $", "the completed built-in")
