@@ -51,8 +51,8 @@ std::string history_file;
 // Completion
 
 bool Is_Id_Char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         c == '_' || c == '\'' || c == '^';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '\'' || c == '^';
 }
 
 // What the word ending at end is: the word of a directive ("!" first on the line), a file

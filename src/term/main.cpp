@@ -15,12 +15,12 @@
 
 namespace {
 
-bool interactive = false;   // standard input is a terminal
-FILE* input = nullptr;      // the file lines come from now
-std::string pending;        // the lines being handed over, from pending_at on
+bool interactive = false;  // standard input is a terminal
+FILE* input = nullptr;     // the file lines come from now
+std::string pending;       // the lines being handed over, from pending_at on
 size_t pending_at = 0;
 bool pending_typed = false;  // pending came from the terminal
-int busy = 0;               // the driver's flag for the prompt
+int busy = 0;                // the driver's flag for the prompt
 
 void Put_String(const char* s) { fputs(s, stdout); }
 
@@ -107,8 +107,8 @@ bool Wait_Input() {
   fflush(stdout);
   // An interrupt drops the rest of a paste, as the terminal drops the lines typed ahead.
   // A line begun is left alone: the driver discards its rest itself.
-  bool at_line_start = pending_at == 0 || pending[pending_at - 1] == '\n' ||
-                       pending[pending_at - 1] == '\r';
+  bool at_line_start =
+      pending_at == 0 || pending[pending_at - 1] == '\n' || pending[pending_at - 1] == '\r';
   if (Take_Interrupted() && pending_typed && at_line_start) pending_at = pending.size();
   if (pending_at == pending.size()) {
     // Cleared first: Ctrl-C at a prompt leaves through the driver's recovery.
@@ -209,8 +209,7 @@ int main(int argc, char** argv) {
   interactive = isatty(0);
   if (interactive) {
     Console_Open();
-    printf("TAVRO %s. Leave with !quit or Ctrl-D; help: tavro --help, man tavro.\n",
-           TAVRO_VERSION);
+    printf("TAVRO %s. Leave with !quit or Ctrl-D; help: tavro --help, man tavro.\n", TAVRO_VERSION);
   }
   if (stop_on_error) Set_Stop_On_Error();
   Set_Arguments(argv[0], argc - first, argv + first, stdin);

@@ -123,10 +123,7 @@ TEST_F(Console, TheFirstReportEndsTheRunWhenAskedTo) {
     const char* line;
     int status;
   } cases[] = {
-      {"1; 2;\n", 0},
-      {"$ a comment\n", 0},
-      {"!echo\n", 0},
-      {"x := [1] + 1; 3;\n", 1},
+      {"1; 2;\n", 0},     {"$ a comment\n", 0}, {"!echo\n", 0}, {"x := [1] + 1; 3;\n", 1},
       {"x := ; 3;\n", 1},
   };
   for (const auto& c : cases) {
