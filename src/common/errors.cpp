@@ -74,6 +74,7 @@ void Show_Line() {
 }
 
 static void Message(const char* category, const char* message) {
+  driver.reported = 1;
   Show_Line();
   mcEprintf("\n!%s: %s\n", category, message);
   printer.last_nl = 1;

@@ -125,5 +125,9 @@ struct Driver_State {
   char** gargv = nullptr;
   const char* first_arg = "";
   FILE* stdin1 = nullptr;
+  flag console_named = 0;  // "-" among the files: the console input is not read again after them
+  flag reported = 0;       // an error, warning or syntax error has been reported
+  flag file_missing = 0;   // a file named on the command line could not be opened
+  flag stop_on_error = 0;  // the first report ends the run with status 1
 };
 extern Driver_State driver;

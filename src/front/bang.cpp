@@ -476,3 +476,10 @@ int Bang(char* text) {
     line = expanded;
   }
 }
+
+const char* Directive_Word(int i) {
+  constexpr int words = static_cast<int>(sizeof directive_words / sizeof directive_words[0]);
+  constexpr int toggles = static_cast<int>(sizeof cmds / sizeof cmds[0]) - 1;  // the closing row
+  if (i < 0 || i >= words + toggles) return nullptr;
+  return i < words ? directive_words[i].word : cmds[i - words].cmd;
+}

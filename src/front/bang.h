@@ -12,6 +12,9 @@
 // text is the directive line from its "!", without the newline; it may be modified.
 // Returns 0, or TK_CLEAR for the clear directive.
 int Bang(char* text);
+// The directive words, then the switch names, in table order; nullptr past the end (for
+// the console's completion).
+const char* Directive_Word(int i);
 
 // Sets *var from "on" or "off"; any other argument prints the value.
 void toggle(int16_t* var, const char* arg);

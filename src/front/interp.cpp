@@ -3,6 +3,7 @@
 // At rest the operand stack is empty and Environment is Base_Env.
 #include "interp.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "../data/symbol.h"
 #include "../vm/instr.h"
 #include "ast.h"
+#include "bang.h"
 #include "codegen.h"
 #include "emitter.h"
 #include "exec.h"
@@ -182,6 +184,7 @@ static void Cycle() {
     }
   }
   Check_Store();
+  Stop_If_Reported();
 }
 
 void Execute_TAVRO_Line() {
@@ -206,24 +209,41 @@ void Execute_TAVRO_Line() {
 // ---------------------------------------------------------------------------------------
 // Console start-up
 
+// The name "-" stands for the console input; once it has been named, the console is not
+// read again after the last file.
 FILE* next_file() {
   FILE* f = nullptr;
   while (!f && driver.gargc > 0) {
-    f = fopen(driver.gargv[0], "r");
+    bool console = !strcmp(driver.gargv[0], "-");
+    f = console ? driver.stdin1 : fopen(driver.gargv[0], "r");
     if (!f) {
       std::string m = std::string("Cannot open '") + driver.gargv[0] + "'\n";
       mcPutString(m.c_str());
+      driver.file_missing = 1;
+      driver.reported = 1;
+      Stop_If_Reported();
     }
-    driver.loading = driver.silent = 1;
+    driver.loading = driver.silent = console ? 0 : 1;
+    if (console) driver.console_named = 1;
     driver.gargc--;
     driver.gargv++;
   }
   if (!f && driver.gargc == 0) {
-    f = driver.stdin1;
+    f = driver.console_named ? nullptr : driver.stdin1;
     driver.loading = driver.silent = 0;
     driver.gargc = -1;
   }
   return f;
+}
+
+// The user's configuration directory: $XDG_CONFIG_HOME, else ~/.config; "" when neither
+// is known.
+static std::string Config_Dir() {
+  const char* xdg = getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') return xdg;
+  const char* home = getenv("HOME");
+  if (home && *home) return std::string(home) + "/.config";
+  return "";
 }
 
 FILE* open_init(const char* base) {
@@ -244,7 +264,10 @@ FILE* open_init(const char* base) {
     if (c.size() >= 100) continue;  // the names are built in a 100-character buffer
     if (FILE* f = fopen(c.c_str(), "r")) return f;
   }
-  return nullptr;
+  // Last, the start-up file of the user's configuration, wherever the program is run.
+  std::string config = Config_Dir();
+  if (config.empty()) return nullptr;
+  return fopen((config + "/" + base + "/" + base + "rc").c_str(), "r");
 }
 
 void Set_Arguments(const char* program, int count, char** files, FILE* console) {
@@ -266,7 +289,64 @@ size_t Take_Input(const char* text, size_t n) {
 }
 
 bool Reading_Data() { return driver.reading; }
+bool File_Missing() { return driver.file_missing; }
 bool Inside_Statement() { return driver.inside; }
+
+// ---------------------------------------------------------------------------------------
+// The console front end
+
+// An interrupt ended a run (the allocator's poll, or a read abandoned at its prompt).
+static bool interrupted = false;
+
+const char* Prompt_Word(int busy) {
+  if (driver.reading) {
+    if (scanner.inReadF) return "";
+    return driver.inside ? "??" : "?";
+  }
+  return busy || driver.inside ? ">>" : ">";
+}
+
+void Interrupt_Input() {
+  if (driver.reading) {
+    interrupted = true;
+    on_int(10);
+  }
+  on_int(2);
+}
+
+bool Take_Interrupted() {
+  bool was = interrupted;
+  interrupted = false;
+  return was;
+}
+
+static void Add_Bound(IPtr a, std::vector<std::string>* words) {
+  int16_t i = B(a)->assoc.var_index;
+  if (i > 0 && Kind(B(a)->assoc.var_value) != Undef) words->push_back(Id_String(i));
+}
+
+std::vector<std::string> Completions(bool directive) {
+  std::vector<std::string> words;
+  if (directive) {
+    for (int i = 0; const char* w = Directive_Word(i); i++) words.push_back(w);
+  } else {
+    for (const Binding& b : keywords.Table)
+      if (b.key) words.push_back(b.key);
+    // The built-ins and what a function being run binds, then the globals.
+    for (IPtr e = machine.Environment; e != Nil; e = B(e)->list.next)
+      Add_Bound(B(e)->list.info, &words);
+    for (int i = 1; i <= symbols.known; i++) Add_Bound(Global_Val(static_cast<int16_t>(i)), &words);
+  }
+  std::sort(words.begin(), words.end());
+  words.erase(std::unique(words.begin(), words.end()), words.end());
+  return words;
+}
+
+void Set_Stop_On_Error() { driver.stop_on_error = 1; }
+
+void Stop_If_Reported() {
+  if (driver.stop_on_error && driver.reported) do_exit(1);
+}
 
 // ---------------------------------------------------------------------------------------
 // What the store asks of the driver: the host's poll, the interrupt, the still-running box.
@@ -274,6 +354,7 @@ bool Inside_Statement() { return driver.inside; }
 static void On_Alloc(bool poll) {
   if (poll) host.poll();
   if (!driver.BreakOutOfProcessing) return;
+  interrupted = true;
   if (driver.still_running) {
     host.still_running_unpopup();
     driver.still_running = driver.CodeIsWaiting = driver.CodeIsExecuting = driver.new_data =

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 void Init_TAVRO();
 void Execute_TAVRO_Line();
@@ -27,3 +28,25 @@ size_t Take_Input(const char* text, size_t n);
 // Whether the driver waits for the data of a read, or for the rest of a statement.
 bool Reading_Data();
 bool Inside_Statement();
+// A file named on the command line could not be opened.
+bool File_Missing();
+
+// The console front end (a terminal host).
+// The prompt of the wait now, without its separator: "" while a readf reads, "??" or "?"
+// while a read waits (within or before its expression), ">>" within a statement or when
+// busy, else ">".
+const char* Prompt_Word(int busy);
+// The user interrupted the wait for a line (Ctrl-C at a prompt): a waiting read is abandoned
+// with its statement, as by an interrupt of the run; an unfinished statement is discarded.
+// Called from wait_input; never returns.
+[[noreturn]] void Interrupt_Input();
+// Whether an interrupt ended a run since the last call: the host drops the pasted lines it
+// still holds, as the terminal drops the lines typed ahead.
+bool Take_Interrupted();
+// The words Tab may complete, sorted: the reserved words and the names of bound identifiers
+// (the built-ins among them), or with directive the directive and switch words.
+std::vector<std::string> Completions(bool directive);
+// From now on the first report ends the run with exit status 1 (scripts and grading).
+void Set_Stop_On_Error();
+// Ends the run with status 1 when that was asked for and a report has been made.
+void Stop_If_Reported();

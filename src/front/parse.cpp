@@ -11,6 +11,7 @@
 #include "../data/manager.h"
 #include "ast.h"
 #include "bang.h"
+#include "interp.h"
 #include "scanner.h"
 #include "tokens.h"
 
@@ -112,6 +113,8 @@ void fix_error() {
   mcPutString("\n!Syntax error - clearing input from:");
   Show_Error();
   mcPutString("\n!clear\n");
+  driver.reported = 1;
+  Stop_If_Reported();
   driver.reading = 0;
   // Discarding the rest of the line may take more text from the shell, so the "!clear"
   // is queued only afterwards.

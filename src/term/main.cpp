@@ -1,7 +1,8 @@
 // The terminal host: runs the start-up file and the files named on the command line, then
-// reads standard input.
-// Prompts are written only when standard input is a terminal. Programs draw on the image
-// surface, which can be written as a PNG file when the program ends.
+// reads standard input. At a terminal, lines are edited with readline (history, completion)
+// after the prompts ">", ">>", "?" and "??"; otherwise they are read plainly, without prompts.
+// Programs draw on the image surface, which can be written as a PNG file when the program
+// ends.
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "common/host.h"
+#include "console.h"
 #include "front/interp.h"
 #include "graph/graph.h"
 #include "predef/predef.h"
@@ -17,75 +19,115 @@
 #include "surface/surface.h"
 #endif
 
-#ifdef TAVRO_HAVE_READLINE
-#include <readline/history.h>
-#include <readline/readline.h>
-#endif
-
 namespace {
 
-bool interactive = false;   // standard input is a terminal
-FILE* input = nullptr;      // the file lines come from now
-std::string pending;        // the line being handed over, from pending_at on
+bool interactive = false;  // standard input is a terminal
+FILE* input = nullptr;     // the file lines come from now
+std::string pending;       // the lines being handed over, from pending_at on
 size_t pending_at = 0;
-const char* prompt_text = "> ";
+bool pending_typed = false;  // pending came from the terminal
+int busy = 0;                // the driver's flag for the prompt
 const char* png_file = nullptr;  // --png
 int graph_width = 640, graph_height = 480;
 
 void Put_String(const char* s) { fputs(s, stdout); }
 
-void Prompt(int busy) {
-  if (Reading_Data()) prompt_text = busy ? "?? " : "? ";
-  else prompt_text = busy ? ">> " : "> ";
+void Prompt(int b) { busy = b; }
+
+// A prompt copied in with the text is dropped, as the window shell does: ">", ">>", "?",
+// "??" or "?>", then one tab or up to eight spaces.
+void Trim_Prompt(std::string* line) {
+  auto is_prompt = [](char c) { return c == '>' || c == '?'; };
+  if (line->empty() || !is_prompt((*line)[0])) return;
+  size_t n = line->size() > 1 && is_prompt((*line)[1]) ? 2 : 1;
+  if (n < line->size() && (*line)[n] == '\t') n++;
+  else
+    for (int k = 0; k < 8 && n < line->size() && (*line)[n] == ' '; k++) n++;
+  line->erase(0, n);
 }
 
-// Reads one line of the current input; false at the end of every input.
+// The next line typed at the terminal; false at its end (Ctrl-D). Ctrl-C at ">" gives a
+// fresh prompt, at ">>" drops the unfinished statement, at "?" or "??" abandons the read
+// (the last two through the driver's recovery, so they do not return).
+bool Edit_Line(std::string* text) {
+  for (;;) {
+    std::string prompt = Prompt_Word(busy);
+    if (!prompt.empty()) prompt += ' ';
+    std::string got;
+    Got g = Console_Read(prompt.c_str(), &got);
+    if (g == Got::End) return false;
+    if (g == Got::Interrupt) {
+      if (Reading_Data()) Interrupt_Input();  // its message starts a line of its own
+      fputs("\n", stdout);
+      if (Inside_Statement()) Interrupt_Input();
+      continue;
+    }
+    // A paste may bring several lines: each is remembered, and each ends in a newline.
+    text->clear();
+    for (size_t from = 0;;) {
+      size_t nl = got.find('\n', from);
+      std::string line = got.substr(from, nl == std::string::npos ? nl : nl - from);
+      Trim_Prompt(&line);
+      Console_Remember(line);
+      *text += line;
+      *text += '\n';
+      if (nl == std::string::npos) break;
+      from = nl + 1;
+    }
+    return true;
+  }
+}
+
+// One line of a file, newline included; false at its end.
+bool File_Line(FILE* f, std::string* line) {
+  line->clear();
+  int c;
+  while ((c = getc(f)) != EOF) {
+    // The console text is a C string: a NUL byte would end it, and with it the input.
+    if (c == 0) continue;
+    *line += static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  return !line->empty();
+}
+
+// Reads the next text of the current input; false at the end of every input.
 bool Read_Line(std::string* line) {
   for (;;) {
     if (!input) return false;
-    if (input == stdin && interactive) {
-#ifdef TAVRO_HAVE_READLINE
-      char* l = readline(Reading_Data() ? "? " : (Inside_Statement() ? ">> " : prompt_text));
-      if (!l) return false;
-      if (*l) add_history(l);
-      *line = l;
-      *line += "\n";
-      free(l);
-      return true;
-#else
-      fputs(Reading_Data() ? "? " : (Inside_Statement() ? ">> " : prompt_text), stdout);
-      fflush(stdout);
-#endif
-    }
-    std::string s;
-    int c;
-    while ((c = getc(input)) != EOF) {
-      // The console text is a C string: a NUL byte would end it, and with it the input.
-      if (c == 0) continue;
-      s += static_cast<char>(c);
-      if (c == '\n') break;
-    }
-    if (!s.empty()) {
-      *line = s;
-      return true;
-    }
+    pending_typed = input == stdin && interactive;
+    if (pending_typed ? Edit_Line(line) : File_Line(input, line)) return true;
     if (input != stdin) fclose(input);
-    input = input == stdin ? nullptr : next_file();
+    input = next_file();
   }
+}
+
+// Where the line from `from` ends: after its "\n", or after a "\r" alone (a "\r\n" ends
+// one line, as the driver reads it).
+size_t Line_End(const std::string& s, size_t from) {
+  size_t e = s.find_first_of("\r\n", from);
+  if (e == std::string::npos) return s.size();
+  if (s[e] == '\r' && e + 1 < s.size() && s[e + 1] == '\n') e++;
+  return e + 1;
 }
 
 bool Wait_Input() {
   fflush(stdout);
+  // An interrupt drops the rest of a paste, as the terminal drops the lines typed ahead.
+  // A line begun is left alone: the driver discards its rest itself.
+  bool at_line_start =
+      pending_at == 0 || pending[pending_at - 1] == '\n' || pending[pending_at - 1] == '\r';
+  if (Take_Interrupted() && pending_typed && at_line_start) pending_at = pending.size();
   if (pending_at == pending.size()) {
+    // Cleared first: Ctrl-C at a prompt leaves through the driver's recovery.
+    pending.clear();
     pending_at = 0;
-    if (!Read_Line(&pending)) {
-      pending.clear();
-      return false;
-    }
+    if (!Read_Line(&pending)) return false;
   }
-  // A line longer than the input buffer is handed over in pieces (from an offset, so that
-  // a very long line costs no more than its length).
-  pending_at += Take_Input(pending.data() + pending_at, pending.size() - pending_at);
+  // One line at a time, as the driver reads it; a line longer than the input buffer is
+  // handed over in pieces (from an offset, so that a very long line costs no more than its
+  // length).
+  pending_at += Take_Input(pending.data() + pending_at, Line_End(pending, pending_at) - pending_at);
   return true;
 }
 
@@ -97,6 +139,9 @@ void Message_Box(const char* text, const char* caption) {
 // The program ends: the picture is written first when --png asks for it.
 [[noreturn]] void Exit(int status) {
   fflush(stdout);
+  if (interactive) Console_Close();
+  // A batch run that could not read one of its files did not do what it was asked.
+  if (status == 0 && !interactive && File_Missing()) status = 1;
 #ifdef TAVRO_HAVE_SURFACE
   if (png_file && !Surface_Save_Png(png_file)) {
     fprintf(stderr, "tavro: could not write the picture to '%s'\n", png_file);
@@ -119,29 +164,48 @@ void Usage(FILE* f) {
   fputs(
       "Usage: tavro [options] [FILE...]\n"
       "Runs the TAVRO programs in FILE..., then reads statements from standard input.\n"
+      "A FILE named - is standard input, which is then not read again after the files.\n"
       "\n"
       "Options:\n"
-      "  -h, --help     show this help and exit\n"
-      "  -v, --version  show the version and exit\n"
-      "  --png FILE     when the program ends, write the graph window's picture to FILE\n"
-      "                 as a PNG image\n"
-      "  --graph-size WxH\n"
-      "                 the graph window's size in pixels (default 640x480)\n"
+      "  -e, --exit-on-error  end the run at the first error, warning or syntax error\n"
+      "                       with exit status 1 (for scripts and grading)\n"
+      "  -h, --help           show this help and exit\n"
+      "  -v, --version        show the version and exit\n"
+      "  --png FILE           when the program ends, write the graph window's picture to\n"
+      "                       FILE as a PNG image\n"
+      "  --graph-size WxH     the graph window's size in pixels (default 640x480)\n"
+      "  --                   the arguments that follow are files\n"
       "\n"
       "Graphics: programs draw on an offscreen picture, which needs no display;\n"
       "get_coord cannot pick a point and reports so.\n"
       "\n"
-      "Start-up file: .tavrorc or tavro.ini in the current directory, else in the\n"
-      "directory of the program; it runs before FILE...\n"
+      "Start-up file: the first of .tavrorc and tavro.ini in the current directory,\n"
+      ".tavrorc and tavro.ini in the directory of the program, and\n"
+      "$XDG_CONFIG_HOME/tavro/tavrorc (default ~/.config/tavro/tavrorc); it runs\n"
+      "before FILE...\n"
+      "\n"
+      "At a terminal, lines are edited with GNU readline: Tab completes keywords, names\n"
+      "and, after !, directives; the history is kept in $XDG_STATE_HOME/tavro/history\n"
+      "(default ~/.local/state/tavro/history), at most 1000 lines. Ctrl-C interrupts a\n"
+      "computation or drops the unfinished input; !quit or Ctrl-D leaves.\n"
+      "\n"
+      "Exit status: 0 at the end of the input or at !quit; 1 at an error with -e, when\n"
+      "a FILE cannot be opened (without a terminal), or when the interpreter cannot go\n"
+      "on; 2 for a bad option.\n"
       "\n"
       "Environment:\n"
-      "  TAVRO_GC_STRESS=N  collect garbage every N allocations (for testing)\n",
+      "  XDG_CONFIG_HOME, XDG_STATE_HOME, HOME  where the start-up file and the history are\n"
+      "  INPUTRC            readline's key bindings (default ~/.inputrc)\n"
+      "  TAVRO_GC_STRESS=N  collect garbage every N allocations (for testing)\n"
+      "\n"
+      "See also: man tavro\n",
       f);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool stop_on_error = false;
   int first = 1;
   for (; first < argc; first++) {
     const char* a = argv[first];
@@ -174,6 +238,10 @@ int main(int argc, char** argv) {
       }
       continue;
     }
+    if (!strcmp(a, "-e") || !strcmp(a, "--exit-on-error")) {
+      stop_on_error = true;
+      continue;
+    }
     if (!strcmp(a, "--")) {
       first++;
       break;
@@ -202,6 +270,11 @@ int main(int argc, char** argv) {
   host.about = About_Text;
 
   interactive = isatty(0);
+  if (interactive) {
+    Console_Open();
+    printf("TAVRO %s. Leave with !quit or Ctrl-D; help: tavro --help, man tavro.\n", TAVRO_VERSION);
+  }
+  if (stop_on_error) Set_Stop_On_Error();
   Set_Arguments(argv[0], argc - first, argv + first, stdin);
   Install_Predefined();
   Init_TAVRO();

@@ -53,10 +53,11 @@ case $case_name in
     grep -q "unknown option '--frobnicate'" "$err" || fail "no message on stderr"
     ;;
   files)
-    # The files named run in order, then standard input; a missing one is reported.
+    # The files named run in order, then standard input; a missing one is reported, and
+    # the batch run ends with status 1.
     printf 'x := 1;\n' >"$work/a.tvr"
     printf 'x + 1;\n' >"$work/b.tvr"
-    run 0 "$work/a.tvr" "$work/none.tvr" "$work/b.tvr"
+    run 1 "$work/a.tvr" "$work/none.tvr" "$work/b.tvr"
     [ "$(cat "$out")" = "$(printf "Cannot open '%s'\n2;\n" "$work/none.tvr")" ] ||
       fail "unexpected output"
     ;;
@@ -275,6 +276,70 @@ See help under !memory to increase limit
       fi
       [ "$(cat "$out")" = "$expected" ] || fail "unexpected output with SHELL=$shell"
     done
+    ;;
+  dash)
+    # "-" is standard input, in its place among the files.
+    printf 'x := 1;\n' >"$work/a.tvr"
+    printf 'x + 10;\n' >"$work/b.tvr"
+    got=$(printf 'x := x + 1;\n' | timeout 60 "$tavro" "$work/a.tvr" - "$work/b.tvr" 2>"$err")
+    [ "$?" = 0 ] || fail "exit status"
+    [ "$got" = "12;" ] || fail "unexpected output: $got"
+    got=$(printf 'x;\n' | timeout 60 "$tavro" "$work/a.tvr" - 2>"$err")
+    [ "$got" = "1;" ] || fail "unexpected output: $got"
+    ;;
+  exit_on_error)
+    # -e ends the run with status 1 after the statement that reported; without it every
+    # statement runs and the status is 0.
+    printf 'print("before");\n' >"$work/ok.tvr"
+    printf '%s\n' 'print("before");' 'y := [1] + 1; print("same line");' 'print("after");' \
+      >"$work/run.tvr"
+    printf '%s\n' 'print("before");' 'x := ; print("same line");' 'print("after");' \
+      >"$work/syntax.tvr"
+    printf '%s\n' 'print("before");' '$ a comment' '!echo' 'print("after");' >"$work/quiet.tvr"
+    for opt in -e --exit-on-error; do
+      for t in run syntax; do
+        run 1 "$opt" "$work/$t.tvr"
+        expect_out '^"before";$'
+        grep -Eq '^"(same line|after)";$' "$out" && fail "$t: the run went on after the error"
+        run 0 "$work/$t.tvr"
+        expect_out '^"after";$'
+      done
+      # Comments and directives end their input unit without a report.
+      run 0 "$opt" "$work/quiet.tvr"
+      expect_out '^"after";$'
+      run 1 "$opt" "$work/none.tvr" "$work/ok.tvr"
+      [ "$(cat "$out")" = "Cannot open '$work/none.tvr'" ] || fail "the run went on"
+    done
+    ;;
+  config_startup)
+    # Without a start-up file here or beside the program, the one in the configuration
+    # directory runs: $XDG_CONFIG_HOME/tavro/tavrorc, else ~/.config/tavro/tavrorc.
+    mkdir -p "$work/empty" "$work/xdg/tavro" "$work/home/.config/tavro" "$work/local"
+    printf 'x := 30;\n' >"$work/xdg/tavro/tavrorc"
+    printf 'x := 40;\n' >"$work/home/.config/tavro/tavrorc"
+    printf 'x := 20;\n' >"$work/local/.tavrorc"
+    printf 'x + 1;\n' >"$work/a.tvr"
+    for t in "empty xdg 31" "empty home 41" "local xdg 21"; do
+      set -- $t
+      if [ "$2" = xdg ]; then
+        (cd "$work/$1" && HOME="$work/home" XDG_CONFIG_HOME="$work/xdg" run 0 "$work/a.tvr")
+      else
+        (cd "$work/$1" && unset XDG_CONFIG_HOME && HOME="$work/home" run 0 "$work/a.tvr")
+      fi || exit 1
+      [ "$(cat "$out")" = "$3;" ] || fail "$t: unexpected output"
+    done
+    ;;
+  manual)
+    # The man page documents the options of --help, and no others, and the same version.
+    man=$(dirname "$0")/../../docs/tavro.1
+    run 0 --help
+    help_opts=$(grep -E '^  -' "$out" | grep -oE -- '--?[a-z][a-z-]*' | sort -u)
+    man_opts=$(awk 'prev == ".TP" && /^\.B[RI]? \\-/ {print} {prev = $0}' "$man" |
+      sed 's/\\-/-/g' | grep -oE -- '--?[a-z][a-z-]*' | sort -u)
+    [ -n "$help_opts" ] && [ "$help_opts" = "$man_opts" ] ||
+      fail "options of --help: $(echo $help_opts); of the man page: $(echo $man_opts)"
+    run 0 --version
+    grep -q "^\.TH TAVRO 1 .*\"$(cat "$out")\"" "$man" || fail "the man page has another version"
     ;;
   *)
     echo "unknown case $case_name"
