@@ -188,7 +188,6 @@ static void Cycle() {
 }
 
 void Execute_TAVRO_Line() {
-  Drop_Pending_Interrupt();
   Cycle();
   driver.CodeIsExecuting = (driver.reading && driver.DelayAfterIncluding) ? 1 : 0;
   driver.inside = 0;
@@ -284,7 +283,9 @@ size_t Take_Input(const char* text, size_t n) {
   memcpy(driver.StringToBeExecuted, text, n);
   driver.StringToBeExecuted[n] = 0;
   driver.new_data = 1;
-  driver.BreakOutOfProcessing = 0;
+  // An interrupt that came while the console waited belongs to no statement. One that
+  // comes between the statements of a line stays, and ends the next one.
+  Drop_Pending_Interrupt();
   return n;
 }
 
