@@ -8,6 +8,9 @@ interpreter in an empty directory, after a hidden "!setrandom off" so that sets 
 sorted. The whole console text must match, and so must the text printed before each
 new statement, so an output line cannot drift to the wrong input.
 
+A block opened by ```tavro addresses lists generated code: the block addresses in it (words
+of five or more hex digits) vary from build to build and are not compared.
+
 A block opened by ```tavro pending shows a built-in function that this build may still
 lack: it is skipped only while the interpreter says "is not available yet".
 
@@ -94,28 +97,41 @@ def parse(body):
 
 def run(tavro, text):
     with tempfile.TemporaryDirectory() as d:
-        p = subprocess.run([tavro], input=(PREAMBLE + text).encode(), cwd=d,
+        env = dict(os.environ, SHELL="/bin/sh")
+        env.pop("TAVRO_GC_STRESS", None)
+        p = subprocess.run([tavro], input=(PREAMBLE + text).encode(), cwd=d, env=env,
                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
-    out = p.stdout.decode("latin-1")
-    # At the end of its input the interpreter writes one last newline.
-    return out[:-1] if out.endswith("\n") else out
+    # At the end of its input the interpreter writes one last newline (not after !quit).
+    return trimmed(p.stdout.decode("latin-1"))
 
 
-def check(tavro, steps):
-    """None when the block's session matches, else a description of the difference."""
+def trimmed(text):
+    """The text without its trailing empty lines."""
+    text = text.rstrip("\n")
+    return text + "\n" if text else ""
+
+
+def masked(text):
+    return re.sub(r"\b[0-9a-f]{5,}\b", "ADDR", text)
+
+
+def check(tavro, steps, mask):
+    """None when the block's session matches, else the actual and expected texts."""
+    same = (lambda a, b: masked(a) == masked(b)) if mask else (lambda a, b: a == b)
     text = "".join(s[1] + "\n" for s in steps)
     expected = "".join(o + "\n" for s in steps for o in s[2])
+    expected = trimmed(expected)
     actual = run(tavro, text)
-    if actual != expected:
+    if not same(actual, expected):
         return actual, expected
     # The text printed before each new statement, so that outputs sit where they belong.
     for k in range(1, len(steps)):
         if steps[k][0] != ">":
             continue
         prefix_in = "".join(s[1] + "\n" for s in steps[:k])
-        prefix_out = "".join(o + "\n" for s in steps[:k] for o in s[2])
+        prefix_out = trimmed("".join(o + "\n" for s in steps[:k] for o in s[2]))
         got = run(tavro, prefix_in)
-        if got != prefix_out:
+        if not same(got, prefix_out):
             return got, prefix_out
     return None
 
@@ -123,7 +139,7 @@ def check(tavro, steps):
 def main():
     if len(sys.argv) < 3:
         raise SystemExit(__doc__)
-    tavro, files = sys.argv[1], sys.argv[2:]
+    tavro, files = os.path.abspath(sys.argv[1]), sys.argv[2:]
     failures, passed, pending = 0, 0, 0
     inputs = []
     for path in files:
@@ -136,7 +152,7 @@ def main():
                 failures += 1
                 continue
             inputs.extend(s[1] for s in steps)
-            diff = check(tavro, steps)
+            diff = check(tavro, steps, "addresses" in options)
             if diff is None:
                 passed += 1
                 continue
