@@ -99,10 +99,14 @@ def run(tavro, text):
     with tempfile.TemporaryDirectory() as d:
         env = dict(os.environ, SHELL="/bin/sh")
         env.pop("TAVRO_GC_STRESS", None)
-        p = subprocess.run([tavro], input=(PREAMBLE + text).encode(), cwd=d, env=env,
-                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+        try:
+            p = subprocess.run([tavro], input=(PREAMBLE + text).encode(), cwd=d, env=env,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+        except subprocess.TimeoutExpired:
+            return "(no answer within 60 seconds)\n"
     # At the end of its input the interpreter writes one last newline (not after !quit).
-    return trimmed(p.stdout.decode("latin-1"))
+    out = trimmed(p.stdout.decode("latin-1"))
+    return out if p.returncode == 0 else out + f"(exit status {p.returncode})\n"
 
 
 def trimmed(text):
