@@ -42,15 +42,9 @@ std::vector<Base_Hit> base_hits, anon_hits;
 uint64_t lookup_epoch = 1;
 IPtr hits_base = Nil;
 
-IPtr Base_Assoc(int16_t i) {
-  if (hits_base != machine.Base_Env) {
-    hits_base = machine.Base_Env;
-    lookup_epoch++;
-  }
-  std::vector<Base_Hit>& hits = i > 0 ? base_hits : anon_hits;
-  size_t k = static_cast<size_t>(i > 0 ? i : -static_cast<int32_t>(i));
+// The search behind a remembered lookup, and what it remembers.
+[[gnu::noinline]] IPtr Base_Search(int16_t i, std::vector<Base_Hit>& hits, size_t k) {
   if (hits.size() <= k) hits.resize(k + 1);
-  if (hits[k].epoch == lookup_epoch) return hits[k].assoc;
   IPtr found = Nil;
   for (IPtr e = machine.Base_Env; e != Nil && found == Nil; e = B(e)->list.next) {
     IPtr a = B(e)->list.info;
@@ -64,6 +58,24 @@ IPtr Base_Assoc(int16_t i) {
   return found;
 }
 
+IPtr Base_Assoc(int16_t i) {
+  if (hits_base != machine.Base_Env) {
+    hits_base = machine.Base_Env;
+    lookup_epoch++;
+  }
+  std::vector<Base_Hit>& hits = i > 0 ? base_hits : anon_hits;
+  size_t k = static_cast<size_t>(i > 0 ? i : -static_cast<int32_t>(i));
+  if (k < hits.size() && hits[k].epoch == lookup_epoch) return hits[k].assoc;
+  return Base_Search(i, hits, k);
+}
+
+[[gnu::cold]] void Trace_Push(int16_t i) {
+  snprintf(printer.io_temp, IO_Temp_Size, "%s -- ", "Push");
+  mcEputs();
+  Print_Id(i);
+  mcputc('\n');
+}
+
 }  // namespace
 
 void Forget_Lookups() { lookup_epoch++; }
@@ -72,7 +84,7 @@ void Init_Symbols() {
   ids.assign(1, Id_Entry{});
   by_name.clear();
   anon_globals.clear();
-  symbols.known = symbols.anon = symbols.Anons = 0;
+  symbols.known = symbols.anon = symbols.Anons = symbols.watching = 0;
   Forget_Lookups();
 }
 
@@ -99,11 +111,17 @@ const char* Id_String(int16_t i) {
   return "Bad-id (internal error)";
 }
 
-void Watch(const char* s) { ids[find_id(s)].trace = 1; }
-void UnWatch(const char* s) { ids[find_id(s)].trace = 0; }
+static void Set_Watch(const char* s, int16_t on) {
+  int16_t& trace = ids[find_id(s)].trace;
+  symbols.watching = static_cast<int16_t>(symbols.watching + on - trace);
+  trace = on;
+}
+
+void Watch(const char* s) { Set_Watch(s, 1); }
+void UnWatch(const char* s) { Set_Watch(s, 0); }
 void Lock(const char* s) { ids[find_id(s)].locked = 1; }
 void UnLock(const char* s) { ids[find_id(s)].locked = 0; }
-int16_t Watched(int16_t i) { return Named(i) ? ids[i].trace : 0; }
+int16_t Watch_Flag(int16_t i) { return Named(i) ? ids[i].trace : 0; }
 int16_t Locked(int16_t i) { return Named(i) ? ids[i].locked : 0; }
 
 // The outermost binding of an anonymous index made when Environment had no cell to extend.
@@ -137,15 +155,10 @@ IPtr Global_Val(int16_t i) {
 }
 
 IPtr Get_Assoc(int16_t i) {
-  if (switches.trace_debug) {
-    snprintf(printer.io_temp, IO_Temp_Size, "%s -- ", "Push");
-    mcEputs();
-    Print_Id(i);
-    mcputc('\n');
-  }
-  bool kept = Named(i) || i < 0;
+  if (switches.trace_debug) Trace_Push(i);
+  const IPtr base = machine.Base_Env;
   for (IPtr e = machine.Environment; e != Nil; e = B(e)->list.next) {
-    if (e == machine.Base_Env && kept) return Base_Assoc(i);
+    if (e == base && (Named(i) || i < 0)) return Base_Assoc(i);
     IPtr a = B(e)->list.info;
     if (B(a)->assoc.var_index == i) return a;
   }

@@ -30,8 +30,12 @@ void Run_Instruction(Block* b) {
   Inst_Map[op].Action();
 }
 
+// The element after b, past any joins: a join only leads on, so stepping over it here
+// changes nothing a later step could see.
 void Next_Element(Block* b) {
-  machine.PC.ep_ptr = b->f.cnext;
+  IPtr next = b->f.cnext;
+  while (next != Nil && Kind(next) == Join) next = B(next)->join.cnext;
+  machine.PC.ep_ptr = next;
   machine.PC.ep_offset = 0;
 }
 
@@ -46,7 +50,17 @@ void Execute() {
     if (machine.Top >= machine.AStack + Stack_Limit) Report("Error", "Stack Overflow");
     Block* b = B(machine.PC.ep_ptr);
     switch (b->header.kind) {
-      case Code: Run_Instruction(b); break;
+      case Code: {
+        // The block's instructions run one after another until one of them moves PC to
+        // another element (Cont at the end, a branch, a call or a return).
+        IPtr here = machine.PC.ep_ptr;
+        for (;;) {
+          Run_Instruction(b);
+          if (machine.PC.ep_ptr != here) break;
+          if (machine.Top >= machine.AStack + Stack_Limit) Report("Error", "Stack Overflow");
+        }
+        break;
+      }
       case Join: Next_Element(b); break;
       case Push_Label:
         mcPLabel(b->f.Fcdata);
