@@ -1,7 +1,10 @@
 // The execution loop: walks the code chain from PC, runs the instruction bytes of code
-// blocks through Inst_Map and handles joins, constants, labels and source lines itself.
-// The stack-overflow test is made before every step, so handlers may use 30 spare slots.
+// blocks through the handlers of Inst_Map and handles joins, constants, labels and source
+// lines itself. The stack-overflow test is made before every step, so handlers may use 30
+// spare slots.
 #include "exec.h"
+
+#include <array>
 
 #include "../common/check.h"
 #include "../common/errors.h"
@@ -12,31 +15,59 @@
 
 namespace {
 
+// No emitted byte lies outside the instruction table; a stray one is a broken chain.
+[[noreturn]] void opBroken() {
+  Assert_Fail("op < Num_Instructions && Inst_Map[op].Action != nullptr", __FILE__, __LINE__);
+}
+
+// The handlers by opcode byte, generated from the instruction list: the loop indexes it
+// with any byte and needs no test of its own.
+using Action = void (*)();
+constexpr auto Actions = [] {
+  std::array<Action, 256> a{};
+  a.fill(opBroken);
+#define TAVRO_ACTION(n, name, handler) a[n] = handler;
+  TAVRO_INSTRUCTIONS(TAVRO_ACTION)
+#undef TAVRO_ACTION
+  return a;
+}();
+
 void Trace(const char* text) {
   if (!switches.trace_debug) return;
   snprintf(printer.io_temp, IO_Temp_Size, "%s", text);
   mcEputs();
 }
 
-void Run_Instruction(Block* b) {
-  int op = b->code.code[machine.PC.ep_offset];
-  machine.PC.ep_offset++;
-  // No emitted byte lies outside the table; a stray one is a broken chain.
+[[gnu::cold]] void Trace_Instruction(int op) {
   tv_assert(op < Num_Instructions && Inst_Map[op].Action != nullptr);
-  if (switches.trace_debug) {
-    snprintf(printer.io_temp, IO_Temp_Size, "* %s\n", Inst_Map[op].Name);
-    mcEputs();
-  }
-  Inst_Map[op].Action();
+  snprintf(printer.io_temp, IO_Temp_Size, "* %s\n", Inst_Map[op].Name);
+  mcEputs();
 }
+
+[[noreturn, gnu::cold]] void Refuse_Step() { Report("Error", "Stack Overflow"); }
 
 // The element after b, past any joins: a join only leads on, so stepping over it here
 // changes nothing a later step could see.
-void Next_Element(Block* b) {
+inline void Next_Element(Block* b) {
   IPtr next = b->f.cnext;
   while (next != Nil && Kind(next) == Join) next = B(next)->join.cnext;
   machine.PC.ep_ptr = next;
   machine.PC.ep_offset = 0;
+}
+
+// Runs the instructions of code block b from PC on, one after another, until one of them
+// moves PC to another element: Cont at the end (done here), a branch, a call or a return.
+inline void Run_Code(Block* b, IPtr* const limit) {
+  const IPtr here = machine.PC.ep_ptr;
+  for (;;) {
+    int op = b->code.code[machine.PC.ep_offset];
+    machine.PC.ep_offset++;
+    if (switches.trace_debug) Trace_Instruction(op);
+    if (op == I_Cont) return Next_Element(b);
+    Actions[op]();
+    if (machine.PC.ep_ptr != here) return;
+    if (machine.Top >= limit) Refuse_Step();
+  }
 }
 
 }  // namespace
@@ -46,21 +77,12 @@ void Execute() {
   int16_t outer_level = machine.call_level;
   driver.Executing = 1;
   machine.call_level = 0;
+  IPtr* const limit = machine.AStack + Stack_Limit;
   while (machine.PC.ep_ptr != Nil) {
-    if (machine.Top >= machine.AStack + Stack_Limit) Report("Error", "Stack Overflow");
+    if (machine.Top >= limit) Refuse_Step();
     Block* b = B(machine.PC.ep_ptr);
     switch (b->header.kind) {
-      case Code: {
-        // The block's instructions run one after another until one of them moves PC to
-        // another element (Cont at the end, a branch, a call or a return).
-        IPtr here = machine.PC.ep_ptr;
-        for (;;) {
-          Run_Instruction(b);
-          if (machine.PC.ep_ptr != here) break;
-          if (machine.Top >= machine.AStack + Stack_Limit) Report("Error", "Stack Overflow");
-        }
-        break;
-      }
+      case Code: Run_Code(b, limit); break;
       case Join: Next_Element(b); break;
       case Push_Label:
         mcPLabel(b->f.Fcdata);
