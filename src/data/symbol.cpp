@@ -3,6 +3,7 @@
 // Anonymous (negative) indices are handed out stack-wise by Mk_Var / Free_Var.
 #include "symbol.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -32,19 +33,28 @@ std::unordered_map<int16_t, IPtr> anon_globals;
 bool Named(int16_t i) { return i >= 1 && i <= symbols.known; }
 
 // Lookups that reach Base_Env give the same binding until the store is swept, Base_Env
-// moves or a cell is appended; the answers are kept per epoch, by index (anonymous ones
-// only once the chain holds them: an unbound one gets a cell appended).
+// moves or a cell is appended; the answers are kept per epoch, by the index's 16 bits
+// (anonymous ones only once the chain holds them: an unbound one gets a cell appended).
 struct Base_Hit {
-  uint64_t epoch = 0;
+  uint32_t epoch = 0;
   IPtr assoc = Nil;
 };
-std::vector<Base_Hit> base_hits, anon_hits;
-uint64_t lookup_epoch = 1;
+std::array<Base_Hit, 65536> base_hits;  // untouched entries cost no memory
+uint32_t lookup_epoch = 1;
 IPtr hits_base = Nil;
 
+Base_Hit& Hit_Of(int16_t i) { return base_hits[static_cast<uint16_t>(i)]; }
+
+void New_Epoch() {
+  // Past 2^32 epochs an old answer could look current again: start afresh.
+  if (++lookup_epoch == 0) {
+    base_hits.fill(Base_Hit{});
+    lookup_epoch = 1;
+  }
+}
+
 // The search behind a remembered lookup, and what it remembers.
-[[gnu::noinline]] IPtr Base_Search(int16_t i, std::vector<Base_Hit>& hits, size_t k) {
-  if (hits.size() <= k) hits.resize(k + 1);
+[[gnu::noinline]] IPtr Base_Search(int16_t i) {
   IPtr found = Nil;
   for (IPtr e = machine.Base_Env; e != Nil && found == Nil; e = B(e)->list.next) {
     IPtr a = B(e)->list.info;
@@ -54,19 +64,18 @@ IPtr hits_base = Nil;
     if (i < 0) return Global_Val(i);
     found = ids[i].global_val;
   }
-  hits[k] = Base_Hit{lookup_epoch, found};
+  Hit_Of(i) = Base_Hit{lookup_epoch, found};
   return found;
 }
 
 IPtr Base_Assoc(int16_t i) {
   if (hits_base != machine.Base_Env) {
     hits_base = machine.Base_Env;
-    lookup_epoch++;
+    New_Epoch();
   }
-  std::vector<Base_Hit>& hits = i > 0 ? base_hits : anon_hits;
-  size_t k = static_cast<size_t>(i > 0 ? i : -static_cast<int32_t>(i));
-  if (k < hits.size() && hits[k].epoch == lookup_epoch) return hits[k].assoc;
-  return Base_Search(i, hits, k);
+  const Base_Hit& hit = Hit_Of(i);
+  if (hit.epoch == lookup_epoch) return hit.assoc;
+  return Base_Search(i);
 }
 
 [[gnu::cold]] void Trace_Push(int16_t i) {
@@ -78,7 +87,7 @@ IPtr Base_Assoc(int16_t i) {
 
 }  // namespace
 
-void Forget_Lookups() { lookup_epoch++; }
+void Forget_Lookups() { New_Epoch(); }
 
 void Init_Symbols() {
   ids.assign(1, Id_Entry{});
