@@ -352,6 +352,7 @@ void Init_Store() {
     large.clear();
     store.current_mem = store.wanted = store.got = 0;
     store.next_atom = store.def_orig = 1;
+    store.collections++;  // blocks at the old places are new ones
   }
   Reserve_Arena();
   Init_Constants();
@@ -620,6 +621,7 @@ void Sweep_Segment(IPtr seg, Sweep_Totals& t) {
 // A collection; a forced one (stress testing) skips the decision to grow.
 static void Collect(int32_t needed, bool decide) {
   Signals_Held held;
+  store.collections++;
   Forget_Lookups();
   Mark_Roots();
 
