@@ -192,7 +192,7 @@ IPtr Add_Large(int32_t needed) {
 }
 
 // Fills in the variant of a fresh block as the value model requires.
-void Init_Variant(IPtr p, int tag, int32_t len) {
+[[gnu::always_inline]] inline void Init_Variant(IPtr p, int tag, int32_t len) {
   Block* b = B(p);
   b->header.kind = static_cast<int8_t>(tag);
   b->header.mark = 0;
@@ -882,7 +882,6 @@ bool Verify_Store(const char** why) {
 
 void Stack_Overflow() { Report("Error", "Stack Overflow"); }
 
-int mcIsEmpty() { return machine.Top == machine.AStack; }
 void mcMkEmpty() { machine.Top = machine.AStack; }
 void mcPLabel(IPtr L) {
   IPtr l = New_Block(Label, 0);
@@ -916,13 +915,9 @@ void Text_Release(int32_t i) {
 // Constructors
 
 IPtr New_Integer(int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  int16_t hi = static_cast<int16_t>(u >> 16);
-  uint16_t lo = static_cast<uint16_t>(u & 0xFFFF);
-  bool big = hi < -1 || (hi == -1 && lo <= 0xC000) || hi > 0 || (hi == 0 && lo >= 0x4000);
-  if (big) return New_Big(v);
+  if (v < -16383 || v > 16383) return New_Big(v);
   IPtr p = New_Block(Integer, 0);
-  B(p)->integer.integer_value = static_cast<C_Int>(lo);
+  B(p)->integer.integer_value = static_cast<C_Int>(v);
   return p;
 }
 

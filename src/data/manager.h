@@ -75,7 +75,7 @@ struct Slot_Frame {
   Slot_Frame(const Slot_Frame&) = delete;
   Slot_Frame& operator=(const Slot_Frame&) = delete;
 };
-int mcIsEmpty();
+inline int mcIsEmpty() { return machine.Top == machine.AStack; }
 void mcMkEmpty();
 void mcPLabel(IPtr L);
 
