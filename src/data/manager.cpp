@@ -193,7 +193,7 @@ IPtr Add_Large(int32_t needed) {
 }
 
 // Fills in the variant of a fresh block as the value model requires.
-void Init_Variant(IPtr p, int tag, int32_t len) {
+[[gnu::always_inline]] inline void Init_Variant(IPtr p, int tag, int32_t len) {
   Block* b = B(p);
   b->header.kind = static_cast<int8_t>(tag);
   b->header.mark = 0;
@@ -353,6 +353,7 @@ void Init_Store() {
     large.clear();
     store.current_mem = store.wanted = store.got = 0;
     store.next_atom = store.def_orig = 1;
+    store.collections++;  // blocks at the old places are new ones
   }
   Reserve_Arena();
   Init_Constants();
@@ -466,7 +467,37 @@ void Walk_Poll() {
   hooks.alloc(true);
 }
 
+static IPtr New_Block_Any(int tag, int32_t len);
+
+// Most requests are small blocks, served from the end of the first free block while no
+// poll is due and no stress collection counts: that case is taken here exactly as
+// New_Block_Any would take it, without its set-up.
 IPtr New_Block(int tag, int32_t len) {
+  if (count <= 300 && !driver.BreakOutOfProcessing && store.gc_stress <= 0 &&
+      static_cast<unsigned>(tag) <= Max_Kind) {
+    int32_t v = Fixed_Size[tag];
+    // The kinds sized by a count, while the count is small enough to need no test.
+    if (v == 0 && len >= 0 && len <= 64 &&
+        (tag == Bignum || tag == String || tag == Code || tag == Set_Array || tag == Tuple_Array))
+      v = Variant_Size(tag, len);
+    int32_t needed = 4 + std::max(v, 4);
+    IPtr f = store.Free_List;
+    if (v != 0 && f != Nil && B(f)->header.size > needed + 12) {
+      count++;
+      Add_Wrapping(store.wanted, v);
+      Block* fb = B(f);
+      fb->header.size = static_cast<int16_t>(fb->header.size - needed);
+      IPtr p = f + static_cast<IPtr>(fb->header.size);
+      B(p)->header.size = static_cast<int16_t>(needed);
+      Add_Wrapping(store.got, needed);
+      Init_Variant(p, tag, len);
+      return p;
+    }
+  }
+  return New_Block_Any(tag, len);
+}
+
+[[gnu::noinline]] static IPtr New_Block_Any(int tag, int32_t len) {
   // The heartbeat: the host's poll at every 302nd allocation, and a pending interrupt.
   bool poll = count > 300;
   if (poll) count = 0;
@@ -612,6 +643,7 @@ void Sweep_Segment(IPtr seg, Sweep_Totals& t) {
 // A collection; a forced one (stress testing) skips the decision to grow.
 static void Collect(int32_t needed, bool decide) {
   Signals_Held held;
+  store.collections++;
   Forget_Lookups();
   Mark_Roots();
 
@@ -876,7 +908,6 @@ bool Verify_Store(const char** why) {
 
 void Stack_Overflow() { Report("Error", "Stack Overflow"); }
 
-int mcIsEmpty() { return machine.Top == machine.AStack; }
 void mcMkEmpty() { machine.Top = machine.AStack; }
 void mcPLabel(IPtr L) {
   IPtr l = New_Block(Label, 0);
@@ -910,13 +941,9 @@ void Text_Release(int32_t i) {
 // Constructors
 
 IPtr New_Integer(int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  int16_t hi = static_cast<int16_t>(u >> 16);
-  uint16_t lo = static_cast<uint16_t>(u & 0xFFFF);
-  bool big = hi < -1 || (hi == -1 && lo <= 0xC000) || hi > 0 || (hi == 0 && lo >= 0x4000);
-  if (big) return New_Big(v);
+  if (v < -16383 || v > 16383) return New_Big(v);
   IPtr p = New_Block(Integer, 0);
-  B(p)->integer.integer_value = static_cast<C_Int>(lo);
+  B(p)->integer.integer_value = static_cast<C_Int>(v);
   return p;
 }
 

@@ -24,6 +24,7 @@ struct Store_State {
   int32_t def_orig = 1;    // the origin of new tuples
   int32_t gc_stress = 0;   // TAVRO_GC_STRESS: collect every N allocations
   int32_t walk_steps = 0;  // steps of walks that allocate nothing, since their last poll
+  uint64_t collections = 0;  // and fresh starts: what is remembered of blocks lasts till the next
 };
 extern Store_State store;
 
@@ -90,7 +91,7 @@ struct Slot_Frame {
     return machine.Top;
   }
 };
-int mcIsEmpty();
+inline int mcIsEmpty() { return machine.Top == machine.AStack; }
 void mcMkEmpty();
 void mcPLabel(IPtr L);
 

@@ -371,8 +371,8 @@ void mcAssign(IPtr lhs, IPtr rhs) {
         hooks.print(rhs, stdout, switches.verbose);
         hooks.flush(stdout);
       }
-      IPtr v = mcModify(B(a)->assoc.var_value, B(lhs)->ref.sel_list, rhs);
-      B(a)->assoc.var_value = v;
+      IPtr sels = B(lhs)->ref.sel_list;
+      B(a)->assoc.var_value = sels == Nil ? rhs : mcModify(B(a)->assoc.var_value, sels, rhs);
       return;
     }
     case Tuple: Assign_Tuple(lhs, rhs); return;

@@ -3,6 +3,7 @@
 // Anonymous (negative) indices are handed out stack-wise by Mk_Var / Free_Var.
 #include "symbol.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -32,25 +33,28 @@ std::unordered_map<int16_t, IPtr> anon_globals;
 bool Named(int16_t i) { return i >= 1 && i <= symbols.known; }
 
 // Lookups that reach Base_Env give the same binding until the store is swept, Base_Env
-// moves or a cell is appended; the answers are kept per epoch, by index (anonymous ones
-// only once the chain holds them: an unbound one gets a cell appended).
+// moves or a cell is appended; the answers are kept per epoch, by the index's 16 bits
+// (anonymous ones only once the chain holds them: an unbound one gets a cell appended).
 struct Base_Hit {
-  uint64_t epoch = 0;
+  uint32_t epoch = 0;
   IPtr assoc = Nil;
 };
-std::vector<Base_Hit> base_hits, anon_hits;
-uint64_t lookup_epoch = 1;
+std::array<Base_Hit, 65536> base_hits;  // untouched entries cost no memory
+uint32_t lookup_epoch = 1;
 IPtr hits_base = Nil;
 
-IPtr Base_Assoc(int16_t i) {
-  if (hits_base != machine.Base_Env) {
-    hits_base = machine.Base_Env;
-    lookup_epoch++;
+Base_Hit& Hit_Of(int16_t i) { return base_hits[static_cast<uint16_t>(i)]; }
+
+void New_Epoch() {
+  // Past 2^32 epochs an old answer could look current again: start afresh.
+  if (++lookup_epoch == 0) {
+    base_hits.fill(Base_Hit{});
+    lookup_epoch = 1;
   }
-  std::vector<Base_Hit>& hits = i > 0 ? base_hits : anon_hits;
-  size_t k = static_cast<size_t>(i > 0 ? i : -static_cast<int32_t>(i));
-  if (hits.size() <= k) hits.resize(k + 1);
-  if (hits[k].epoch == lookup_epoch) return hits[k].assoc;
+}
+
+// The search behind a remembered lookup, and what it remembers.
+[[gnu::noinline]] IPtr Base_Search(int16_t i) {
   IPtr found = Nil;
   for (IPtr e = machine.Base_Env; e != Nil && found == Nil; e = B(e)->list.next) {
     IPtr a = B(e)->list.info;
@@ -60,19 +64,36 @@ IPtr Base_Assoc(int16_t i) {
     if (i < 0) return Global_Val(i);
     found = ids[i].global_val;
   }
-  hits[k] = Base_Hit{lookup_epoch, found};
+  Hit_Of(i) = Base_Hit{lookup_epoch, found};
   return found;
+}
+
+IPtr Base_Assoc(int16_t i) {
+  if (hits_base != machine.Base_Env) {
+    hits_base = machine.Base_Env;
+    New_Epoch();
+  }
+  const Base_Hit& hit = Hit_Of(i);
+  if (hit.epoch == lookup_epoch) return hit.assoc;
+  return Base_Search(i);
+}
+
+[[gnu::cold]] void Trace_Push(int16_t i) {
+  snprintf(printer.io_temp, IO_Temp_Size, "%s -- ", "Push");
+  mcEputs();
+  Print_Id(i);
+  mcputc('\n');
 }
 
 }  // namespace
 
-void Forget_Lookups() { lookup_epoch++; }
+void Forget_Lookups() { New_Epoch(); }
 
 void Init_Symbols() {
   ids.assign(1, Id_Entry{});
   by_name.clear();
   anon_globals.clear();
-  symbols.known = symbols.anon = symbols.Anons = 0;
+  symbols.known = symbols.anon = symbols.Anons = symbols.watching = 0;
   Forget_Lookups();
 }
 
@@ -99,11 +120,17 @@ const char* Id_String(int16_t i) {
   return "Bad-id (internal error)";
 }
 
-void Watch(const char* s) { ids[find_id(s)].trace = 1; }
-void UnWatch(const char* s) { ids[find_id(s)].trace = 0; }
+static void Set_Watch(const char* s, int16_t on) {
+  int16_t& trace = ids[find_id(s)].trace;
+  symbols.watching = static_cast<int16_t>(symbols.watching + on - trace);
+  trace = on;
+}
+
+void Watch(const char* s) { Set_Watch(s, 1); }
+void UnWatch(const char* s) { Set_Watch(s, 0); }
 void Lock(const char* s) { ids[find_id(s)].locked = 1; }
 void UnLock(const char* s) { ids[find_id(s)].locked = 0; }
-int16_t Watched(int16_t i) { return Named(i) ? ids[i].trace : 0; }
+int16_t Watch_Flag(int16_t i) { return Named(i) ? ids[i].trace : 0; }
 int16_t Locked(int16_t i) { return Named(i) ? ids[i].locked : 0; }
 
 // The outermost binding of an anonymous index made when Environment had no cell to extend.
@@ -137,15 +164,10 @@ IPtr Global_Val(int16_t i) {
 }
 
 IPtr Get_Assoc(int16_t i) {
-  if (switches.trace_debug) {
-    snprintf(printer.io_temp, IO_Temp_Size, "%s -- ", "Push");
-    mcEputs();
-    Print_Id(i);
-    mcputc('\n');
-  }
-  bool kept = Named(i) || i < 0;
+  if (switches.trace_debug) Trace_Push(i);
+  const IPtr base = machine.Base_Env;
   for (IPtr e = machine.Environment; e != Nil; e = B(e)->list.next) {
-    if (e == machine.Base_Env && kept) return Base_Assoc(i);
+    if (e == base && (Named(i) || i < 0)) return Base_Assoc(i);
     IPtr a = B(e)->list.info;
     if (B(a)->assoc.var_index == i) return a;
   }

@@ -11,6 +11,7 @@ struct Symbols_State {
   int16_t known = 0;  // identifiers entered
   int16_t anon = 0;   // last anonymous index handed out
   int16_t Anons = 0;  // lowest anonymous index handed out so far
+  int16_t watching = 0;  // identifiers watched: while none is, no lookup of the flag
 };
 extern Symbols_State symbols;
 
@@ -23,7 +24,9 @@ void Watch(const char* s);
 void UnWatch(const char* s);
 void Lock(const char* s);
 void UnLock(const char* s);
-int16_t Watched(int16_t i);
+int16_t Watch_Flag(int16_t i);
+// Asked at every load and assignment, so the common case (nothing watched) is inline.
+inline int16_t Watched(int16_t i) { return symbols.watching ? Watch_Flag(i) : 0; }
 int16_t Locked(int16_t i);
 
 // The global binding of i; for an unbound anonymous index a new binding at the

@@ -1,7 +1,18 @@
 // The execution loop: walks the code chain from PC, runs the instruction bytes of code
-// blocks through Inst_Map and handles joins, constants, labels and source lines itself.
-// The stack-overflow test is made before every step, so handlers may use 30 spare slots.
+// blocks through the handlers of Inst_Map and handles joins, constants, labels and source
+// lines itself. The stack-overflow test is made before every step, so handlers may use 30
+// spare slots.
+//
+// Two walks with one effect. The plain walk takes the chain element by element as it is
+// stored. The decoded walk takes runs: a stretch of the chain decoded once into steps
+// (handlers, constants, labels, source lines; joins left out) kept in a table beside the
+// store. Every step sets PC as the plain walk would have it, so handlers, the collector's
+// root and a hand-over to the plain walk find the same machine. A run is decoded again
+// after a collection (a swept block's place may hold new code). The trace, code the
+// decoder does not take, and nested runs (read, the debugger's evaluate) walk plainly.
 #include "exec.h"
+
+#include <array>
 
 #include "../common/check.h"
 #include "../common/errors.h"
@@ -12,28 +23,286 @@
 
 namespace {
 
+// No emitted byte lies outside the instruction table; a stray one is a broken chain.
+[[noreturn]] void opBroken() {
+  Assert_Fail("op < Num_Instructions && Inst_Map[op].Action != nullptr", __FILE__, __LINE__);
+}
+
+// The handlers by opcode byte, generated from the instruction list: the loop indexes it
+// with any byte and needs no test of its own.
+using Action = void (*)();
+constexpr auto Actions = [] {
+  std::array<Action, 256> a{};
+  a.fill(opBroken);
+#define TAVRO_ACTION(n, name, handler) a[n] = handler;
+  TAVRO_INSTRUCTIONS(TAVRO_ACTION)
+#undef TAVRO_ACTION
+  return a;
+}();
+
 void Trace(const char* text) {
   if (!switches.trace_debug) return;
   snprintf(printer.io_temp, IO_Temp_Size, "%s", text);
   mcEputs();
 }
 
-void Run_Instruction(Block* b) {
-  int op = b->code.code[machine.PC.ep_offset];
-  machine.PC.ep_offset++;
-  // No emitted byte lies outside the table; a stray one is a broken chain.
+[[gnu::cold]] void Trace_Instruction(int op) {
   tv_assert(op < Num_Instructions && Inst_Map[op].Action != nullptr);
-  if (switches.trace_debug) {
-    snprintf(printer.io_temp, IO_Temp_Size, "* %s\n", Inst_Map[op].Name);
-    mcEputs();
-  }
-  Inst_Map[op].Action();
+  snprintf(printer.io_temp, IO_Temp_Size, "* %s\n", Inst_Map[op].Name);
+  mcEputs();
 }
 
-void Next_Element(Block* b) {
-  machine.PC.ep_ptr = b->f.cnext;
+[[noreturn, gnu::cold]] void Refuse_Step() { Report("Error", "Stack Overflow"); }
+
+// The element a step moves on to from one whose cnext is next: joins only lead on, so
+// they are stepped over, except the chain's last, where the stack is still tested.
+inline IPtr Past_Joins(IPtr next) {
+  while (next != Nil && Kind(next) == Join && B(next)->join.cnext != Nil)
+    next = B(next)->join.cnext;
+  return next;
+}
+
+inline void Next_Element(Block* b) {
+  machine.PC.ep_ptr = Past_Joins(b->f.cnext);
   machine.PC.ep_offset = 0;
 }
+
+// ---------------------------------------------------------------------------------------
+// The plain walk
+
+// Runs the instructions of code block b from PC on, one after another, until one of them
+// moves PC to another element: Cont at the end (done here), a branch, a call or a return.
+inline void Run_Code(Block* b, IPtr* const limit) {
+  const IPtr here = machine.PC.ep_ptr;
+  for (;;) {
+    int op = b->code.code[machine.PC.ep_offset];
+    machine.PC.ep_offset++;
+    if (switches.trace_debug) Trace_Instruction(op);
+    if (op == I_Cont) return Next_Element(b);
+    Actions[op]();
+    if (machine.PC.ep_ptr != here) return;
+    if (machine.Top >= limit) Refuse_Step();
+  }
+}
+
+// The element at PC; for a code block, its instructions until PC leaves it.
+void Plain_Step(IPtr* const limit) {
+  if (machine.Top >= limit) Refuse_Step();
+  Block* b = B(machine.PC.ep_ptr);
+  switch (b->header.kind) {
+    case Code: Run_Code(b, limit); break;
+    case Join: Next_Element(b); break;
+    case Push_Label:
+      mcPLabel(b->f.Fcdata);
+      Next_Element(B(machine.PC.ep_ptr));
+      Trace("* Push Label\n");
+      break;
+    case Push_Const: {
+      // Unchecked: the test before the step leaves the reserve free, and a second test
+      // here slowed tight loops measurably.
+      *++machine.Top = b->f.Fcdata;
+      if (switches.trace_debug) {
+        Trace("* Push Const = ");
+        mcPrint(*machine.Top, stdout, 1);
+        mcFlush(stdout);
+      }
+      Next_Element(B(machine.PC.ep_ptr));
+      break;
+    }
+    case Source:
+      parser.Last_Line = b->f.Fcdata;
+      Next_Element(b);
+      Single_Step_Check();
+      break;
+    default: {
+      int k = b->header.kind;
+      snprintf(printer.io_temp, IO_Temp_Size, "Bad code block Kind = %d(0x%x)\n", k, k);
+      mcEputs();
+      tv_assert(!"code chain element of a known kind");
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// The decoded walk
+
+// Op: an instruction; Const, Label, Line: the elements; Next: the run goes on in the run
+// of the element `data`; Stop: the plain walk goes on at (data, offset).
+enum class Step_Kind : uint8_t { Op, Const, Label, Line, Next, Stop };
+
+struct Step {
+  Action act;      // Op: the handler
+  IPtr elem;       // the element the plain walk would be at
+  IPtr data;       // Const, Label, Line: the element's Fcdata; Next, Stop: where to go on
+  IPtr next;       // Line: the element after it
+  int16_t offset;  // Op: its opcode byte's offset; Stop: where the plain walk starts
+  Step_Kind kind;
+};
+
+constexpr int Run_Steps = 48;
+constexpr int Run_Slots = 512;  // a power of two
+
+struct Run {
+  IPtr start = 0;  // no element lies at 0
+  uint64_t decoded = 0;  // the collection count when it was decoded, plus one
+  Step steps[Run_Steps];
+};
+std::array<Run, Run_Slots> runs;
+
+// Bytes of the code block b: where its instruction bytes end.
+inline int Code_End(IPtr b) { return Block_Bytes(b) - 8; }
+
+// The offset after the inline operands of op, whose opcode byte ends at off; -1 when they
+// would pass end. Only PRef and Env_Extend (one word) and Mk_Env (three 0-ended lists)
+// carry any.
+int After_Operands(const uint8_t* code, int op, int off, int end) {
+  auto word = [&]() {
+    off = (off + 1) & ~1;
+    if (off + 2 > end) return -1;
+    int w = code[off] | (code[off + 1] << 8);
+    off += 2;
+    return w;
+  };
+  if (op == I_PRef || op == I_Env_Extend) return word() < 0 ? -1 : off;
+  if (op == I_Mk_Env) {
+    for (int list = 0; list < 3; list++) {
+      int w;
+      while ((w = word()) > 0) {
+      }
+      if (w < 0) return -1;
+    }
+  }
+  return off;
+}
+
+// What a code block adds to a run.
+enum class Block_End { Cont, Jump, Unfit };
+
+// Adds the instructions of code block e before its Cont to r.steps from n on. Unfit: they
+// do not fit in the run (n is left as it was), or the block is not one the emitter makes.
+Block_End Add_Code(IPtr e, Run& r, int& n) {
+  const int first = n, end = Code_End(e);
+  const uint8_t* code = B(e)->code.code;
+  for (int off = 0;;) {
+    int op = off < end ? code[off] : -1;
+    if (op == I_Cont) return Block_End::Cont;
+    if (op < 0 || n >= Run_Steps - 1) break;
+    r.steps[n++] = Step{Actions[op], e, Nil, Nil, static_cast<int16_t>(off), Step_Kind::Op};
+    off = After_Operands(code, op, off + 1, end);
+    if (off < 0) break;
+    // Nothing after a jump or a return runs in order.
+    if (op == I_Br || op == I_Return) {
+      r.steps[n++] = Step{nullptr, e, e, Nil, static_cast<int16_t>(off), Step_Kind::Stop};
+      return Block_End::Jump;
+    }
+  }
+  n = first;
+  return Block_End::Unfit;
+}
+
+// Decodes the chain from element start into run r, up to the next unconditional jump or
+// return, the run's end, or an element the decoder leaves to the plain walk.
+void Decode(IPtr start, Run& r) {
+  r.start = start;
+  r.decoded = store.collections + 1;
+  int n = 0;
+  auto add = [&](Step_Kind k, IPtr e, IPtr data, IPtr next = Nil) {
+    r.steps[n++] = Step{nullptr, e, data, next, 0, k};
+  };
+  for (IPtr e = start;;) {
+    if (e == Nil) return add(Step_Kind::Stop, Nil, Nil);
+    if (n >= Run_Steps - 1) return add(Step_Kind::Next, e, e);
+    Block* b = B(e);
+    switch (b->header.kind) {
+      case Join:
+        if (b->join.cnext == Nil) return add(Step_Kind::Stop, e, e);
+        break;
+      case Push_Const: add(Step_Kind::Const, e, b->f.Fcdata); break;
+      case Push_Label: add(Step_Kind::Label, e, b->f.Fcdata); break;
+      case Source: add(Step_Kind::Line, e, b->f.Fcdata, Past_Joins(b->f.cnext)); break;
+      case Code:
+        switch (Add_Code(e, r, n)) {
+          case Block_End::Cont: break;
+          case Block_End::Jump: return;
+          // A block too long for any run walks plainly; another starts the next run.
+          case Block_End::Unfit: return add(n ? Step_Kind::Next : Step_Kind::Stop, e, e);
+        }
+        break;
+      default: return add(Step_Kind::Stop, e, e);
+    }
+    e = b->f.cnext;
+  }
+}
+
+const Run& Run_At(IPtr e) {
+  Run& r = runs[(e * 2654435761u) >> 23 & (Run_Slots - 1)];
+  if (r.start != e || r.decoded != store.collections + 1) Decode(e, r);
+  return r;
+}
+
+// The plain walk goes on where step s would have been taken.
+void Hand_Over(const Step* s) {
+  machine.PC.ep_ptr = s->elem;
+  machine.PC.ep_offset = s->offset;
+}
+
+// Runs decoded runs from PC (an element, offset 0) until the plain walk must go on: the
+// chain's end, code the decoder left to it, or the trace, which a step that can run other
+// code (a handler, the collector's poll, the debugger) may have switched on.
+void Run_Decoded(IPtr* const limit) {
+  const Step* s = Run_At(machine.PC.ep_ptr).steps;
+  for (;; s++) {
+    if (s->kind == Step_Kind::Op) {
+      if (machine.Top >= limit) Refuse_Step();
+      machine.PC.ep_ptr = s->elem;
+      machine.PC.ep_offset = static_cast<int16_t>(s->offset + 1);
+      s->act();
+      // PC is where the plain walk goes on, Cont perhaps.
+      if (machine.PC.ep_ptr == s->elem) {
+        if (switches.trace_debug) return;
+        continue;
+      }
+      // A jump, call or return: on in the run of its target.
+      if (machine.PC.ep_ptr == Nil || machine.PC.ep_offset != 0 || switches.trace_debug) return;
+      s = Run_At(machine.PC.ep_ptr).steps - 1;
+      continue;
+    }
+    switch (s->kind) {
+      case Step_Kind::Op: break;
+      case Step_Kind::Const:
+        if (machine.Top >= limit) Refuse_Step();
+        *++machine.Top = s->data;
+        break;
+      case Step_Kind::Label:
+        if (machine.Top >= limit) Refuse_Step();
+        machine.PC.ep_ptr = s->elem;
+        machine.PC.ep_offset = 0;
+        mcPLabel(s->data);
+        if (switches.trace_debug) return Hand_Over(s + 1);
+        break;
+      case Step_Kind::Line:
+        if (machine.Top >= limit) Refuse_Step();
+        parser.Last_Line = s->data;
+        machine.PC.ep_ptr = s->next;
+        machine.PC.ep_offset = 0;
+        Single_Step_Check();
+        if (switches.trace_debug) return;
+        break;
+      case Step_Kind::Next: s = Run_At(s->data).steps - 1; break;
+      case Step_Kind::Stop: return Hand_Over(s);
+    }
+  }
+}
+
+// Only the outermost run decodes: a nested one must not overwrite the steps the run it
+// interrupted goes on with.
+int16_t run_depth = 0;
+struct Depth_Guard {
+  Depth_Guard() { run_depth++; }
+  ~Depth_Guard() { run_depth--; }
+  Depth_Guard(const Depth_Guard&) = delete;
+  Depth_Guard& operator=(const Depth_Guard&) = delete;
+};
 
 }  // namespace
 
@@ -42,41 +311,14 @@ void Execute() {
   int16_t outer_level = machine.call_level;
   driver.Executing = 1;
   machine.call_level = 0;
+  Depth_Guard nested;
+  IPtr* const limit = machine.AStack + Stack_Limit;
   while (machine.PC.ep_ptr != Nil) {
-    if (machine.Top >= machine.AStack + Stack_Limit) Report("Error", "Stack Overflow");
-    Block* b = B(machine.PC.ep_ptr);
-    switch (b->header.kind) {
-      case Code: Run_Instruction(b); break;
-      case Join: Next_Element(b); break;
-      case Push_Label:
-        mcPLabel(b->f.Fcdata);
-        Next_Element(B(machine.PC.ep_ptr));
-        Trace("* Push Label\n");
-        break;
-      case Push_Const: {
-        // Unchecked: the test at the top of the loop leaves the reserve free, and a second
-        // test here slowed tight loops measurably.
-        *++machine.Top = b->f.Fcdata;
-        if (switches.trace_debug) {
-          Trace("* Push Const = ");
-          mcPrint(*machine.Top, stdout, 1);
-          mcFlush(stdout);
-        }
-        Next_Element(B(machine.PC.ep_ptr));
-        break;
-      }
-      case Source:
-        parser.Last_Line = b->f.Fcdata;
-        Next_Element(b);
-        Single_Step_Check();
-        break;
-      default: {
-        int k = b->header.kind;
-        snprintf(printer.io_temp, IO_Temp_Size, "Bad code block Kind = %d(0x%x)\n", k, k);
-        mcEputs();
-        tv_assert(!"code chain element of a known kind");
-      }
+    if (run_depth == 1 && machine.PC.ep_offset == 0 && !switches.trace_debug) {
+      Run_Decoded(limit);
+      if (machine.PC.ep_ptr == Nil) break;
     }
+    Plain_Step(limit);
   }
   driver.Executing = 0;
   machine.call_level = outer_level;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "../common/globals.h"
+
 // X(opcode, name, handler). Opcodes 0, 39, 41 and 42 are unused and never emitted.
 #define TAVRO_INSTRUCTIONS(X)                                                               \
   X(1, Div, opDiv)               /* a b -> r            integer division */               \
@@ -111,5 +113,11 @@ void Init_Operations();
 // The name of an opcode for listings and traces.
 const char* Inst_Name(int op);
 
-// Reads the inline operand word at the next even offset of the running code block.
-int16_t Code_Word();
+// Reads the inline operand word at the next even offset of the running code block, low
+// byte first. Inline: PRef reads one at almost every variable use.
+inline int16_t Code_Word() {
+  int16_t at = static_cast<int16_t>((machine.PC.ep_offset + 1) & ~1);
+  const uint8_t* code = B(machine.PC.ep_ptr)->code.code + at;
+  machine.PC.ep_offset = static_cast<int16_t>(at + 2);
+  return static_cast<int16_t>(static_cast<uint16_t>(code[0] | (code[1] << 8)));
+}

@@ -427,8 +427,20 @@ static void Binary(IPtr (*op)(IPtr, IPtr)) {
   *machine.Top = r;
 }
 
-void opPlus() { Binary(Arith_Plus); }
-void opMinus() { Binary(Arith_Minus); }
+// Sums and differences of two small integers, the loops' counters, skip the dispatch.
+static void Small_Or(IPtr (*op)(IPtr, IPtr), int add) {
+  IPtr a = *(machine.Top - 1), b = *machine.Top;
+  IPtr r;
+  if (Kind(a) == Integer && Kind(b) == Integer)
+    r = New_Integer(add ? Int_Val(a) + Int_Val(b) : Int_Val(a) - Int_Val(b));
+  else
+    r = op(a, b);
+  machine.Top--;
+  *machine.Top = r;
+}
+
+void opPlus() { Small_Or(Arith_Plus, 1); }
+void opMinus() { Small_Or(Arith_Minus, 0); }
 void opTimes() { Binary(Arith_Times); }
 void opSlash() { Binary(Arith_Slash); }
 void opDiv() { Binary(Arith_Div); }

@@ -11,28 +11,6 @@ void Jump_To(IPtr label) {
   machine.PC.ep_offset = 0;
 }
 
-int16_t Id_Watched(IPtr v) {
-  switch (Kind(v)) {
-    case Set: return B(v)->set.id_watched;
-    case String: return B(v)->str.id_watched;
-    case Tuple: return B(v)->tuple.id_watched;
-    case Func: return B(v)->close.id_watched;
-    case Predef: return B(v)->pd.id_watched;
-    default: return 0;
-  }
-}
-
-void Set_Id_Watched(IPtr v, int16_t i) {
-  switch (Kind(v)) {
-    case Set: B(v)->set.id_watched = i; break;
-    case String: B(v)->str.id_watched = i; break;
-    case Tuple: B(v)->tuple.id_watched = i; break;
-    case Func: B(v)->close.id_watched = i; break;
-    case Predef: B(v)->pd.id_watched = i; break;
-    default: break;
-  }
-}
-
 void opCont() {
   machine.PC.ep_ptr = B(machine.PC.ep_ptr)->code.cnext;
   machine.PC.ep_offset = 0;

@@ -13,9 +13,30 @@ inline IPtr& Opnd(int n) { return machine.Top[-n]; }
 void Jump_To(IPtr label);
 
 // The watched-identifier mark of a value that carries one (sets, strings, tuples,
-// function values, predefined functions); 0 for every other kind.
-int16_t Id_Watched(IPtr v);
-void Set_Id_Watched(IPtr v, int16_t i);
+// function values, predefined functions); 0 for every other kind. Inline: every load and
+// application asks.
+inline int16_t Id_Watched(IPtr v) {
+  Block* b = B(v);
+  switch (b->header.kind) {
+    case Set: return b->set.id_watched;
+    case String: return b->str.id_watched;
+    case Tuple: return b->tuple.id_watched;
+    case Func: return b->close.id_watched;
+    case Predef: return b->pd.id_watched;
+    default: return 0;
+  }
+}
+inline void Set_Id_Watched(IPtr v, int16_t i) {
+  Block* b = B(v);
+  switch (b->header.kind) {
+    case Set: b->set.id_watched = i; break;
+    case String: b->str.id_watched = i; break;
+    case Tuple: b->tuple.id_watched = i; break;
+    case Func: b->close.id_watched = i; break;
+    case Predef: b->pd.id_watched = i; break;
+    default: break;
+  }
+}
 
 // The call of a function value: f and its argument in the two top slots. Returns 1 when
 // the body has been entered, 0 when an override supplied the result (left in f's slot,

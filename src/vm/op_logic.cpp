@@ -59,12 +59,21 @@ void opImpl() {
 }
 void opNot() { *machine.Top = New_Boolean(!Truth(*machine.Top, "not", 0, *machine.Top)); }
 
-void opEq() { Result(mcEq(Opnd(1), Opnd(0))); }
-void opNe() { Result(!mcEq(Opnd(1), Opnd(0))); }
-void opLt() { Result(mcLt(Opnd(1), Opnd(0))); }
-void opGt() { Result(mcLt(Opnd(0), Opnd(1))); }
-void opLe() { Result(!mcLt(Opnd(0), Opnd(1))); }
-void opGe() { Result(!mcLt(Opnd(1), Opnd(0))); }
+namespace {
+
+// Comparisons of two small integers, the loops' tests, skip the generic order.
+bool Both_Small() { return Kind(Opnd(1)) == Integer && Kind(Opnd(0)) == Integer; }
+int Left() { return Int_Val(Opnd(1)); }
+int Right() { return Int_Val(Opnd(0)); }
+
+}  // namespace
+
+void opEq() { Result(Both_Small() ? Left() == Right() : mcEq(Opnd(1), Opnd(0))); }
+void opNe() { Result(Both_Small() ? Left() != Right() : !mcEq(Opnd(1), Opnd(0))); }
+void opLt() { Result(Both_Small() ? Left() < Right() : mcLt(Opnd(1), Opnd(0))); }
+void opGt() { Result(Both_Small() ? Left() > Right() : mcLt(Opnd(0), Opnd(1))); }
+void opLe() { Result(Both_Small() ? Left() <= Right() : !mcLt(Opnd(0), Opnd(1))); }
+void opGe() { Result(Both_Small() ? Left() >= Right() : !mcLt(Opnd(1), Opnd(0))); }
 
 void opIn() { Result(Member(Opnd(1), Opnd(0))); }
 void opNotin() { Result(!Member(Opnd(1), Opnd(0))); }

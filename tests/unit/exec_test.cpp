@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/hooks.h"
 #include "data/symbol.h"
 #include "front/debug.h"
 #include "front/emitter.h"
@@ -480,6 +481,132 @@ TEST_F(Machine, ForeignElementStopsTheProgram) {
   machine.PC = {parser.New_Code, 0};
   EXPECT_DEATH(Execute(), "code chain element of a known kind");
   EXPECT_EQ(Captured(), "");  // the parent saw nothing; the child wrote the kind
+}
+
+// Straight-line code of every length around the decoded runs' size, and code blocks too
+// long for any run, run to the same end.
+TEST_F(Machine, LongStraightCodeRunsInOrder) {
+  for (int k : {1, 5, 11, 12, 13, 23, 24, 25, 47, 48, 49, 95, 96, 97, 150}) {
+    mcMkEmpty();
+    machine.Environment = machine.Base_Env;
+    Start_Code();
+    Set("s", Lit(0));
+    for (int i = 0; i < k; i++) {
+      Set("s", [] {
+        Load("s");
+        Int(1);
+        Emit(I_Plus);
+      });
+      // Now and then a block of many instructions that leave the stack as it was.
+      if (i % 40 == 7)
+        for (int j = 0; j < i; j++) {
+          Emit(I_PTrue);
+          Emit(I_Pop);
+        }
+    }
+    Set("t", Lit(3));
+    ASSERT_TRUE(Run_Chain()) << k << Captured();
+    EXPECT_EQ(Global_Int("s"), k);
+    EXPECT_EQ(Global_Int("t"), 3);
+    EXPECT_TRUE(Resting()) << k;
+  }
+}
+
+// A call that switches the trace on: what follows it is traced from the next instruction
+// on, as a run traced from its start traces it.
+TEST_F(Machine, TraceSwitchedOnByACallStartsAtTheNextInstruction) {
+  IPtr pd = New_Block(Predef, 0);
+  B(pd)->pd.pd_code = B(pd)->pd.pd_name = 0;
+  B(pd)->pd.arg_count = 1;
+  B(Global_Val(find_id("p")))->assoc.var_value = pd;
+  hooks.call_predefined = [](IPtr, IPtr) {
+    switches.trace_debug = 1;
+    return OM;
+  };
+  std::string traced[2];
+  for (int from_start : {0, 1}) {
+    Captured().clear();
+    Start_Code();
+    Call("p", {Lit(1)});
+    Emit(I_Pop);
+    Set("y", Lit(2));
+    For_Range("i", 1, 2, [] {});
+    switches.trace_debug = static_cast<int16_t>(from_start);
+    ASSERT_TRUE(Run_Chain());
+    switches.trace_debug = 0;
+    traced[from_start] = Captured();
+  }
+  const std::string& whole = traced[1];
+  const std::string call = "* SMap\n";
+  ASSERT_NE(whole.find(call), std::string::npos) << whole;
+  EXPECT_EQ(traced[0], whole.substr(whole.find(call) + call.size()));
+  EXPECT_EQ(traced[0].find("* Cont\n* Pop\n* PRef\n"), 0u) << traced[0];
+  hooks.call_predefined = [](IPtr, IPtr) { return OM; };
+}
+
+// The test before a step is also made at the chain's last join, traced or not.
+TEST_F(Machine, AChainEndingAtTheStackLimitOverflows) {
+  const std::string report = "\n!Error: Stack Overflow\n";
+  for (int16_t trace : {0, 1})
+    for (int pushes : {Stack_Limit - 1, Stack_Limit}) {
+      Captured().clear();
+      mcMkEmpty();
+      Start_Code();
+      for (int i = 0; i < pushes; i++) Out_Const(ITRUE);
+      switches.trace_debug = trace;
+      bool ok = Run_Chain();
+      switches.trace_debug = 0;
+      EXPECT_EQ(ok, pushes < Stack_Limit) << pushes << " " << trace;
+      const std::string& t = Captured();
+      bool reported = t.size() >= report.size() && t.substr(t.size() - report.size()) == report;
+      EXPECT_EQ(reported, pushes == Stack_Limit) << pushes << " " << trace;
+    }
+  mcMkEmpty();
+}
+
+// Code made anew where earlier code lay, after a collection or in a fresh store, runs as
+// itself, not as what the machine remembers of the old.
+TEST_F(Machine, NewCodeInTheOldCodesPlace) {
+  for (bool fresh_store : {false, true}) {
+    SetUp();
+    Start_Code();
+    Set("x", Lit(1));
+    ASSERT_TRUE(Run_Chain());
+    const IPtr old_code = parser.New_Code;
+    IPtr lead = Nil;  // a join at the old chain's first place, which leads into the new
+    if (fresh_store) {
+      SetUp();
+    } else {
+      parser.New_Code = Nil;
+      GC(0);
+      // Joins linked to each other in a slot, so that none is taken back meanwhile.
+      IPtr* held = Push_Slot();
+      *held = Nil;
+      for (int i = 0; i < 20000 && lead != old_code; i++) {
+        lead = New_Block(Join, 0);
+        B(lead)->join.cnext = *held;
+        *held = lead;
+      }
+      ASSERT_EQ(lead, old_code) << "the test needs the old place";
+    }
+    Start_Code();
+    Set("x", [] {
+      Int(2);
+      Emit(I_Dup);
+      Emit(I_Plus);
+    });
+    Stop_Code();
+    if (fresh_store) {
+      lead = parser.New_Code;
+      ASSERT_EQ(lead, old_code) << "the test needs the old place";
+    } else {
+      B(lead)->join.cnext = parser.New_Code;
+    }
+    mcMkEmpty();
+    machine.PC = {lead, 0};
+    Execute();
+    EXPECT_EQ(Global_Int("x"), 4) << fresh_store;
+  }
 }
 
 std::deque<std::string>& Input() {
