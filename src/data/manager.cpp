@@ -37,6 +37,13 @@ constexpr uint32_t Seg_Header = 12;     // Next_Seg and seg_dummy before List_Sp
 uint64_t arena_size = 0;  // bytes reserved
 uint32_t arena_brk = 0;
 std::map<IPtr, uint32_t> free_regions;  // offset -> bytes
+// Pooled regions keep their pages: a program that builds big values one after another
+// reuses them at once. Regions are given only by a sweep, so what the pool holds when the
+// next collection begins has lain idle for a whole cycle; once that is more than
+// Pool_Keep of pages not yet given back, it all goes back to the system at once.
+constexpr uint64_t Pool_Keep = 32u << 20;
+uint64_t pooled = 0;        // bytes in free_regions
+uint64_t pooled_clean = 0;  // of those, given back (an estimate never above the truth)
 
 struct Large_Seg {
   IPtr block;
@@ -58,6 +65,8 @@ IPtr Take_Region(uint32_t bytes) {
     uint32_t left = it->second - bytes;
     free_regions.erase(it);
     if (left) free_regions[at + bytes] = left;
+    pooled -= bytes;
+    pooled_clean = pooled_clean > bytes ? pooled_clean - bytes : 0;
     return at;
   }
   if (static_cast<uint64_t>(arena_brk) + bytes > arena_size) return 0;
@@ -67,10 +76,7 @@ IPtr Take_Region(uint32_t bytes) {
 }
 
 void Give_Region(IPtr at, uint32_t bytes) {
-  // Page-aligned interior goes back to the system; the region is reused later.
-  uintptr_t lo = (reinterpret_cast<uintptr_t>(arena + at) + 4095) & ~uintptr_t(4095);
-  uintptr_t hi = reinterpret_cast<uintptr_t>(arena + at + bytes) & ~uintptr_t(4095);
-  if (hi > lo) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
+  pooled += bytes;
   auto next = free_regions.lower_bound(at);
   if (next != free_regions.end() && at + bytes == next->first) {
     bytes += next->second;
@@ -85,6 +91,17 @@ void Give_Region(IPtr at, uint32_t bytes) {
     }
   }
   free_regions[at] = bytes;
+}
+
+// Gives back the pages of the regions that lay idle since the last collection.
+void Trim_Idle_Regions() {
+  if (pooled - pooled_clean <= Pool_Keep) return;
+  for (const auto& [at, bytes] : free_regions) {
+    uintptr_t lo = (reinterpret_cast<uintptr_t>(arena + at) + 4095) & ~uintptr_t(4095);
+    uintptr_t hi = reinterpret_cast<uintptr_t>(arena + at + bytes) & ~uintptr_t(4095);
+    if (hi > lo) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
+  }
+  pooled_clean = pooled;
 }
 
 // Bytes of arena that segments filling a limit of n bytes occupy.
@@ -349,6 +366,7 @@ void Init_Store() {
     // A second start-up (tests) begins again with an empty store.
     arena_brk = Round16(Const_Area);
     free_regions.clear();
+    pooled = pooled_clean = 0;
     large.clear();
     store.current_mem = store.wanted = store.got = 0;
     store.next_atom = store.def_orig = 1;
@@ -599,6 +617,7 @@ static void Collect(int32_t needed, bool decide) {
   int32_t marked = t.marked, unmarked = t.unmarked, biggest = t.biggest, inuse = t.inuse,
           reclaimed = t.reclaimed;
   // Large blocks: kept while marked, their segments released once dead.
+  Trim_Idle_Regions();
   std::vector<Large_Seg> kept;
   for (const Large_Seg& l : large) {
     Block* b = B(l.block);
