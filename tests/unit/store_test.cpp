@@ -166,6 +166,25 @@ TEST_F(Store, LargeBlocksGetASegmentOfTheirOwn) {
   Expect_Valid_Store();
 }
 
+// A dead large block's region keeps its pages for the next large block; the pages go back
+// to the system only once the region has lain idle for a whole cycle.
+TEST_F(Store, DeadLargeBlocksKeepTheirPagesUntilTheyLieIdle) {
+  store.max_mem = 200000000;
+  const size_t n = 40u << 20;
+  IPtr p = New_String(std::string(n, 'z').c_str());
+  const char* middle = arena + p + 4 + n / 2;
+  GC(8);
+  EXPECT_EQ(Large_Count(), 0);
+  EXPECT_EQ(*middle, 'z');
+  IPtr q = New_String(std::string(n, 'y').c_str());
+  EXPECT_EQ(q, p);
+  GC(8);
+  EXPECT_EQ(*middle, 'y');
+  GC(8);
+  EXPECT_EQ(*middle, 0);
+  Expect_Valid_Store();
+}
+
 TEST_F(Store, SegmentSizedStringsAtTheBoundary) {
   // 31991 characters still fit in a segment; one more needs a large segment.
   New_String(std::string(31991, 'a').c_str());
