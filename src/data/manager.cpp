@@ -561,6 +561,9 @@ void Memory_Exhausted() { Exhausted(); }
 
 namespace {
 
+// The free space a collection leaves, in percent of the live data in segments.
+constexpr int64_t Free_Percent = 100;
+
 struct Sweep_Totals {
   int32_t marked = 0, unmarked = 0, biggest = 0, inuse = 0, reclaimed = 0;
 };
@@ -662,8 +665,18 @@ static void Collect(int32_t needed, bool decide) {
   } else if (needed > Seg_Space) {
     // A large request needs room under the limit, not free-list space.
     if (static_cast<int64_t>(store.current_mem) + ((needed + 1) & ~1) > store.max_mem) Exhausted();
-  } else if (!(needed <= biggest && reclaimed >= Seg_Space)) {
-    if (!Add_Segment()) Exhausted();
+  } else {
+    int64_t free = reclaimed;
+    if (!(needed <= biggest && reclaimed >= Seg_Space)) {
+      if (!Add_Segment()) Exhausted();
+      free += Seg_Space;
+    }
+    // Beyond that rule the store grows until the free space is Free_Percent of the live
+    // data, within the limit: the next collection then waits for as much allocation as
+    // there is data to mark, and a program that builds a large value does constant
+    // collection work per allocation instead of re-marking it every few segments.
+    while (free * 100 < static_cast<int64_t>(t.inuse) * Free_Percent && Add_Segment())
+      free += Seg_Space;
   }
 }
 

@@ -136,7 +136,8 @@ TEST_F(Store, StatisticsCountsWrapAroundPastTwoGigabytes) {
 }
 
 TEST_F(Store, AddsASegmentWhenLessThanOneSegmentIsReclaimed) {
-  // Keep nearly all of the store alive, then collect.
+  // Keep nearly all of the store alive, then collect; the limit leaves room for one more.
+  store.max_mem = 6 * Seg_Charge;
   IPtr* old_top = machine.Top;
   IPtr* keep = Push_Slot();
   *keep = Nil;
@@ -146,6 +147,56 @@ TEST_F(Store, AddsASegmentWhenLessThanOneSegmentIsReclaimed) {
   EXPECT_EQ(Segment_Count(), 6);
   Expect_Valid_Store();
   machine.Top = old_top;
+}
+
+int32_t Free_Bytes() {
+  int32_t n = 0;
+  for (IPtr f = store.Free_List; f != Nil; f = B(f)->free.next_free) n += B(f)->header.size;
+  return n;
+}
+
+// A collection leaves free space at least as large as the live data, within the limit.
+TEST_F(Store, GrowsUntilTheFreeSpaceMatchesTheLiveData) {
+  struct Row {
+    int32_t limit;
+    int segments;  // after the first collection; 0: free space matches the live data
+  } rows[] = {{100000000, 0}, {8 * Seg_Charge, 8}, {10 * Seg_Charge + 100, 10}};
+  for (const Row& r : rows) {
+    Fresh_Interpreter();
+    store.max_mem = r.limit;
+    Slot_Frame frame;
+    IPtr* keep = Push_Slot();
+    *keep = Nil;
+    while (store.current_mem == 5 * Seg_Charge) *keep = New_List(Nil, *keep);
+    Expect_Valid_Store();
+    int32_t live = Segment_Count() * Seg_Space - Free_Bytes();
+    if (r.segments) EXPECT_EQ(Segment_Count(), r.segments) << r.limit;
+    // The block served after the collection (at most 20 bytes) counts on both sides.
+    else EXPECT_GE(Free_Bytes(), live - 40) << r.limit;
+    EXPECT_LE(store.current_mem, r.limit);
+  }
+}
+
+// While a large value is built, the data marked over all collections stays proportional
+// to what was allocated, not to its square.
+TEST_F(Store, MarkingWorkIsProportionalToAllocation) {
+  static int64_t marked;
+  static int collections;
+  marked = collections = 0;
+  hooks.collect = [](Store_Event e, int32_t in_use) {
+    if (e == Store_Event::Collected) marked += in_use, collections++;
+  };
+  store.max_mem = 100000000;
+  Slot_Frame frame;
+  IPtr* keep = Push_Slot();
+  *keep = Nil;
+  const int n = 300000;
+  int64_t before = Val(store.got);
+  for (int i = 0; i < n; i++) *keep = New_List(New_Integer(i % 1000), *keep);
+  int64_t allocated = Val(store.got) - before;
+  EXPECT_GT(collections, 3);
+  EXPECT_LT(marked, 2 * allocated);
+  Expect_Valid_Store();
 }
 
 TEST_F(Store, LargeBlocksGetASegmentOfTheirOwn) {
