@@ -52,6 +52,9 @@ struct Large_Seg {
 std::vector<Large_Seg> large;  // kept sorted by block offset
 
 int16_t count = 0;
+// Bytes handed out of segments since the last collection, and the free bytes it left.
+int64_t handed_out = 0;
+int64_t left_free = 0;
 
 IPtr& Next_Seg(IPtr seg) { return *reinterpret_cast<IPtr*>(arena + seg); }
 IPtr List_Space(IPtr seg) { return seg + Seg_Header; }
@@ -340,6 +343,92 @@ void Release_Dead(IPtr p) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
+// The free lists
+
+namespace {
+
+// Makes f a free stretch of size bytes, at the front of its class.
+void Free_Push(IPtr f, int32_t size) {
+  Block* b = B(f);
+  b->header.kind = Free;
+  b->header.mark = 0;
+  b->header.size = static_cast<int16_t>(size);
+  int c = Free_Class(size);
+  b->free.next_free = store.Free_List[c];
+  store.Free_List[c] = f;
+  store.Free_Map |= uint64_t(1) << c;
+}
+
+// Takes f off the list of class c; prev is the stretch before it, Nil when f is the first.
+void Free_Unlink(int c, IPtr prev, IPtr f) {
+  IPtr next = B(f)->free.next_free;
+  if (prev != Nil) B(prev)->free.next_free = next;
+  else if ((store.Free_List[c] = next) == Nil) store.Free_Map &= ~(uint64_t(1) << c);
+}
+
+void Free_Clear() {
+  for (IPtr& l : store.Free_List) l = Nil;
+  store.Free_Map = 0;
+}
+
+struct Fit {
+  int c;      // the class
+  IPtr prev;  // the stretch before it on the list, or Nil
+  IPtr f;
+};
+
+// A stretch for a request of needed bytes: each stretch of a class above the request's
+// own fits, so only that one class is searched, and only far when nothing above is free.
+bool Find_Free(int32_t needed, Fit& fit) {
+  int c = Free_Class(needed);
+  if (c >= Exact_Classes) {
+    // Sizes differ within the class: a few are tried first.
+    IPtr prev = Nil, f = store.Free_List[c];
+    for (int tries = 0; f != Nil && tries < 4; tries++, prev = f, f = B(f)->free.next_free) {
+      if (B(f)->header.size >= needed) {
+        fit = {c, prev, f};
+        return true;
+      }
+    }
+    uint64_t above = c + 1 < Free_Classes ? store.Free_Map >> (c + 1) : 0;
+    if (!above) {
+      for (; f != Nil; prev = f, f = B(f)->free.next_free) {
+        if (B(f)->header.size >= needed) {
+          fit = {c, prev, f};
+          return true;
+        }
+      }
+      return false;
+    }
+    c += 1 + __builtin_ctzll(above);
+  } else {
+    uint64_t here = store.Free_Map >> c;
+    if (!here) return false;
+    c += __builtin_ctzll(here);
+  }
+  fit = {c, Nil, store.Free_List[c]};
+  return true;
+}
+
+}  // namespace
+
+int32_t Free_Space(int32_t* blocks) {
+  int32_t bytes = 0, n = 0;
+  for (IPtr head : store.Free_List) {
+    for (IPtr f = head; f != Nil; f = B(f)->free.next_free) {
+      n++;
+      bytes += B(f)->header.size;
+    }
+  }
+  if (blocks) *blocks = n;
+  return bytes;
+}
+
+IPtr First_Free() {
+  return store.Free_Map ? store.Free_List[__builtin_ctzll(store.Free_Map)] : Nil;
+}
+
+// ---------------------------------------------------------------------------------------
 // Segments
 
 int Add_Segment() {
@@ -350,14 +439,7 @@ int Add_Segment() {
   store.current_mem += Seg_Charge;
   Next_Seg(seg) = store.Store;
   store.Store = seg;
-  IPtr f = List_Space(seg);
-  Block* b = B(f);
-  b->header.kind = Free;
-  b->header.mark = 0;
-  b->header.size = static_cast<int16_t>(Seg_Space);
-  b->free.next_free = store.Free_List;
-  if (store.Free_List == Nil) store.Free_Tail = f;
-  store.Free_List = f;
+  Free_Push(List_Space(seg), Seg_Space);
   return 1;
 }
 
@@ -369,12 +451,13 @@ void Init_Store() {
     pooled = pooled_clean = 0;
     large.clear();
     store.current_mem = store.wanted = store.got = 0;
+    handed_out = left_free = 0;
     store.next_atom = store.def_orig = 1;
   }
   Reserve_Arena();
   Init_Constants();
   store.Store = 0;
-  store.Free_List = store.Free_Tail = Nil;
+  Free_Clear();
   machine.Environment = parser.New_Code = parser.Source_List = parser.Last_Line = Nil;
   parser.Live_AST = parser.Func_List = Nil;
   machine.Top = machine.AStack;
@@ -493,44 +576,27 @@ IPtr New_Block(int tag, int32_t len) {
     return p;
   }
 
-  IPtr prev = Nil, found = Nil;
-  for (;;) {
-    prev = Nil;
-    for (IPtr f = store.Free_List; f != Nil; prev = f, f = B(f)->free.next_free) {
-      if (B(f)->header.size >= needed) {
-        found = f;
-        break;
-      }
-    }
-    if (found != Nil) break;
-    GC(needed);
-  }
+  Fit fit;
+  while (!Find_Free(needed, fit)) GC(needed);
 
-  Block* fb = B(found);
-  IPtr p;
-  IPtr after;  // the block that follows the predecessor once the request is served
-  if (fb->header.size > needed + 12) {
-    fb->header.size = static_cast<int16_t>(fb->header.size - needed);
-    p = found + static_cast<IPtr>(fb->header.size);
+  // A stretch is split from its end, so that it stays where it is on its list while it
+  // stays in its class; a piece of 12 bytes or less is not split off.
+  int32_t size = B(fit.f)->header.size;
+  IPtr p = fit.f;
+  if (size > needed + 12) {
+    int32_t rest = size - needed;
+    B(fit.f)->header.size = static_cast<int16_t>(rest);
+    p = fit.f + static_cast<IPtr>(rest);
     B(p)->header.size = static_cast<int16_t>(needed);
-    after = found;
+    if (Free_Class(rest) != fit.c) {
+      Free_Unlink(fit.c, fit.prev, fit.f);
+      Free_Push(fit.f, rest);
+    }
   } else {
-    p = found;
-    after = fb->free.next_free;
-    if (prev == Nil) store.Free_List = after;
-    else B(prev)->free.next_free = after;
-    if (after == Nil) store.Free_Tail = prev;
+    Free_Unlink(fit.c, fit.prev, fit.f);
   }
   Add_Wrapping(store.got, B(p)->header.size);
-
-  // Next fit: the search starts next time where this one ended.
-  if (prev != Nil && after != Nil) {
-    IPtr old_head = store.Free_List;
-    B(store.Free_Tail)->free.next_free = old_head;
-    store.Free_List = after;
-    B(prev)->free.next_free = Nil;
-    store.Free_Tail = prev;
-  }
+  handed_out += B(p)->header.size;
 
   Init_Variant(p, tag, len);
   return p;
@@ -568,17 +634,22 @@ struct Sweep_Totals {
   int32_t marked = 0, unmarked = 0, biggest = 0, inuse = 0, reclaimed = 0;
 };
 
-// Clears the marks of live blocks and turns dead ones into free blocks, each run of them
-// coalesced into the stretch at the head of Free_List.
+// Clears the marks of live blocks and turns each run of dead ones into one free stretch.
 void Sweep_Segment(IPtr seg, Sweep_Totals& t) {
   IPtr start = List_Space(seg), end = start + Seg_Space;
-  IPtr head = store.Free_List;
-  int32_t head_size = 0;
-  IPtr head_end = 0;  // where the head stretch ends, while it lies in this segment
+  IPtr run = 0;  // the first dead block since the last live one
+  int32_t run_size = 0;
+  auto end_run = [&] {
+    if (!run_size) return;
+    Free_Push(run, run_size);
+    t.biggest = std::max(t.biggest, run_size);
+    run_size = 0;
+  };
   for (IPtr p = start; p < end;) {
     Block* b = B(p);
     int16_t size = b->header.size;
     if (b->header.mark == 1) {
+      end_run();
       b->header.mark = 0;
       t.marked++;
       t.inuse += size;
@@ -587,23 +658,12 @@ void Sweep_Segment(IPtr seg, Sweep_Totals& t) {
       t.reclaimed += size;
       int8_t k = b->header.kind;
       if (k == File || k == AST) Release_Dead(p);
-      b->header.kind = Free;
-      b->header.mark = 0;
-      if (head_end == p) {
-        head_size += size;
-        B(head)->header.size = static_cast<int16_t>(head_size);
-      } else {
-        b->free.next_free = head;
-        if (head == Nil) store.Free_Tail = p;
-        head = p;
-        head_size = size;
-      }
-      head_end = p + static_cast<IPtr>(size);
-      t.biggest = std::max(t.biggest, head_size);
+      if (!run_size) run = p;
+      run_size += size;
     }
     p += static_cast<IPtr>(size);
   }
-  store.Free_List = head;
+  end_run();
 }
 
 }  // namespace
@@ -614,7 +674,7 @@ static void Collect(int32_t needed, bool decide) {
   Forget_Lookups();
   Mark_Roots();
 
-  store.Free_List = Nil;
+  Free_Clear();
   Sweep_Totals t;
   for (IPtr seg = store.Store; seg; seg = Next_Seg(seg)) Sweep_Segment(seg, t);
   int32_t marked = t.marked, unmarked = t.unmarked, biggest = t.biggest, inuse = t.inuse,
@@ -651,33 +711,41 @@ static void Collect(int32_t needed, bool decide) {
     Print_Stat("overhead %0.0f%%\n",
                store.wanted ? static_cast<double>(over) * 100.0 / store.wanted : 0.0);
     fflush(stdout);
-    long n = 0, sum = 0;
-    for (IPtr f = store.Free_List; f != Nil; f = B(f)->free.next_free) {
-      n++;
-      sum += B(f)->header.size;
-    }
-    Print_Stat("Free Block Count = %ld Ave = %.2f \n", n,
+    int32_t n = 0;
+    int32_t sum = Free_Space(&n);
+    Print_Stat("Free Block Count = %ld Ave = %.2f \n", static_cast<long>(n),
                static_cast<double>(sum) / static_cast<double>(n ? n : 1));
     fflush(stdout);
   }
 
-  if (!decide) {
-  } else if (needed > Seg_Space) {
+  if (!decide) return;
+  // Free space that the allocations since the last collection left behind was in pieces
+  // too small for what they asked: it does not count as room for the next interval.
+  int64_t unused = std::max<int64_t>(0, left_free - handed_out);
+  handed_out = 0;
+  left_free = reclaimed;
+  if (needed > Seg_Space) {
     // A large request needs room under the limit, not free-list space.
     if (static_cast<int64_t>(store.current_mem) + ((needed + 1) & ~1) > store.max_mem) Exhausted();
-  } else {
-    int64_t free = reclaimed;
-    if (!(needed <= biggest && reclaimed >= Seg_Space)) {
-      if (!Add_Segment()) Exhausted();
-      free += Seg_Space;
-    }
-    // Beyond that rule the store grows until the free space is Free_Percent of the live
-    // data, within the limit: the next collection then waits for as much allocation as
-    // there is data to mark, and a program that builds a large value does constant
-    // collection work per allocation instead of re-marking it every few segments.
-    while (free * 100 < static_cast<int64_t>(t.inuse) * Free_Percent && Add_Segment())
-      free += Seg_Space;
+    return;
   }
+  int64_t free = reclaimed;
+  if (!(needed <= biggest && reclaimed >= Seg_Space)) {
+    if (!Add_Segment()) Exhausted();
+    free += Seg_Space;
+  }
+  // Beyond that rule the store grows, within the limit, until the free space it can use
+  // is Free_Percent of the live data: the next collection then waits for as much
+  // allocation as there is data to mark, and a program that builds a large value does
+  // constant collection work per allocation instead of re-marking it every few segments.
+  // Unusable pieces are made up for only up to three times that much free space.
+  int64_t target = static_cast<int64_t>(t.inuse) * Free_Percent / 100;
+  int64_t usable = free - std::min(unused, free);
+  while (usable < target && free < 3 * target && Add_Segment()) {
+    free += Seg_Space;
+    usable += Seg_Space;
+  }
+  left_free = free;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -833,18 +901,23 @@ bool Verify_Store(const char** why) {
     live.Set(l.block);
   }
   std::sort(frees.begin(), frees.end());
-  size_t n = 0;
-  IPtr last = Nil;
-  for (IPtr f = store.Free_List; f != Nil; f = B(f)->free.next_free) {
-    if (!std::binary_search(frees.begin(), frees.end(), f)) {
-      return Failed(why, live.Has(f) ? "free list holds a used block"
-                                     : "free list leaves the store");
+  std::vector<IPtr> listed;
+  for (int c = 0; c < Free_Classes; c++) {
+    IPtr head = store.Free_List[c];
+    if ((head != Nil) != ((store.Free_Map >> c & 1) != 0))
+      return Failed(why, "free map disagrees with the free list");
+    for (IPtr f = head; f != Nil; f = B(f)->free.next_free) {
+      if (!std::binary_search(frees.begin(), frees.end(), f)) {
+        return Failed(why, live.Has(f) ? "free list holds a used block"
+                                       : "free list leaves the store");
+      }
+      if (Free_Class(B(f)->header.size) != c) return Failed(why, "free block in another class");
+      if (listed.size() >= frees.size()) return Failed(why, "free list cycles");
+      listed.push_back(f);
     }
-    if (++n > frees.size()) return Failed(why, "free list cycles");
-    last = f;
   }
-  if (n != frees.size()) return Failed(why, "free block missing from the list");
-  if (n && last != store.Free_Tail) return Failed(why, "Free_Tail is not the last free block");
+  std::sort(listed.begin(), listed.end());
+  if (listed != frees) return Failed(why, "free block missing from the list");
 
   // Every reference of a block that is not free names a block that is not free either, of
   // a kind the field may hold.

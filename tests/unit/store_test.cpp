@@ -149,12 +149,6 @@ TEST_F(Store, AddsASegmentWhenLessThanOneSegmentIsReclaimed) {
   machine.Top = old_top;
 }
 
-int32_t Free_Bytes() {
-  int32_t n = 0;
-  for (IPtr f = store.Free_List; f != Nil; f = B(f)->free.next_free) n += B(f)->header.size;
-  return n;
-}
-
 // A collection leaves free space at least as large as the live data, within the limit.
 TEST_F(Store, GrowsUntilTheFreeSpaceMatchesTheLiveData) {
   struct Row {
@@ -169,34 +163,45 @@ TEST_F(Store, GrowsUntilTheFreeSpaceMatchesTheLiveData) {
     *keep = Nil;
     while (store.current_mem == 5 * Seg_Charge) *keep = New_List(Nil, *keep);
     Expect_Valid_Store();
-    int32_t live = Segment_Count() * Seg_Space - Free_Bytes();
+    int32_t live = Segment_Count() * Seg_Space - Free_Space();
     if (r.segments) EXPECT_EQ(Segment_Count(), r.segments) << r.limit;
     // The block served after the collection (at most 20 bytes) counts on both sides.
-    else EXPECT_GE(Free_Bytes(), live - 40) << r.limit;
+    else EXPECT_GE(Free_Space(), live - 40) << r.limit;
     EXPECT_LE(store.current_mem, r.limit);
   }
 }
 
-// While a large value is built, the data marked over all collections stays proportional
-// to what was allocated, not to its square.
+// While a large value is built, and while big strings are asked for amid pieces too small
+// for them, the data marked over all collections stays proportional to what was
+// allocated, not to its square.
 TEST_F(Store, MarkingWorkIsProportionalToAllocation) {
   static int64_t marked;
   static int collections;
-  marked = collections = 0;
-  hooks.collect = [](Store_Event e, int32_t in_use) {
-    if (e == Store_Event::Collected) marked += in_use, collections++;
+  struct Row {
+    const char* build;  // what stays live, in two statements
+    const char* run;    // the allocations measured, in one
+  } rows[] = {
+      {"t := []; l := 0;\n", "for i in [1 .. 100000] do t := t with i; end;\n"},
+      {"l := []; for i in [1 .. 100000] do l := l with i; g := [i, i + 1]; end;\n",
+       "for k in [1 .. 2000] do s := \"x\" * 2000 + \"x\" * 2000 + \"x\" * 2000; end;\n"},
   };
-  store.max_mem = 100000000;
-  Slot_Frame frame;
-  IPtr* keep = Push_Slot();
-  *keep = Nil;
-  const int n = 300000;
-  int64_t before = Val(store.got);
-  for (int i = 0; i < n; i++) *keep = New_List(New_Integer(i % 1000), *keep);
-  int64_t allocated = Val(store.got) - before;
-  EXPECT_GT(collections, 3);
-  EXPECT_LT(marked, 2 * allocated);
-  Expect_Valid_Store();
+  for (const Row& r : rows) {
+    Fresh_Interpreter();
+    store.max_mem = 100000000;
+    Feed_Lines({r.build, r.run});
+    Execute_TAVRO_Line();
+    Execute_TAVRO_Line();
+    marked = collections = 0;
+    hooks.collect = [](Store_Event e, int32_t in_use) {
+      if (e == Store_Event::Collected) marked += in_use, collections++;
+    };
+    int64_t before = Val(store.got);
+    Execute_TAVRO_Line();
+    int64_t allocated = Val(store.got) - before;
+    EXPECT_GT(collections, 3) << r.run;
+    EXPECT_LT(marked, 2 * allocated) << r.run;
+    Expect_Valid_Store();
+  }
 }
 
 TEST_F(Store, LargeBlocksGetASegmentOfTheirOwn) {
@@ -333,7 +338,8 @@ TEST_F(Store, TheVerifierCatchesBrokenReferences) {
   for (int i = 0; i < 2000; i++) New_String("garbage");
   GC(8);
   Expect_Valid_Store();
-  ASSERT_NE(store.Free_List, Nil);
+  IPtr free_block = First_Free();
+  ASSERT_NE(free_block, Nil);
   IPtr cell = B(*head)->list.next;
   IPtr number = B(cell)->list.info;
   // The fields are packed: they are written through their offsets.
@@ -347,11 +353,11 @@ TEST_F(Store, TheVerifierCatchesBrokenReferences) {
     std::string why;
   } rows[] = {
       {in_head, cell + 2, list + "no block start"},
-      {in_head, store.Free_List, list + "a free block"},
+      {in_head, free_block, list + "a free block"},
       {in_head, number, list + "Integer"},
       {in_head, *big + 4, list + "no block start"},
       {in_big, cell + 4, array + "no block start"},
-      {in_big, store.Free_List, array + "a free block"},
+      {in_big, free_block, array + "a free block"},
       {in_big, Nil, array + "List"},
   };
   for (const Row& r : rows) {
