@@ -1,7 +1,10 @@
-// The store and its collector: segments tiled by blocks, one next-fit free list, the
-// mark-and-sweep collector and its roots, the static constants and the constructors.
+// The store and its collector: segments tiled by blocks, the free list kept by size class,
+// the mark-and-sweep collector and its roots, the static constants and the constructors.
 // Invariant: every segment's blocks lie back to back and their sizes add up to Seg_Space;
 // a block larger than a segment lives alone in a large segment of its own.
+// The growth rule is widened: besides a segment whenever a collection reclaims less than
+// one, the store grows until the free space it can use matches the live data (within the
+// limit), so that collection work stays in proportion to allocation.
 #include "manager.h"
 
 #include <sys/mman.h>
@@ -410,6 +413,40 @@ bool Find_Free(int32_t needed, Fit& fit) {
   return true;
 }
 
+// Gives back wholly free segments until need bytes are no longer charged: the room that
+// the growth rule took in advance, wanted now by a large block under the limit.
+void Release_Free_Segments(int64_t need) {
+  std::vector<IPtr> gone;
+  IPtr prev = 0;
+  for (IPtr seg = store.Store; seg && need > 0;) {
+    IPtr next = Next_Seg(seg);
+    Block* b = B(List_Space(seg));
+    if (b->header.kind == Free && b->header.size == Seg_Space) {
+      if (prev) Next_Seg(prev) = next;
+      else store.Store = next;
+      gone.push_back(seg);
+      need -= Seg_Charge;
+    } else {
+      prev = seg;
+    }
+    seg = next;
+  }
+  if (gone.empty()) return;
+  std::sort(gone.begin(), gone.end());
+  const int c = Free_Class(Seg_Space);
+  IPtr before = Nil;
+  for (IPtr f = store.Free_List[c]; f != Nil;) {
+    IPtr next = B(f)->free.next_free;
+    if (std::binary_search(gone.begin(), gone.end(), f - Seg_Header)) Free_Unlink(c, before, f);
+    else before = f;
+    f = next;
+  }
+  for (IPtr seg : gone) {
+    store.current_mem -= Seg_Charge;
+    Give_Region(seg, Seg_Stride);
+  }
+}
+
 }  // namespace
 
 int32_t Free_Space(int32_t* blocks) {
@@ -679,8 +716,8 @@ static void Collect(int32_t needed, bool decide) {
   for (IPtr seg = store.Store; seg; seg = Next_Seg(seg)) Sweep_Segment(seg, t);
   int32_t marked = t.marked, unmarked = t.unmarked, biggest = t.biggest, inuse = t.inuse,
           reclaimed = t.reclaimed;
-  // Large blocks: kept while marked, their segments released once dead.
   Trim_Idle_Regions();
+  // Large blocks: kept while marked, their segments released once dead.
   std::vector<Large_Seg> kept;
   for (const Large_Seg& l : large) {
     Block* b = B(l.block);
@@ -725,7 +762,10 @@ static void Collect(int32_t needed, bool decide) {
   handed_out = 0;
   left_free = reclaimed;
   if (needed > Seg_Space) {
-    // A large request needs room under the limit, not free-list space.
+    // A large request needs room under the limit, not free-list space; what the growth
+    // rule took in advance is given back for it, as far as it is wholly free.
+    int64_t over = static_cast<int64_t>(store.current_mem) + ((needed + 1) & ~1) - store.max_mem;
+    if (over > 0) Release_Free_Segments(over);
     if (static_cast<int64_t>(store.current_mem) + ((needed + 1) & ~1) > store.max_mem) Exhausted();
     return;
   }

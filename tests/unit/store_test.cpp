@@ -241,6 +241,27 @@ TEST_F(Store, DeadLargeBlocksKeepTheirPagesUntilTheyLieIdle) {
   Expect_Valid_Store();
 }
 
+// The room segments took under the limit is given back to a large block as far as they
+// are wholly free.
+TEST_F(Store, WhollyFreeSegmentsMakeRoomForALargeBlock) {
+  store.max_mem = 10000000;
+  {
+    Slot_Frame frame;
+    IPtr* keep = Push_Slot();
+    *keep = Nil;
+    for (int i = 0; i < 250000; i++) *keep = New_List(Nil, *keep);
+  }
+  int before = Segment_Count();
+  EXPECT_GT(store.current_mem, 5000000);
+  IPtr p = New_String(std::string(6000000, 'w').c_str());
+  EXPECT_EQ(Str_Val(p)[5999999], 'w');
+  EXPECT_LT(Segment_Count(), before);
+  EXPECT_LE(store.current_mem, store.max_mem);
+  Expect_Valid_Store();
+  New_Block(List, 0);  // small blocks find room again
+  Expect_Valid_Store();
+}
+
 TEST_F(Store, SegmentSizedStringsAtTheBoundary) {
   // 31991 characters still fit in a segment; one more needs a large segment.
   New_String(std::string(31991, 'a').c_str());
