@@ -778,8 +778,11 @@ static void Collect(int32_t needed, bool decide) {
   // is Free_Percent of the live data: the next collection then waits for as much
   // allocation as there is data to mark, and a program that builds a large value does
   // constant collection work per allocation instead of re-marking it every few segments.
-  // Unusable pieces are made up for only up to three times that much free space.
-  int64_t target = static_cast<int64_t>(t.inuse) * Free_Percent / 100;
+  // Near the limit it takes at most half of what the limit leaves beyond the live data,
+  // so that large blocks keep room; unusable pieces are made up for only up to three
+  // times the target.
+  int64_t target = std::min(static_cast<int64_t>(t.inuse) * Free_Percent / 100,
+                            (static_cast<int64_t>(store.max_mem) - inuse) / 2);
   int64_t usable = free - std::min(unused, free);
   while (usable < target && free < 3 * target && Add_Segment()) {
     free += Seg_Space;
@@ -948,8 +951,8 @@ bool Verify_Store(const char** why) {
       return Failed(why, "free map disagrees with the free list");
     for (IPtr f = head; f != Nil; f = B(f)->free.next_free) {
       if (!std::binary_search(frees.begin(), frees.end(), f)) {
-        return Failed(why, live.Has(f) ? "free list holds a used block"
-                                       : "free list leaves the store");
+        return Failed(why,
+                      live.Has(f) ? "free list holds a used block" : "free list leaves the store");
       }
       if (Free_Class(B(f)->header.size) != c) return Failed(why, "free block in another class");
       if (listed.size() >= frees.size()) return Failed(why, "free list cycles");

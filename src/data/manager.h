@@ -31,7 +31,7 @@ struct Store_State {
   int32_t current_mem = 0;
   int32_t wanted = 0;  // bytes asked for and handed out, for the statistics
   int32_t got = 0;
-  IPtr Store = 0;  // the first segment
+  IPtr Store = 0;                     // the first segment
   IPtr Free_List[Free_Classes] = {};  // Nil-terminated; Init_Store empties them
   uint64_t Free_Map = 0;
   int32_t next_atom = 1;   // the number of the next atom made

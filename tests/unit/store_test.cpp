@@ -149,12 +149,17 @@ TEST_F(Store, AddsASegmentWhenLessThanOneSegmentIsReclaimed) {
   machine.Top = old_top;
 }
 
-// A collection leaves free space at least as large as the live data, within the limit.
+// A collection leaves free space as large as the live data, but takes at most half of
+// what the limit leaves beyond it. Here about 160000 bytes are live at the first one.
 TEST_F(Store, GrowsUntilTheFreeSpaceMatchesTheLiveData) {
   struct Row {
     int32_t limit;
-    int segments;  // after the first collection; 0: free space matches the live data
-  } rows[] = {{100000000, 0}, {8 * Seg_Charge, 8}, {10 * Seg_Charge + 100, 10}};
+    int segments;  // after the first collection
+  } rows[] = {
+      {100000000, 10},             // free space as large as the live data
+      {8 * Seg_Charge, 7},         // half of the 96000 bytes beyond it
+      {10 * Seg_Charge + 100, 8},  // half of 160000
+  };
   for (const Row& r : rows) {
     Fresh_Interpreter();
     store.max_mem = r.limit;
@@ -163,11 +168,10 @@ TEST_F(Store, GrowsUntilTheFreeSpaceMatchesTheLiveData) {
     *keep = Nil;
     while (store.current_mem == 5 * Seg_Charge) *keep = New_List(Nil, *keep);
     Expect_Valid_Store();
+    EXPECT_EQ(Segment_Count(), r.segments) << r.limit;
     int32_t live = Segment_Count() * Seg_Space - Free_Space();
-    if (r.segments) EXPECT_EQ(Segment_Count(), r.segments) << r.limit;
     // The block served after the collection (at most 20 bytes) counts on both sides.
-    else EXPECT_GE(Free_Space(), live - 40) << r.limit;
-    EXPECT_LE(store.current_mem, r.limit);
+    if (r.limit == 100000000) EXPECT_GE(Free_Space(), live - 40);
   }
 }
 
