@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -171,7 +172,7 @@ TEST_F(Store, GrowsUntilTheFreeSpaceMatchesTheLiveData) {
     EXPECT_EQ(Segment_Count(), r.segments) << r.limit;
     int32_t live = Segment_Count() * Seg_Space - Free_Space();
     // The block served after the collection (at most 20 bytes) counts on both sides.
-    if (r.limit == 100000000) EXPECT_GE(Free_Space(), live - 40);
+    EXPECT_GE(Free_Space(), std::min(live, (r.limit - live) / 2) - 40) << r.limit;
   }
 }
 
