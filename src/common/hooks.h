@@ -22,7 +22,8 @@ struct Hooks {
   void (*reset_line)();
   // vm: abandons the input unit for a pending interrupt (on_int); never returns.
   void (*interrupt)(int code);
-  // vm: holds the interrupt signal during a collection, and arms it again after.
+  // vm: holds the interrupt signal during a collection, and ends the hold after (a flag,
+  // not a system call: collections are frequent).
   void (*hold_signals)();
   void (*release_signals)();
   // vm: the value printer's line buffer (show, mcPrint, mcFlush), for reports and watches.
@@ -39,7 +40,7 @@ struct Hooks {
 
 extern Hooks hooks;
 
-// Holds the interrupt signal for its lifetime and arms it again on every way out, a
+// Holds the interrupt signal for its lifetime and ends the hold on every way out, a
 // report included (a collection ending in exhaustion).
 struct Signals_Held {
   Signals_Held() { hooks.hold_signals(); }

@@ -1,7 +1,10 @@
-// The store and its collector: segments tiled by blocks, one next-fit free list, the
-// mark-and-sweep collector and its roots, the static constants and the constructors.
+// The store and its collector: segments tiled by blocks, the free list kept by size class,
+// the mark-and-sweep collector and its roots, the static constants and the constructors.
 // Invariant: every segment's blocks lie back to back and their sizes add up to Seg_Space;
 // a block larger than a segment lives alone in a large segment of its own.
+// The growth rule is widened: besides a segment whenever a collection reclaims less than
+// one, the store grows until the free space it can use matches the live data (within the
+// limit), so that collection work stays in proportion to allocation.
 #include "manager.h"
 
 #include <sys/mman.h>
@@ -37,6 +40,13 @@ constexpr uint32_t Seg_Header = 12;     // Next_Seg and seg_dummy before List_Sp
 uint64_t arena_size = 0;  // bytes reserved
 uint32_t arena_brk = 0;
 std::map<IPtr, uint32_t> free_regions;  // offset -> bytes
+// Pooled regions keep their pages: a program that builds big values one after another
+// reuses them at once. Regions are given only by a sweep, so what the pool holds when the
+// next collection begins has lain idle for a whole cycle; once that is more than
+// Pool_Keep of pages not yet given back, it all goes back to the system at once.
+constexpr uint64_t Pool_Keep = 32u << 20;
+uint64_t pooled = 0;        // bytes in free_regions
+uint64_t pooled_clean = 0;  // of those, given back (an estimate never above the truth)
 
 struct Large_Seg {
   IPtr block;
@@ -46,6 +56,9 @@ struct Large_Seg {
 std::vector<Large_Seg> large;  // kept sorted by block offset
 
 int16_t count = 0;
+// Bytes handed out of segments since the last collection, and the free bytes it left.
+int64_t handed_out = 0;
+int64_t left_free = 0;
 
 IPtr& Next_Seg(IPtr seg) { return *reinterpret_cast<IPtr*>(arena + seg); }
 IPtr List_Space(IPtr seg) { return seg + Seg_Header; }
@@ -59,6 +72,8 @@ IPtr Take_Region(uint32_t bytes) {
     uint32_t left = it->second - bytes;
     free_regions.erase(it);
     if (left) free_regions[at + bytes] = left;
+    pooled -= bytes;
+    pooled_clean = pooled_clean > bytes ? pooled_clean - bytes : 0;
     return at;
   }
   if (static_cast<uint64_t>(arena_brk) + bytes > arena_size) return 0;
@@ -68,10 +83,7 @@ IPtr Take_Region(uint32_t bytes) {
 }
 
 void Give_Region(IPtr at, uint32_t bytes) {
-  // Page-aligned interior goes back to the system; the region is reused later.
-  uintptr_t lo = (reinterpret_cast<uintptr_t>(arena + at) + 4095) & ~uintptr_t(4095);
-  uintptr_t hi = reinterpret_cast<uintptr_t>(arena + at + bytes) & ~uintptr_t(4095);
-  if (hi > lo) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
+  pooled += bytes;
   auto next = free_regions.lower_bound(at);
   if (next != free_regions.end() && at + bytes == next->first) {
     bytes += next->second;
@@ -86,6 +98,17 @@ void Give_Region(IPtr at, uint32_t bytes) {
     }
   }
   free_regions[at] = bytes;
+}
+
+// Gives back the pages of the regions that lay idle since the last collection.
+void Trim_Idle_Regions() {
+  if (pooled - pooled_clean <= Pool_Keep) return;
+  for (const auto& [at, bytes] : free_regions) {
+    uintptr_t lo = (reinterpret_cast<uintptr_t>(arena + at) + 4095) & ~uintptr_t(4095);
+    uintptr_t hi = reinterpret_cast<uintptr_t>(arena + at + bytes) & ~uintptr_t(4095);
+    if (hi > lo) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
+  }
+  pooled_clean = pooled;
 }
 
 // Bytes of arena that segments filling a limit of n bytes occupy.
@@ -324,6 +347,126 @@ void Release_Dead(IPtr p) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
+// The free lists
+
+namespace {
+
+// Makes f a free stretch of size bytes, at the front of its class.
+void Free_Push(IPtr f, int32_t size) {
+  Block* b = B(f);
+  b->header.kind = Free;
+  b->header.mark = 0;
+  b->header.size = static_cast<int16_t>(size);
+  int c = Free_Class(size);
+  b->free.next_free = store.Free_List[c];
+  store.Free_List[c] = f;
+  store.Free_Map |= uint64_t(1) << c;
+}
+
+// Takes f off the list of class c; prev is the stretch before it, Nil when f is the first.
+void Free_Unlink(int c, IPtr prev, IPtr f) {
+  IPtr next = B(f)->free.next_free;
+  if (prev != Nil) B(prev)->free.next_free = next;
+  else if ((store.Free_List[c] = next) == Nil) store.Free_Map &= ~(uint64_t(1) << c);
+}
+
+void Free_Clear() {
+  for (IPtr& l : store.Free_List) l = Nil;
+  store.Free_Map = 0;
+}
+
+struct Fit {
+  int c;      // the class
+  IPtr prev;  // the stretch before it on the list, or Nil
+  IPtr f;
+};
+
+// A stretch for a request of needed bytes: each stretch of a class above the request's
+// own fits, so only that one class is searched, and only far when nothing above is free.
+bool Find_Free(int32_t needed, Fit& fit) {
+  int c = Free_Class(needed);
+  if (c >= Exact_Classes) {
+    // Sizes differ within the class: a few are tried first.
+    IPtr prev = Nil, f = store.Free_List[c];
+    for (int tries = 0; f != Nil && tries < 4; tries++, prev = f, f = B(f)->free.next_free) {
+      if (B(f)->header.size >= needed) {
+        fit = {c, prev, f};
+        return true;
+      }
+    }
+    uint64_t above = c + 1 < Free_Classes ? store.Free_Map >> (c + 1) : 0;
+    if (!above) {
+      for (; f != Nil; prev = f, f = B(f)->free.next_free) {
+        if (B(f)->header.size >= needed) {
+          fit = {c, prev, f};
+          return true;
+        }
+      }
+      return false;
+    }
+    c += 1 + __builtin_ctzll(above);
+  } else {
+    uint64_t here = store.Free_Map >> c;
+    if (!here) return false;
+    c += __builtin_ctzll(here);
+  }
+  fit = {c, Nil, store.Free_List[c]};
+  return true;
+}
+
+// Gives back wholly free segments until need bytes are no longer charged: the room that
+// the growth rule took in advance, wanted now by a large block under the limit.
+void Release_Free_Segments(int64_t need) {
+  std::vector<IPtr> gone;
+  IPtr prev = 0;
+  for (IPtr seg = store.Store; seg && need > 0;) {
+    IPtr next = Next_Seg(seg);
+    Block* b = B(List_Space(seg));
+    if (b->header.kind == Free && b->header.size == Seg_Space) {
+      if (prev) Next_Seg(prev) = next;
+      else store.Store = next;
+      gone.push_back(seg);
+      need -= Seg_Charge;
+    } else {
+      prev = seg;
+    }
+    seg = next;
+  }
+  if (gone.empty()) return;
+  std::sort(gone.begin(), gone.end());
+  const int c = Free_Class(Seg_Space);
+  IPtr before = Nil;
+  for (IPtr f = store.Free_List[c]; f != Nil;) {
+    IPtr next = B(f)->free.next_free;
+    if (std::binary_search(gone.begin(), gone.end(), f - Seg_Header)) Free_Unlink(c, before, f);
+    else before = f;
+    f = next;
+  }
+  for (IPtr seg : gone) {
+    store.current_mem -= Seg_Charge;
+    Give_Region(seg, Seg_Stride);
+  }
+}
+
+}  // namespace
+
+int32_t Free_Space(int32_t* blocks) {
+  int32_t bytes = 0, n = 0;
+  for (IPtr head : store.Free_List) {
+    for (IPtr f = head; f != Nil; f = B(f)->free.next_free) {
+      n++;
+      bytes += B(f)->header.size;
+    }
+  }
+  if (blocks) *blocks = n;
+  return bytes;
+}
+
+IPtr First_Free() {
+  return store.Free_Map ? store.Free_List[__builtin_ctzll(store.Free_Map)] : Nil;
+}
+
+// ---------------------------------------------------------------------------------------
 // Segments
 
 int Add_Segment() {
@@ -334,14 +477,7 @@ int Add_Segment() {
   store.current_mem += Seg_Charge;
   Next_Seg(seg) = store.Store;
   store.Store = seg;
-  IPtr f = List_Space(seg);
-  Block* b = B(f);
-  b->header.kind = Free;
-  b->header.mark = 0;
-  b->header.size = static_cast<int16_t>(Seg_Space);
-  b->free.next_free = store.Free_List;
-  if (store.Free_List == Nil) store.Free_Tail = f;
-  store.Free_List = f;
+  Free_Push(List_Space(seg), Seg_Space);
   return 1;
 }
 
@@ -350,15 +486,17 @@ void Init_Store() {
     // A second start-up (tests) begins again with an empty store.
     arena_brk = Round16(Const_Area);
     free_regions.clear();
+    pooled = pooled_clean = 0;
     large.clear();
     store.current_mem = store.wanted = store.got = 0;
+    handed_out = left_free = 0;
     store.next_atom = store.def_orig = 1;
     store.collections++;  // blocks at the old places are new ones
   }
   Reserve_Arena();
   Init_Constants();
   store.Store = 0;
-  store.Free_List = store.Free_Tail = Nil;
+  Free_Clear();
   machine.Environment = parser.New_Code = parser.Source_List = parser.Last_Line = Nil;
   parser.Live_AST = parser.Func_List = Nil;
   machine.Top = machine.AStack;
@@ -528,44 +666,27 @@ IPtr New_Block(int tag, int32_t len) {
     return p;
   }
 
-  IPtr prev = Nil, found = Nil;
-  for (;;) {
-    prev = Nil;
-    for (IPtr f = store.Free_List; f != Nil; prev = f, f = B(f)->free.next_free) {
-      if (B(f)->header.size >= needed) {
-        found = f;
-        break;
-      }
-    }
-    if (found != Nil) break;
-    GC(needed);
-  }
+  Fit fit;
+  while (!Find_Free(needed, fit)) GC(needed);
 
-  Block* fb = B(found);
-  IPtr p;
-  IPtr after;  // the block that follows the predecessor once the request is served
-  if (fb->header.size > needed + 12) {
-    fb->header.size = static_cast<int16_t>(fb->header.size - needed);
-    p = found + static_cast<IPtr>(fb->header.size);
+  // A stretch is split from its end, so that it stays where it is on its list while it
+  // stays in its class; a piece of 12 bytes or less is not split off.
+  int32_t size = B(fit.f)->header.size;
+  IPtr p = fit.f;
+  if (size > needed + 12) {
+    int32_t rest = size - needed;
+    B(fit.f)->header.size = static_cast<int16_t>(rest);
+    p = fit.f + static_cast<IPtr>(rest);
     B(p)->header.size = static_cast<int16_t>(needed);
-    after = found;
+    if (Free_Class(rest) != fit.c) {
+      Free_Unlink(fit.c, fit.prev, fit.f);
+      Free_Push(fit.f, rest);
+    }
   } else {
-    p = found;
-    after = fb->free.next_free;
-    if (prev == Nil) store.Free_List = after;
-    else B(prev)->free.next_free = after;
-    if (after == Nil) store.Free_Tail = prev;
+    Free_Unlink(fit.c, fit.prev, fit.f);
   }
   Add_Wrapping(store.got, B(p)->header.size);
-
-  // Next fit: the search starts next time where this one ended.
-  if (prev != Nil && after != Nil) {
-    IPtr old_head = store.Free_List;
-    B(store.Free_Tail)->free.next_free = old_head;
-    store.Free_List = after;
-    B(prev)->free.next_free = Nil;
-    store.Free_Tail = prev;
-  }
+  handed_out += B(p)->header.size;
 
   Init_Variant(p, tag, len);
   return p;
@@ -596,21 +717,29 @@ void Memory_Exhausted() { Exhausted(); }
 
 namespace {
 
+// The free space a collection leaves, in percent of the live data in segments.
+constexpr int64_t Free_Percent = 100;
+
 struct Sweep_Totals {
   int32_t marked = 0, unmarked = 0, biggest = 0, inuse = 0, reclaimed = 0;
 };
 
-// Clears the marks of live blocks and turns dead ones into free blocks, each run of them
-// coalesced into the stretch at the head of Free_List.
+// Clears the marks of live blocks and turns each run of dead ones into one free stretch.
 void Sweep_Segment(IPtr seg, Sweep_Totals& t) {
   IPtr start = List_Space(seg), end = start + Seg_Space;
-  IPtr head = store.Free_List;
-  int32_t head_size = 0;
-  IPtr head_end = 0;  // where the head stretch ends, while it lies in this segment
+  IPtr run = 0;  // the first dead block since the last live one
+  int32_t run_size = 0;
+  auto end_run = [&] {
+    if (!run_size) return;
+    Free_Push(run, run_size);
+    t.biggest = std::max(t.biggest, run_size);
+    run_size = 0;
+  };
   for (IPtr p = start; p < end;) {
     Block* b = B(p);
     int16_t size = b->header.size;
     if (b->header.mark == 1) {
+      end_run();
       b->header.mark = 0;
       t.marked++;
       t.inuse += size;
@@ -619,23 +748,12 @@ void Sweep_Segment(IPtr seg, Sweep_Totals& t) {
       t.reclaimed += size;
       int8_t k = b->header.kind;
       if (k == File || k == AST) Release_Dead(p);
-      b->header.kind = Free;
-      b->header.mark = 0;
-      if (head_end == p) {
-        head_size += size;
-        B(head)->header.size = static_cast<int16_t>(head_size);
-      } else {
-        b->free.next_free = head;
-        if (head == Nil) store.Free_Tail = p;
-        head = p;
-        head_size = size;
-      }
-      head_end = p + static_cast<IPtr>(size);
-      t.biggest = std::max(t.biggest, head_size);
+      if (!run_size) run = p;
+      run_size += size;
     }
     p += static_cast<IPtr>(size);
   }
-  store.Free_List = head;
+  end_run();
 }
 
 }  // namespace
@@ -647,11 +765,12 @@ static void Collect(int32_t needed, bool decide) {
   Forget_Lookups();
   Mark_Roots();
 
-  store.Free_List = Nil;
+  Free_Clear();
   Sweep_Totals t;
   for (IPtr seg = store.Store; seg; seg = Next_Seg(seg)) Sweep_Segment(seg, t);
   int32_t marked = t.marked, unmarked = t.unmarked, biggest = t.biggest, inuse = t.inuse,
           reclaimed = t.reclaimed;
+  Trim_Idle_Regions();
   // Large blocks: kept while marked, their segments released once dead.
   std::vector<Large_Seg> kept;
   for (const Large_Seg& l : large) {
@@ -683,23 +802,47 @@ static void Collect(int32_t needed, bool decide) {
     Print_Stat("overhead %0.0f%%\n",
                store.wanted ? static_cast<double>(over) * 100.0 / store.wanted : 0.0);
     fflush(stdout);
-    long n = 0, sum = 0;
-    for (IPtr f = store.Free_List; f != Nil; f = B(f)->free.next_free) {
-      n++;
-      sum += B(f)->header.size;
-    }
-    Print_Stat("Free Block Count = %ld Ave = %.2f \n", n,
+    int32_t n = 0;
+    int32_t sum = Free_Space(&n);
+    Print_Stat("Free Block Count = %ld Ave = %.2f \n", static_cast<long>(n),
                static_cast<double>(sum) / static_cast<double>(n ? n : 1));
     fflush(stdout);
   }
 
-  if (!decide) {
-  } else if (needed > Seg_Space) {
-    // A large request needs room under the limit, not free-list space.
+  if (!decide) return;
+  // Free space that the allocations since the last collection left behind was in pieces
+  // too small for what they asked: it does not count as room for the next interval.
+  int64_t unused = std::max<int64_t>(0, left_free - handed_out);
+  handed_out = 0;
+  left_free = reclaimed;
+  if (needed > Seg_Space) {
+    // A large request needs room under the limit, not free-list space; what the growth
+    // rule took in advance is given back for it, as far as it is wholly free.
+    int64_t over = static_cast<int64_t>(store.current_mem) + ((needed + 1) & ~1) - store.max_mem;
+    if (over > 0) Release_Free_Segments(over);
     if (static_cast<int64_t>(store.current_mem) + ((needed + 1) & ~1) > store.max_mem) Exhausted();
-  } else if (!(needed <= biggest && reclaimed >= Seg_Space)) {
-    if (!Add_Segment()) Exhausted();
+    return;
   }
+  int64_t free = reclaimed;
+  if (!(needed <= biggest && reclaimed >= Seg_Space)) {
+    if (!Add_Segment()) Exhausted();
+    free += Seg_Space;
+  }
+  // Beyond that rule the store grows, within the limit, until the free space it can use
+  // is Free_Percent of the live data: the next collection then waits for as much
+  // allocation as there is data to mark, and a program that builds a large value does
+  // constant collection work per allocation instead of re-marking it every few segments.
+  // Near the limit it takes at most half of what the limit leaves beyond the live data,
+  // so that large blocks keep room; unusable pieces are made up for only up to three
+  // times the target.
+  int64_t target = std::min(static_cast<int64_t>(t.inuse) * Free_Percent / 100,
+                            (static_cast<int64_t>(store.max_mem) - inuse) / 2);
+  int64_t usable = free - std::min(unused, free);
+  while (usable < target && free < 3 * target && Add_Segment()) {
+    free += Seg_Space;
+    usable += Seg_Space;
+  }
+  left_free = free;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -859,18 +1002,23 @@ bool Verify_Store(const char** why) {
     live.Set(l.block);
   }
   std::sort(frees.begin(), frees.end());
-  size_t n = 0;
-  IPtr last = Nil;
-  for (IPtr f = store.Free_List; f != Nil; f = B(f)->free.next_free) {
-    if (!std::binary_search(frees.begin(), frees.end(), f)) {
-      return Failed(why, live.Has(f) ? "free list holds a used block"
-                                     : "free list leaves the store");
+  std::vector<IPtr> listed;
+  for (int c = 0; c < Free_Classes; c++) {
+    IPtr head = store.Free_List[c];
+    if ((head != Nil) != ((store.Free_Map >> c & 1) != 0))
+      return Failed(why, "free map disagrees with the free list");
+    for (IPtr f = head; f != Nil; f = B(f)->free.next_free) {
+      if (!std::binary_search(frees.begin(), frees.end(), f)) {
+        return Failed(why,
+                      live.Has(f) ? "free list holds a used block" : "free list leaves the store");
+      }
+      if (Free_Class(B(f)->header.size) != c) return Failed(why, "free block in another class");
+      if (listed.size() >= frees.size()) return Failed(why, "free list cycles");
+      listed.push_back(f);
     }
-    if (++n > frees.size()) return Failed(why, "free list cycles");
-    last = f;
   }
-  if (n != frees.size()) return Failed(why, "free block missing from the list");
-  if (n && last != store.Free_Tail) return Failed(why, "Free_Tail is not the last free block");
+  std::sort(listed.begin(), listed.end());
+  if (listed != frees) return Failed(why, "free block missing from the list");
 
   // Every reference of a block that is not free names a block that is not free either, of
   // a kind the field may hold.

@@ -11,15 +11,29 @@
 constexpr int32_t Seg_Space = 32000;   // bytes a segment's blocks tile
 constexpr int32_t Seg_Charge = 32012;  // what a segment costs against max_mem
 constexpr int32_t Default_Mem = 1000000;  // max_mem at start-up
+// The free list is kept by size class, so that a request finds a stretch that fits without
+// passing the small pieces a large heap collects: one list for each size below 64 bytes,
+// then four for each power of two (a quarter of it each); Free_Map has the bit of each
+// class whose list is not empty.
+constexpr int Exact_Classes = 28;
+constexpr int Free_Classes = 64;
+constexpr int Free_Class(int32_t size) {
+  if (size < 64) return (size - 8) >> 1;
+  int k = 31 - __builtin_clz(static_cast<uint32_t>(size));
+  return Exact_Classes + 4 * (k - 6) + ((size >> (k - 2)) & 3);
+}
+static_assert(Free_Class(62) == Exact_Classes - 1 && Free_Class(64) == Exact_Classes);
+static_assert(Free_Class(Seg_Space) == Free_Classes - 1);
+
 // The store's state: the limit and its accounting, the segment chain and the free list.
 struct Store_State {
   int32_t max_mem = Default_Mem;
   int32_t current_mem = 0;
   int32_t wanted = 0;  // bytes asked for and handed out, for the statistics
   int32_t got = 0;
-  IPtr Store = 0;  // the first segment
-  IPtr Free_List = Nil;
-  IPtr Free_Tail = Nil;
+  IPtr Store = 0;                     // the first segment
+  IPtr Free_List[Free_Classes] = {};  // Nil-terminated; Init_Store empties them
+  uint64_t Free_Map = 0;
   int32_t next_atom = 1;   // the number of the next atom made
   int32_t def_orig = 1;    // the origin of new tuples
   int32_t gc_stress = 0;   // TAVRO_GC_STRESS: collect every N allocations
@@ -112,6 +126,11 @@ IPtr New_Set(IPtr e);
 IPtr New_Tree(IPtr left, IPtr right);
 IPtr New_HTree(IPtr left, IPtr right);
 IPtr New_List(IPtr info, IPtr next);
+
+// The free stretches: their bytes, and their number in *blocks when asked.
+int32_t Free_Space(int32_t* blocks = nullptr);
+// Some free block (the first of the smallest class), Nil when there is none.
+IPtr First_Free();
 
 // Heap verification for tests and the debug build: checks tiling and the free list.
 bool Verify_Store(const char** why);

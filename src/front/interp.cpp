@@ -398,7 +398,7 @@ static void Set_Hooks() {
   hooks.reset_line = reset_line;
   hooks.interrupt = on_int;
   hooks.hold_signals = Hold_Signals;
-  hooks.release_signals = Init_Signals;
+  hooks.release_signals = Release_Signals;
   hooks.show = show;
   hooks.print = mcPrint;
   hooks.flush = mcFlush;

@@ -1,6 +1,6 @@
 // Interrupts and arithmetic faults. The armed interrupt handler asks for the interrupt
-// (BreakOutOfProcessing), which the allocator's poll turns into on_int(10); during a
-// collection the signal is only recorded, and asked for once the collection is over.
+// (BreakOutOfProcessing), which the allocator's poll turns into on_int(10); while a
+// collection holds the signals it is only recorded, and asked for once the hold ends.
 #include "signals.h"
 
 #include <csignal>
@@ -11,22 +11,27 @@
 #include "../front/scanner.h"
 #include "mc_io.h"
 
-static volatile sig_atomic_t occurred = 0;
+// Holding costs no system call: the handler stays armed and looks at the flag, since a
+// collection comes every few hundred kilobytes of allocation.
+static volatile sig_atomic_t held = 0;      // a collection is running
+static volatile sig_atomic_t occurred = 0;  // an interrupt arrived while held
 
 static void on_sigint(int) {
-  signal(SIGINT, on_sigint);
-  driver.BreakOutOfProcessing = 1;
-}
-
-void sig_ign(int) {
-  occurred = 1;
-  signal(SIGINT, sig_ign);
+  if (held) occurred = 1;
+  else driver.BreakOutOfProcessing = 1;
 }
 
 void Init_Signals() {
   // Floating-point faults are not trapped: the platform computes infinities, and the
   // arithmetic reports them itself through on_fpe and matherr.
   signal(SIGINT, on_sigint);
+  Release_Signals();
+}
+
+void Hold_Signals() { held = 1; }
+
+void Release_Signals() {
+  held = 0;
   if (occurred) {
     // A signal held during a collection is the same interrupt as one that was not: the
     // next allocation ends the run with the interrupt's message. Jumping from here would
@@ -36,17 +41,17 @@ void Init_Signals() {
   }
 }
 
-void Hold_Signals() { signal(SIGINT, sig_ign); }
-
 void Drop_Pending_Interrupt() {
-  // An error thrown inside a collection leaves the signal held: arm it again, and forget
-  // what was recorded meanwhile. A quit (5) is never dropped.
+  // At rest the handler is armed again (a line editor may have replaced it while it read)
+  // and what was recorded meanwhile is forgotten. A quit (5) is never dropped.
+  held = 0;
   occurred = 0;
   signal(SIGINT, on_sigint);
   if (driver.BreakOutOfProcessing == 1) driver.BreakOutOfProcessing = 0;
 }
 
 void on_int(int code) {
+  held = 0;
   occurred = 0;
   Init_Signals();
   driver.Executing = 0;

@@ -20,9 +20,10 @@ struct Math_Exception {
 
 // Arms the handlers; a signal held during a collection becomes the interrupt request.
 void Init_Signals();
-// Holds the signals during a collection.
+// Holds the signals during a collection, and ends the hold: a flag the handler reads, so
+// that neither makes a system call.
 void Hold_Signals();
-void sig_ign(int sig);
+void Release_Signals();
 // At rest, before the next statement: arms the handlers and forgets an interrupt that
 // arrived while no statement ran (at the prompt, or after an error).
 void Drop_Pending_Interrupt();

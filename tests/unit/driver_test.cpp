@@ -54,7 +54,7 @@ TEST_F(Driver, TheStillRunningBoxFollowsTheCollectionsOfARun) {
     };
     host.still_running_unpopup = [] { downs++; };
     driver.direct_input = static_cast<flag>(direct);
-    Feed_Lines({"x := [1 .. 8000]; #x;\n"});
+    Feed_Lines({"x := [[i, i] : i in [1 .. 8000]]; #x;\n"});
     Execute_TAVRO_Line();
     Execute_TAVRO_Line();
     EXPECT_EQ(Captured().substr(Captured().size() - 6), "8000;\n");

@@ -9,21 +9,24 @@
 
 namespace {
 
-bool held_during = false;
+void (*handler_during)(int) = nullptr;
 int break_during = -1;
 
+// Holding is a flag the armed handler reads: no handler is swapped per collection.
 TEST(Hooks, ACollectionHoldsTheInterruptSignalUntilItEnds) {
   Fresh_Interpreter();
+  struct sigaction before {};
+  sigaction(SIGINT, nullptr, &before);
   driver.direct_input = 0;  // the still-running box is updated in the middle of the collection
   host.still_running_update = [](long) {
     struct sigaction now {};
     sigaction(SIGINT, nullptr, &now);
-    held_during = now.sa_handler == sig_ign;
+    handler_during = now.sa_handler;
     raise(SIGINT);
     break_during = driver.BreakOutOfProcessing;
   };
   GC(0);
-  EXPECT_TRUE(held_during);
+  EXPECT_EQ(handler_during, before.sa_handler);
   EXPECT_EQ(break_during, 0);
   EXPECT_EQ(driver.BreakOutOfProcessing, 1);
   driver.BreakOutOfProcessing = 0;

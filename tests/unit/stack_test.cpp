@@ -85,8 +85,10 @@ TEST_F(Stack, ExhaustionInACollectionLeavesTheSignalsArmed) {
   ASSERT_TRUE(jumped);
   struct sigaction now = {};
   ASSERT_EQ(sigaction(SIGINT, nullptr, &now), 0);
-  EXPECT_NE(now.sa_handler, sig_ign);
   EXPECT_NE(now.sa_handler, SIG_IGN);
+  // Not held: the signal asks for the interrupt at once.
+  raise(SIGINT);
+  EXPECT_EQ(driver.BreakOutOfProcessing, 1);
 }
 
 // Walks that allocate nothing never reach the allocator's poll; they poll themselves.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -136,7 +137,8 @@ TEST_F(Store, StatisticsCountsWrapAroundPastTwoGigabytes) {
 }
 
 TEST_F(Store, AddsASegmentWhenLessThanOneSegmentIsReclaimed) {
-  // Keep nearly all of the store alive, then collect.
+  // Keep nearly all of the store alive, then collect; the limit leaves room for one more.
+  store.max_mem = 6 * Seg_Charge;
   IPtr* old_top = machine.Top;
   IPtr* keep = Push_Slot();
   *keep = Nil;
@@ -146,6 +148,65 @@ TEST_F(Store, AddsASegmentWhenLessThanOneSegmentIsReclaimed) {
   EXPECT_EQ(Segment_Count(), 6);
   Expect_Valid_Store();
   machine.Top = old_top;
+}
+
+// A collection leaves free space as large as the live data, but takes at most half of
+// what the limit leaves beyond it. Here about 160000 bytes are live at the first one.
+TEST_F(Store, GrowsUntilTheFreeSpaceMatchesTheLiveData) {
+  struct Row {
+    int32_t limit;
+    int segments;  // after the first collection
+  } rows[] = {
+      {100000000, 10},             // free space as large as the live data
+      {8 * Seg_Charge, 7},         // half of the 96000 bytes beyond it
+      {10 * Seg_Charge + 100, 8},  // half of 160000
+  };
+  for (const Row& r : rows) {
+    Fresh_Interpreter();
+    store.max_mem = r.limit;
+    Slot_Frame frame;
+    IPtr* keep = Push_Slot();
+    *keep = Nil;
+    while (store.current_mem == 5 * Seg_Charge) *keep = New_List(Nil, *keep);
+    Expect_Valid_Store();
+    EXPECT_EQ(Segment_Count(), r.segments) << r.limit;
+    int32_t live = Segment_Count() * Seg_Space - Free_Space();
+    // The block served after the collection (at most 20 bytes) counts on both sides.
+    EXPECT_GE(Free_Space(), std::min(live, (r.limit - live) / 2) - 40) << r.limit;
+  }
+}
+
+// While a large value is built, and while big strings are asked for amid pieces too small
+// for them, the data marked over all collections stays proportional to what was
+// allocated, not to its square.
+TEST_F(Store, MarkingWorkIsProportionalToAllocation) {
+  static int64_t marked;
+  static int collections;
+  struct Row {
+    const char* build;  // what stays live, in two statements
+    const char* run;    // the allocations measured, in one
+  } rows[] = {
+      {"t := []; l := 0;\n", "for i in [1 .. 100000] do t := t with i; end;\n"},
+      {"l := []; for i in [1 .. 100000] do l := l with i; g := [i, i + 1]; end;\n",
+       "for k in [1 .. 2000] do s := \"x\" * 2000 + \"x\" * 2000 + \"x\" * 2000; end;\n"},
+  };
+  for (const Row& r : rows) {
+    Fresh_Interpreter();
+    store.max_mem = 100000000;
+    Feed_Lines({r.build, r.run});
+    Execute_TAVRO_Line();
+    Execute_TAVRO_Line();
+    marked = collections = 0;
+    hooks.collect = [](Store_Event e, int32_t in_use) {
+      if (e == Store_Event::Collected) marked += in_use, collections++;
+    };
+    int64_t before = Val(store.got);
+    Execute_TAVRO_Line();
+    int64_t allocated = Val(store.got) - before;
+    EXPECT_GT(collections, 3) << r.run;
+    EXPECT_LT(marked, 2 * allocated) << r.run;
+    Expect_Valid_Store();
+  }
 }
 
 TEST_F(Store, LargeBlocksGetASegmentOfTheirOwn) {
@@ -163,6 +224,46 @@ TEST_F(Store, LargeBlocksGetASegmentOfTheirOwn) {
   GC(8);
   EXPECT_EQ(Large_Count(), 0);
   EXPECT_EQ(store.current_mem, before);
+  Expect_Valid_Store();
+}
+
+// A dead large block's region keeps its pages for the next large block; the pages go back
+// to the system only once the region has lain idle for a whole cycle.
+TEST_F(Store, DeadLargeBlocksKeepTheirPagesUntilTheyLieIdle) {
+  store.max_mem = 200000000;
+  const size_t n = 40u << 20;
+  IPtr p = New_String(std::string(n, 'z').c_str());
+  const char* middle = arena + p + 4 + n / 2;
+  GC(8);
+  EXPECT_EQ(Large_Count(), 0);
+  EXPECT_EQ(*middle, 'z');
+  IPtr q = New_String(std::string(n, 'y').c_str());
+  EXPECT_EQ(q, p);
+  GC(8);
+  EXPECT_EQ(*middle, 'y');
+  GC(8);
+  EXPECT_EQ(*middle, 0);
+  Expect_Valid_Store();
+}
+
+// The room segments took under the limit is given back to a large block as far as they
+// are wholly free.
+TEST_F(Store, WhollyFreeSegmentsMakeRoomForALargeBlock) {
+  store.max_mem = 10000000;
+  {
+    Slot_Frame frame;
+    IPtr* keep = Push_Slot();
+    *keep = Nil;
+    for (int i = 0; i < 250000; i++) *keep = New_List(Nil, *keep);
+  }
+  int before = Segment_Count();
+  EXPECT_GT(store.current_mem, 5000000);
+  IPtr p = New_String(std::string(6000000, 'w').c_str());
+  EXPECT_EQ(Str_Val(p)[5999999], 'w');
+  EXPECT_LT(Segment_Count(), before);
+  EXPECT_LE(store.current_mem, store.max_mem);
+  Expect_Valid_Store();
+  New_Block(List, 0);  // small blocks find room again
   Expect_Valid_Store();
 }
 
@@ -279,7 +380,8 @@ TEST_F(Store, TheVerifierCatchesBrokenReferences) {
   for (int i = 0; i < 2000; i++) New_String("garbage");
   GC(8);
   Expect_Valid_Store();
-  ASSERT_NE(store.Free_List, Nil);
+  IPtr free_block = First_Free();
+  ASSERT_NE(free_block, Nil);
   IPtr cell = B(*head)->list.next;
   IPtr number = B(cell)->list.info;
   // The fields are packed: they are written through their offsets.
@@ -293,11 +395,11 @@ TEST_F(Store, TheVerifierCatchesBrokenReferences) {
     std::string why;
   } rows[] = {
       {in_head, cell + 2, list + "no block start"},
-      {in_head, store.Free_List, list + "a free block"},
+      {in_head, free_block, list + "a free block"},
       {in_head, number, list + "Integer"},
       {in_head, *big + 4, list + "no block start"},
       {in_big, cell + 4, array + "no block start"},
-      {in_big, store.Free_List, array + "a free block"},
+      {in_big, free_block, array + "a free block"},
       {in_big, Nil, array + "List"},
   };
   for (const Row& r : rows) {
