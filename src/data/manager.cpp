@@ -605,37 +605,7 @@ void Walk_Poll() {
   hooks.alloc(true);
 }
 
-static IPtr New_Block_Any(int tag, int32_t len);
-
-// Most requests are small blocks, served from the end of the first free block while no
-// poll is due and no stress collection counts: that case is taken here exactly as
-// New_Block_Any would take it, without its set-up.
 IPtr New_Block(int tag, int32_t len) {
-  if (count <= 300 && !driver.BreakOutOfProcessing && store.gc_stress <= 0 &&
-      static_cast<unsigned>(tag) <= Max_Kind) {
-    int32_t v = Fixed_Size[tag];
-    // The kinds sized by a count, while the count is small enough to need no test.
-    if (v == 0 && len >= 0 && len <= 64 &&
-        (tag == Bignum || tag == String || tag == Code || tag == Set_Array || tag == Tuple_Array))
-      v = Variant_Size(tag, len);
-    int32_t needed = 4 + std::max(v, 4);
-    IPtr f = store.Free_List;
-    if (v != 0 && f != Nil && B(f)->header.size > needed + 12) {
-      count++;
-      Add_Wrapping(store.wanted, v);
-      Block* fb = B(f);
-      fb->header.size = static_cast<int16_t>(fb->header.size - needed);
-      IPtr p = f + static_cast<IPtr>(fb->header.size);
-      B(p)->header.size = static_cast<int16_t>(needed);
-      Add_Wrapping(store.got, needed);
-      Init_Variant(p, tag, len);
-      return p;
-    }
-  }
-  return New_Block_Any(tag, len);
-}
-
-[[gnu::noinline]] static IPtr New_Block_Any(int tag, int32_t len) {
   // The heartbeat: the host's poll at every 302nd allocation, and a pending interrupt.
   bool poll = count > 300;
   if (poll) count = 0;
