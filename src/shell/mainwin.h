@@ -1,0 +1,36 @@
+// The main window: the menu bar, the button row, the console below it, the start-up
+// sequence and the dispatch of every command.
+#pragma once
+
+#include <QMainWindow>
+#include <string>
+#include <vector>
+
+class QAction;
+class QPushButton;
+
+class Main_Window : public QMainWindow {
+  Q_OBJECT
+ public:
+  Main_Window();
+  // Every command of the menus, the buttons and the console's pop-up menu.
+  Q_INVOKABLE void Command(int id);
+  QWidget* client = nullptr;
+  std::vector<QPushButton*> hwndMenuButton;
+  QAction* timing_item = nullptr;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+};
+
+// The default button row: Open, Save, Print, Run, Interrupt, Undo, Cut, Copy, Paste, Exit.
+extern const std::vector<int> Default_Buttons;
+
+// The start-up sequence: the window, the console, the buttons, the interpreter, the
+// start-up include lines selected and a Run posted, the graph window. False when it fails.
+bool TAVROW_OnCreate(const std::vector<int>& buttons, const std::vector<std::string>& includes);
+void TAVROW_OnCommand(int id);
+void TAVROW_OnSize(int width, int height);
+// The text of a menu item by its id ("" when there is none), for the tests.
+QString Menu_Text(int id);

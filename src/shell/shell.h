@@ -1,0 +1,52 @@
+// The desktop shell's own state: its windows, the run loop's line range and the nesting of
+// the event loops the core waits in. One record, as the core keeps its modules' state.
+#pragma once
+
+#include <cstdint>
+
+class Console;
+class Main_Window;
+class Graph_Window;
+class QDialog;
+class QLabel;
+
+enum class Box_Icon { information, error, question };
+
+struct Shell_State {
+  Main_Window* hwndMain = nullptr;
+  Console* hwndEdit = nullptr;
+  Graph_Window* hwndGraph = nullptr;
+  QDialog* hwndStillRunning = nullptr;
+  QLabel* still_figures[3] = {};  // memory limit, allocated, in use
+  int16_t StartLine = 0;
+  // Nesting of the core's entries: cycles running, and which wait each is in. A Run that
+  // comes while a statement executes (in the poll or a pick) is kept for later.
+  int cycles = 0;
+  int waiting = 0;
+  int polling = 0;
+  int picking = 0;
+  bool run_deferred = false;
+  bool quit_asked = false;
+  // Message boxes and the answer to a question; tests replace them.
+  void (*message_box)(Box_Icon icon, const char* caption, const char* text);
+  bool (*ask)(const char* caption, const char* text);
+};
+extern Shell_State shell;
+
+// Sends a command to the main window through the event queue.
+void Post_Command(int id);
+// Installs the shell's operations into the host record.
+void Shell_Install_Host();
+// Sets the main window's title: "TAVROW (Execution Window) - [text]".
+void SetMainTitleBarString(const char* text);
+void NotYetImplemented(const char* caption);
+
+// Runs an entry into the core from an event handler: a report the core raises has shown
+// its message and ends the command here, so that no exception crosses Qt.
+template <class F>
+void Guarded(F f) {
+  try {
+    f();
+  } catch (...) {
+  }
+}

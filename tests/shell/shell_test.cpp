@@ -1,0 +1,311 @@
+// The desktop shell on the offscreen platform: typing into the console and pressing
+// Enter, selections, continuations, reads, the interrupt, the console limit, the menus,
+// the layout and the graph window. Each test function runs in a process of its own
+// (CTest passes its name), so that the interpreter starts fresh.
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/globals.h"
+#include "data/manager.h"
+#include "graph/graph.h"
+#include "shell/console.h"
+#include "shell/graphwin.h"
+#include "shell/mainwin.h"
+#include "shell/shell.h"
+#include "surface/surface.h"
+
+namespace {
+
+std::vector<std::pair<std::string, std::string>> boxes;  // caption, text
+
+void Record_Box(Box_Icon, const char* caption, const char* text) {
+  boxes.emplace_back(caption, text);
+}
+
+Console* Edit() { return shell.hwndEdit; }
+QString Text() { return Edit()->toPlainText(); }
+
+// Lets the posted Runs of a run go through until nothing is queued.
+void Settle() {
+  for (int i = 0; i < 100000; i++) {
+    QCoreApplication::processEvents();
+    if (!driver.CodeIsWaiting && i > 20) break;
+  }
+}
+
+void Type_Line(const QString& line) {
+  QTest::keyClicks(Edit(), line);
+  QTest::keyClick(Edit(), Qt::Key_Return);
+  Settle();
+}
+
+// Runs f from the event loop of the wait the core is in.
+void Later(std::function<void()> f) { QTimer::singleShot(0, std::move(f)); }
+
+}  // namespace
+
+class Shell_Test : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() {
+    shell.message_box = Record_Box;
+    QVERIFY(TAVROW_OnCreate(Default_Buttons, {}));
+    Settle();
+    QCOMPARE(Text(), QString(">\t"));
+  }
+
+  void statement_helpers() {
+    const struct {
+      const char* line;
+      int count;
+    } counts[] = {{"x := 1; y := 2;\n", 2}, {"x := 1; y := 2\n", 2}, {"x := 1; $ note\n", 2},
+                  {"print(\"a;b\");\n", 1}, {"!ids; x;\n", 1},      {"x\n", 1}};
+    for (const auto& c : counts) QCOMPARE(GetNumStatements(c.line), c.count);
+    const struct {
+      const char* in;
+      const char* out;
+    } trims[] = {{">\tx;\n", "x;\n"},       {">>\tx;\n", "x;\n"},     {"?  5\n", "5\n"},
+                 {"??\t\tx\n", "\tx\n"},    {"?>          x\n", "  x\n"},
+                 {"  > x\n", "  > x\n"},    {">\n", "\n"},            {"x;  \t \n", "x;\n"},
+                 {" \n", " \n"}};
+    for (const auto& t : trims) {
+      char line[64];
+      strcpy(line, t.in);
+      TrimPromptAndLeadingBlanks(line);
+      TrimTrailingBlanks(line);
+      QCOMPARE(QString(line), QString(t.out));
+    }
+  }
+
+  void enter_runs_the_last_line() {
+    Type_Line("x := 2 + 3; x; x * 2;");
+    QCOMPARE(Text(), QString(">\tx := 2 + 3; x; x * 2;\n5;\n10;\n>\t"));
+    // An error ends its statement; the next line runs as usual.
+    Type_Line("1 / 0;");
+    Type_Line("x;");
+    QVERIFY2(Text().contains("!Error: Divide by zero"), qPrintable(Text()));
+    QVERIFY(Text().endsWith(">\tx;\n5;\n>\t"));
+    // Enter away from the end of the text is a line break and runs nothing.
+    QTextCursor c = Edit()->textCursor();
+    c.setPosition(1);
+    Edit()->setTextCursor(c);
+    QString before = Text();
+    QTest::keyClick(Edit(), Qt::Key_Return);
+    QCOMPARE(Text(), before.left(1) + "\n" + before.mid(1));
+  }
+
+  void selection_of_three_lines() {
+    Edit()->setPlainText("a := 1;\n>\tb := a + 1;   \n\na + b; b;\n>\t");
+    QTextCursor c = Edit()->textCursor();
+    c.setPosition(0);
+    c.setPosition(Text().indexOf("b;\n") + 3, QTextCursor::KeepAnchor);
+    Edit()->setTextCursor(c);
+    TAVROW_OnCommand(907);  // the Run button
+    Settle();
+    QCOMPARE(Text(), QString("a := 1;\n>\tb := a + 1;   \n\na + b; b;\n>\t\n"
+                             ">\ta := 1;\n>\tb := a + 1;\n>\t\n>\ta + b; b;\n3;\n2;\n>\t"));
+  }
+
+  void continuation_and_read() {
+    Type_Line("y := [1,");
+    QVERIFY(Text().endsWith(">\ty := [1,\n>>\t"));
+    Type_Line("2]; y;");
+    QVERIFY(Text().endsWith(">>\t2]; y;\n[1, 2];\n>\t"));
+    // The read waits in a nested loop; the answer is typed there.
+    Later([] {
+      QVERIFY(Text().endsWith("?\t"));
+      QTest::keyClicks(Edit(), "6 * 7");
+      QTest::keyClick(Edit(), Qt::Key_Return);
+    });
+    Type_Line("read z; z + 1;");
+    QVERIFY2(Text().endsWith(">\tread z; z + 1;\n?\t6 * 7\n43;\n>\t"), qPrintable(Text()));
+  }
+
+  void interrupt_from_the_command() {
+    QString figures[3];
+    bool nested = false;
+    QTimer poll;
+    poll.setInterval(0);
+    connect(&poll, &QTimer::timeout, [&] {
+      if (!driver.still_running || !shell.still_figures[2]) return;
+      for (int i = 0; i < 3; i++) figures[i] = shell.still_figures[i]->text();
+      // Enter while the statement runs is kept for later, never a nested cycle.
+      int cycles = shell.cycles;
+      QTest::keyClick(Edit(), Qt::Key_Return);
+      nested = shell.cycles != cycles;
+      QTest::mouseClick(shell.hwndMain->findChild<QPushButton*>("button_908"), Qt::LeftButton);
+      poll.stop();
+    });
+    poll.start();
+    Type_Line("x := 0; while true do x := x + 1; y := [x]; end; print(\"same line\");");
+    QVERIFY(!nested);
+    QCOMPARE(figures[0], QString::number(store.max_mem));
+    QVERIFY(figures[1].toLong() > 0 && figures[2].toLong() > 0);
+    QVERIFY2(Text().contains("\nINTERRUPT\n>\t"), qPrintable(Text()));
+    QVERIFY(!Text().contains("same line"));
+    QVERIFY(!shell.hwndStillRunning);
+    Type_Line("x > 0;");
+    QVERIFY2(Text().endsWith(">\tx > 0;\nTRUE;\n>\t"), qPrintable(Text()));
+    // At rest the Interrupt command does nothing.
+    TAVROW_OnCommand(108);
+    QCOMPARE(int(driver.BreakOutOfProcessing), 0);
+  }
+
+  void console_overflow() {
+    boxes.clear();
+    Type_Line("for i in [1 .. 300] do print(\"0123456789012345678901234567890123456789\"); end;");
+    QCOMPARE(boxes.size(), size_t(2));
+    QCOMPARE(boxes[0].first, std::string("Window about to overflow."));
+    QCOMPARE(boxes[0].second,
+             std::string("The window buffer is about to overflow.\nSave it before I erase it "
+                         "to make room for more output."));
+    QCOMPARE(boxes[1].second, std::string("Save As not yet implemented."));
+    QVERIFY(Edit()->Text_Length() <= Console_Limit);
+    QVERIFY(Text().startsWith("0123456789"));
+    QVERIFY(Text().endsWith("0123456789\n>\t"));
+    QCOMPARE(shell.hwndMain->windowTitle(), QString("TAVROW (Execution Window) - [No File]"));
+    Type_Line("7;");
+    QVERIFY(Text().endsWith(">\t7;\n7;\n>\t"));
+  }
+
+  void menus_and_commands() {
+    const std::vector<std::vector<int>> order = {
+        {101, 102, 103, 104, 105, 0, 106, 0, 111, 107, 108, 0, 109},
+        {201, 202, 203, 204, 0, 206, 207, 0, 208},
+        {302, 0, 301, 303, 304, 305, 0, 306},
+        {401, 403, 402, 0, 404},
+        {501, 502, 503, 0, 504}};
+    QList<QAction*> menus = shell.hwndMain->menuBar()->actions();
+    QCOMPARE(menus.size(), 5);
+    for (int m = 0; m < 5; m++) {
+      std::vector<int> ids;
+      for (QAction* a : menus[m]->menu()->actions()) ids.push_back(a->isSeparator() ? 0 : a->data().toInt());
+      QCOMPARE(ids, order[m]);
+    }
+    QCOMPARE(Menu_Text(201), QString("&Undo\tCtrl+Z"));
+    QCOMPARE(Menu_Text(207), QString("Find/&Replace..."));
+    boxes.clear();
+    TAVROW_OnCommand(101);
+    TAVROW_OnCommand(302);
+    TAVROW_OnCommand(504);
+    QCOMPARE(boxes[0], std::make_pair(std::string("Multiple Windows"),
+                                      std::string("Multiple Windows not yet implemented.")));
+    QCOMPARE(boxes[1].second, std::string("Record via menu not yet implemented."));
+    QCOMPARE(boxes[2].first, std::string("About TAVROW"));
+    // Timing and its check mark.
+    TAVROW_OnCommand(919);
+    QVERIFY(driver.Timing && shell.hwndMain->timing_item->isChecked());
+    TAVROW_OnCommand(303);
+    QVERIFY(!driver.Timing && !shell.hwndMain->timing_item->isChecked());
+    // The default buttons, in order.
+    QStringList texts;
+    for (QPushButton* b : shell.hwndMain->hwndMenuButton) texts << b->text();
+    QCOMPARE(texts.join(","), QString("Open,Save,Print,Run,Interrupt,Undo,Cut,Copy,Paste,Exit"));
+    // Deprompt.
+    Edit()->setPlainText(">\ta;\n>>  b;\n c;");
+    Edit()->selectAll();
+    TAVROW_OnCommand(208);
+    QCOMPARE(Text(), QString("a;\nb;\n c;"));
+  }
+
+  void layout_on_resize() {
+    const struct {
+      int width, button, font;
+    } cases[] = {{1000, 100, 24}, {300, 30, 10}, {200, 20, 10}};
+    for (const auto& c : cases) {
+      TAVROW_OnSize(c.width, 500);
+      QPushButton* b = shell.hwndMain->hwndMenuButton[3];
+      QCOMPARE(b->geometry(), QRect(3 * c.button, 0, c.button, 20));
+      QCOMPARE(b->font().pixelSize(), c.font);
+      QCOMPARE(Edit()->geometry(), QRect(0, 20, c.width, 480));
+    }
+  }
+
+  void graph_window_picture() {
+    const char* program = "move(0, 15); draw(40, 15); draw(300, 200); move(10, 300); "
+                          "plot_text(\"TAVRO\");";
+    Type_Line(program);
+    QTemporaryDir dir;
+    QString file = dir.filePath("prog.tvr"), png = dir.filePath("p.png");
+    {
+      QFile f(file);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(program);
+      f.write("\n");
+    }
+    QProcess tavro;
+    tavro.setStandardInputFile(QProcess::nullDevice());
+    tavro.start(TAVRO_BIN, {"--png", png, file});
+    QVERIFY(tavro.waitForFinished(60000));
+    QImage expected(png);
+    QVERIFY(!expected.isNull());
+    Graph_Canvas* canvas = shell.hwndGraph->canvas;
+    QCOMPARE(canvas->size(), QSize(640, 480));
+    QImage shown = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown, expected.convertToFormat(QImage::Format_RGB32));
+  }
+
+  void graph_window_resize_keeps_the_user_window() {
+    Type_Line("scale(0, 1, 0, 1); move(0, 0); draw(1, 1);");
+    Graph_Canvas* canvas = shell.hwndGraph->canvas;
+    for (QSize size : {QSize(200, 100), QSize(333, 444)}) {
+      canvas->resize(size);
+      QCoreApplication::processEvents();
+      const QImage& image = Surface_Image();
+      QCOMPARE(image.size(), size);
+      QCOMPARE(image.pixel(0, size.height() - 1), qRgb(0, 0, 0));
+      QCOMPARE(image.pixel(size.width() - 2, 1), qRgb(0, 0, 0));
+    }
+    // Reset graphics: one unit per pixel and an empty picture.
+    shell.hwndGraph->Command(106);
+    QCOMPARE(Surface_Image().pixel(0, Surface_Image().height() - 1), qRgb(255, 255, 255));
+    QTest::mouseMove(canvas, QPoint(10, 20));
+    QCOMPARE(shell.hwndGraph->windowTitle(),
+             QString::asprintf("TAVROW Graph Window  (%3.3f,%3.3f)", 10.0, User_Y(20)));
+  }
+
+  void get_coord_picks_a_point() {
+    Graph_Canvas* canvas = shell.hwndGraph->canvas;
+    Later([canvas] {
+      QVERIFY(graph_model.Cross_On);
+      QVERIFY(!Edit()->isEnabled());
+      QCOMPARE(canvas->cursor().shape(), Qt::CrossCursor);
+      QTest::mouseMove(canvas, QPoint(100, 200));
+      // An arrow key first only sets the step; each further press moves one more.
+      for (int i = 0; i < 4; i++) QTest::keyClick(canvas, Qt::Key_Right);
+      QTest::keyClick(canvas, 'q');
+    });
+    Type_Line("p := get_coord(); p(1) - 100.0; p(3);");
+    QVERIFY2(Text().endsWith("3.000;\n\"q\";\n>\t"), qPrintable(Text()));
+    QVERIFY(Edit()->isEnabled());
+  }
+
+  void print_to_pdf() {
+    QTemporaryDir dir;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("g.pdf"));
+    printer.setCopyCount(3);
+    Print_Graph(&printer);
+    QFile f(dir.filePath("g.pdf"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QByteArray pdf = f.readAll();
+    QVERIFY(pdf.startsWith("%PDF"));
+    QCOMPARE(pdf.count("/Type /Page\n") + pdf.count("/Type /Page "), qsizetype(3));
+  }
+};
+
+QTEST_MAIN(Shell_Test)
+#include "shell_test.moc"
