@@ -47,11 +47,20 @@ bool Input_Awaited() {
 void Execute_Line() {
   {
     Depth d(shell.cycles);
+    shell.interrupted = false;
     try {
       Execute_TAVRO_Line();
     } catch (...) {
       // The driver keeps every report to itself; anything else ends the run here.
       driver.CodeIsExecuting = driver.CodeIsWaiting = 0;
+    }
+    // A taken interrupt discarded the rest of the line: its statements are not waiting;
+    // the run goes on with the next selected line, or ends with the prompt.
+    if (shell.interrupted && !driver.BreakOutOfProcessing) {
+      shell.interrupted = false;
+      driver.StatementCount = driver.NumStatements;
+      driver.CodeIsWaiting = driver.CurrentLine < driver.EndLine;
+      if (!driver.CodeIsWaiting) WinPrompt(driver.CodeIsExecuting);
     }
   }
   if (shell.cycles > 0) return;

@@ -266,8 +266,10 @@ void TAVROW_OnCommand(int id) {
     case 108:
       // Taken from the poll of a running program (or a pick); at rest only while the
       // still-running box is up.
-      if (shell.polling > 0 || shell.picking > 0 || driver.still_running)
+      if (shell.polling > 0 || shell.picking > 0 || driver.still_running) {
         driver.BreakOutOfProcessing = 1;
+        shell.interrupted = true;
+      }
       Focus_Console();
       break;
     case 109: Exit_Command(); break;

@@ -26,6 +26,7 @@ struct Shell_State {
   int polling = 0;
   int picking = 0;
   bool run_deferred = false;
+  bool interrupted = false;  // the shell asked for an interrupt during this cycle
   bool quit_asked = false;
   // Message boxes and the answer to a question; tests replace them.
   void (*message_box)(Box_Icon icon, const char* caption, const char* text);

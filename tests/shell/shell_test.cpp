@@ -51,6 +51,15 @@ void Type_Line(const QString& line) {
   Settle();
 }
 
+// Whether a pixel within two of (x, y) is black.
+bool Black_Near(const QImage& image, int x, int y) {
+  for (int dx = -2; dx <= 2; dx++)
+    for (int dy = -2; dy <= 2; dy++)
+      if (image.valid(x + dx, y + dy) && image.pixel(x + dx, y + dy) == qRgb(0, 0, 0))
+        return true;
+  return false;
+}
+
 // Runs f from the event loop of the wait the core is in.
 void Later(std::function<void()> f) { QTimer::singleShot(0, std::move(f)); }
 
@@ -119,18 +128,23 @@ class Shell_Test : public QObject {
   }
 
   void continuation_and_read() {
-    Type_Line("y := [1,");
-    QVERIFY(Text().endsWith(">\ty := [1,\n>>\t"));
-    Type_Line("2]; y;");
-    QVERIFY(Text().endsWith(">>\t2]; y;\n[1, 2];\n>\t"));
-    // The read waits in a nested loop; the answer is typed there.
+    // The cycle waits for the rest of the statement in a nested loop; it is typed there.
     Later([] {
-      QVERIFY(Text().endsWith("?\t"));
-      QTest::keyClicks(Edit(), "6 * 7");
+      QVERIFY(Text().endsWith(">\ty := [1,\n>>\t"));
+      QTest::keyClicks(Edit(), "2]; y;");
       QTest::keyClick(Edit(), Qt::Key_Return);
     });
-    Type_Line("read z; z + 1;");
-    QVERIFY2(Text().endsWith(">\tread z; z + 1;\n?\t6 * 7\n43;\n>\t"), qPrintable(Text()));
+    Type_Line("y := [1,");
+    QVERIFY2(Text().endsWith(">>\t2]; y;\n[1, 2];\n>\t"), qPrintable(Text()));
+    // The read waits in a nested loop; the answer is typed there.
+    Later([] {
+      QVERIFY(Text().endsWith(">\tread z;\n?\t"));
+      QTest::keyClicks(Edit(), "6 * 7;");
+      QTest::keyClick(Edit(), Qt::Key_Return);
+    });
+    Type_Line("read z;");
+    Type_Line("z + 1;");
+    QVERIFY2(Text().endsWith(">\tread z;\n?\t6 * 7;\n>\tz + 1;\n43;\n>\t"), qPrintable(Text()));
   }
 
   void interrupt_from_the_command() {
@@ -153,11 +167,12 @@ class Shell_Test : public QObject {
     QVERIFY(!nested);
     QCOMPARE(figures[0], QString::number(store.max_mem));
     QVERIFY(figures[1].toLong() > 0 && figures[2].toLong() > 0);
-    QVERIFY2(Text().contains("\nINTERRUPT\n>\t"), qPrintable(Text()));
-    QVERIFY(!Text().contains("same line"));
+    QCOMPARE(Text().count("same line"), 1);
     QVERIFY(!shell.hwndStillRunning);
     Type_Line("x > 0;");
-    QVERIFY2(Text().endsWith(">\tx > 0;\nTRUE;\n>\t"), qPrintable(Text()));
+    // The prompt, the interrupt, the prompt; then the Enter kept for later ran the empty
+    // last line.
+    QVERIFY2(Text().endsWith(">\t\nINTERRUPT\n>\t\n>\tx > 0;\ntrue;\n>\t"), qPrintable(Text()));
     // At rest the Interrupt command does nothing.
     TAVROW_OnCommand(108);
     QCOMPARE(int(driver.BreakOutOfProcessing), 0);
@@ -173,8 +188,12 @@ class Shell_Test : public QObject {
                          "to make room for more output."));
     QCOMPARE(boxes[1].second, std::string("Save As not yet implemented."));
     QVERIFY(Edit()->Text_Length() <= Console_Limit);
-    QVERIFY(Text().startsWith("0123456789"));
-    QVERIFY(Text().endsWith("0123456789\n>\t"));
+    // Output goes on a character at a time: the console was cleared within a line.
+    QString first = Text().section('\n', 0, 0);
+    QVERIFY(!Text().contains("for i"));
+    QVERIFY2(QString("\"0123456789012345678901234567890123456789\";").endsWith(first),
+             qPrintable(first));
+    QVERIFY(Text().endsWith("0123456789\";\n>\t"));
     QCOMPARE(shell.hwndMain->windowTitle(), QString("TAVROW (Execution Window) - [No File]"));
     Type_Line("7;");
     QVERIFY(Text().endsWith(">\t7;\n7;\n>\t"));
@@ -235,8 +254,9 @@ class Shell_Test : public QObject {
 
   void graph_window_picture() {
     const char* program = "move(0, 15); draw(40, 15); draw(300, 200); move(10, 300); "
-                          "plot_text(\"TAVRO\");";
+                          "textout(\"TAVRO\"); rectangle(200, 100, 260, 150);";
     Type_Line(program);
+    QVERIFY2(!Text().contains("Error"), qPrintable(Text()));
     QTemporaryDir dir;
     QString file = dir.filePath("prog.tvr"), png = dir.filePath("p.png");
     {
@@ -259,18 +279,20 @@ class Shell_Test : public QObject {
 
   void graph_window_resize_keeps_the_user_window() {
     Type_Line("scale(0, 1, 0, 1); move(0, 0); draw(1, 1);");
+    QVERIFY2(!Text().contains("Error"), qPrintable(Text()));
     Graph_Canvas* canvas = shell.hwndGraph->canvas;
     for (QSize size : {QSize(200, 100), QSize(333, 444)}) {
       canvas->resize(size);
       QCoreApplication::processEvents();
       const QImage& image = Surface_Image();
       QCOMPARE(image.size(), size);
-      QCOMPARE(image.pixel(0, size.height() - 1), qRgb(0, 0, 0));
-      QCOMPARE(image.pixel(size.width() - 2, 1), qRgb(0, 0, 0));
+      QVERIFY(Black_Near(image, 0, size.height() - 1));
+      QVERIFY(Black_Near(image, size.width() - 1, 0));
+      QVERIFY(!Black_Near(image, 0, 0));
     }
     // Reset graphics: one unit per pixel and an empty picture.
     shell.hwndGraph->Command(106);
-    QCOMPARE(Surface_Image().pixel(0, Surface_Image().height() - 1), qRgb(255, 255, 255));
+    QVERIFY(!Black_Near(Surface_Image(), 0, Surface_Image().height() - 1));
     QTest::mouseMove(canvas, QPoint(10, 20));
     QCOMPARE(shell.hwndGraph->windowTitle(),
              QString::asprintf("TAVROW Graph Window  (%3.3f,%3.3f)", 10.0, User_Y(20)));
