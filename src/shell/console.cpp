@@ -64,6 +64,10 @@ void Execute_Line() {
     }
   }
   if (shell.cycles > 0) return;
+  if (shell.quit_asked) {
+    QCoreApplication::quit();
+    return;
+  }
   if (driver.CodeIsWaiting) {
     Post_Command(107);
   } else if (shell.run_deferred) {
@@ -365,6 +369,11 @@ bool Console_Wait_Input() {
 
 void Console_Poll() {
   if (driver.BreakOutOfProcessing) return;
+  // Closed while a statement runs: the interrupt ends it and then the program.
+  if (shell.quit_asked) {
+    driver.BreakOutOfProcessing = 5;
+    return;
+  }
   Depth p(shell.polling);
   QEventLoop loop;
   loop.processEvents(QEventLoop::AllEvents);

@@ -87,7 +87,8 @@ void Show_Message_Box(Box_Icon icon, const char* caption, const char* text) {
 }
 
 bool Ask(const char* caption, const char* text) {
-  return QMessageBox::question(shell.hwndMain, caption, text) == QMessageBox::Yes;
+  return QMessageBox::question(shell.hwndMain, caption, text,
+                               QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
 void Focus_Console() {
@@ -108,8 +109,23 @@ void Command_Shell() {
   shell.message_box(Box_Icon::error, "Error", "Cannot shell to DOS\nError code 2");
 }
 
+// Asks before changed text is lost, then clears the console: false when the user cancels.
+bool ClearScreen(const char* caption) {
+  Console* edit = shell.hwndEdit;
+  if (edit->document()->isModified()) {
+    std::string text = std::string("Screen") + " has been changed.\n" +
+                       "Clear screen and lose your changes?";
+    if (!shell.ask(caption, text.c_str())) return false;
+  }
+  edit->clear();
+  edit->document()->setModified(false);
+  SetMainTitleBarString("No File");
+  return true;
+}
+
 // Exit: the program ends; inside a run the nested loop that waits ends it.
 void Exit_Command() {
+  if (!ClearScreen("Exit")) return;
   if (shell.cycles > 0) {
     if (shell.polling > 0 || shell.picking > 0) driver.BreakOutOfProcessing = 5;
     shell.quit_asked = true;
@@ -127,7 +143,8 @@ void Shell_Message_Box(const char* text, const char* caption) {
   fflush(stdout);
   std::exit(status);
 }
-void Shell_Quit() { Host_Exit(0); }
+// The quit directive is the Exit command, which may ask first.
+void Shell_Quit() { Exit_Command(); }
 const char* About_Text(About topic) {
   return topic == About::credits ? "Click Help then click About TAVROW to see the credits.\n"
                                  : "Click Help then click About TAVROW to see the version.\n";
@@ -255,7 +272,9 @@ void TAVROW_OnCommand(int id) {
   switch (id) {
     case 101: NotYetImplemented("Multiple Windows"); break;
     case 102: NotYetImplemented("Open"); break;
-    case 103: NotYetImplemented("Close"); break;
+    case 103:
+      if (ClearScreen("Close")) WinPrompt(driver.CodeIsExecuting);
+      break;
     case 104: NotYetImplemented("Save"); break;
     case 105: NotYetImplemented("Save As"); break;
     case 106: NotYetImplemented("Print"); break;

@@ -37,6 +37,14 @@ void Record_Box(Box_Icon, const char* caption, const char* text) {
 Console* Edit() { return shell.hwndEdit; }
 QString Text() { return Edit()->toPlainText(); }
 
+std::vector<std::pair<std::string, std::string>> questions;  // caption, text
+bool answer = false;
+
+bool Record_Question(const char* caption, const char* text) {
+  questions.emplace_back(caption, text);
+  return answer;
+}
+
 // Lets the posted Runs of a run go through until nothing is queued.
 void Settle() {
   for (int i = 0; i < 100000; i++) {
@@ -70,6 +78,7 @@ class Shell_Test : public QObject {
  private slots:
   void initTestCase() {
     shell.message_box = Record_Box;
+    shell.ask = Record_Question;
     QVERIFY(TAVROW_OnCreate(Default_Buttons, {}));
     Settle();
     QCOMPARE(Text(), QString(">\t"));
@@ -145,6 +154,20 @@ class Shell_Test : public QObject {
     Type_Line("read z;");
     Type_Line("z + 1;");
     QVERIFY2(Text().endsWith(">\tread z;\n?\t6 * 7;\n>\tz + 1;\n43;\n>\t"), qPrintable(Text()));
+    // The rest of an unfinished read comes after "??".
+    Later([] {
+      Later([] {
+        QVERIFY(Text().endsWith("?\t[z,\n??\t"));
+        QTest::keyClicks(Edit(), "z];");
+        QTest::keyClick(Edit(), Qt::Key_Return);
+      });
+      QTest::keyClicks(Edit(), "[z,");
+      QTest::keyClick(Edit(), Qt::Key_Return);
+    });
+    Type_Line("read w;");
+    Type_Line("w;");
+    QVERIFY2(Text().endsWith(">\tread w;\n?\t[z,\n??\tz];\n>\tw;\n[42, 42];\n>\t"),
+             qPrintable(Text()));
   }
 
   void interrupt_from_the_command() {
@@ -237,6 +260,24 @@ class Shell_Test : public QObject {
     Edit()->selectAll();
     TAVROW_OnCommand(208);
     QCOMPARE(Text(), QString("a;\nb;\n c;"));
+  }
+
+  void close_is_exit_and_asks_first() {
+    Type_Line("1;");
+    QVERIFY(Edit()->document()->isModified());
+    answer = false;
+    QVERIFY(!shell.hwndMain->close());
+    QCOMPARE(questions.size(), size_t(1));
+    QCOMPARE(questions[0], std::make_pair(std::string("Exit"),
+                                          std::string("Screen has been changed.\nClear screen "
+                                                      "and lose your changes?")));
+    QCOMPARE(Text(), QString(">\t1;\n1;\n>\t"));
+    // Close clears the console after the same question, and prompts.
+    answer = true;
+    TAVROW_OnCommand(902);
+    QCOMPARE(questions.size(), size_t(2));
+    QCOMPARE(questions[1].first, std::string("Close"));
+    QCOMPARE(Text(), QString(">\t"));
   }
 
   void layout_on_resize() {
