@@ -299,6 +299,10 @@ void WinPrompt(int busy) {
   mcPutString(text);
 }
 
+void Prompt_After_Report() {
+  if (shell.cycles == 0 && shell.hwndEdit) WinPrompt(driver.CodeIsExecuting);
+}
+
 // ---------------------------------------------------------------------------------------
 // Output
 

@@ -219,8 +219,14 @@ void Graph_Window::closeEvent(QCloseEvent* e) { e->ignore(); }
 void Graph_Window::Command(int id) {
   try {
     switch (id) {
-      case 101: Guarded([] { LOAD_GRAPH(""); }); Focus(); break;
-      case 102: Guarded([] { SAVE_GRAPH(""); }); Focus(); break;
+      case 101:
+        if (!Guarded([] { LOAD_GRAPH(""); })) Prompt_After_Report();
+        Focus();
+        break;
+      case 102:
+        if (!Guarded([] { SAVE_GRAPH(""); })) Prompt_After_Report();
+        Focus();
+        break;
       case 103: OnGraphFilePrint(); break;
       case 104: OnGraphInsertText(); break;
       case 105:
@@ -239,10 +245,11 @@ void Graph_Window::Command(int id) {
 }
 
 void InitGraphData() {
-  Guarded([] {
+  bool done = Guarded([] {
     Start_Graph();
     Graph_Repaint();
   });
+  if (!done) Prompt_After_Report();
 }
 
 int StartGraphWindow() {
@@ -297,11 +304,11 @@ void OnGraphFilePrint() {
 void Insert_Graph_Text(int x, int y, const char* text) {
   if (!*text) return;
   int bottom = Win()->canvas->height();
-  Guarded([&] {
+  bool done = Guarded([&] {
     MOVETO(x, bottom - y);
     OUTTEXT(text);
   });
-  Guarded([] { Graph_Repaint(); });
+  if (!(Guarded([] { Graph_Repaint(); }) && done)) Prompt_After_Report();
 }
 
 void OnGraphInsertText() {

@@ -43,11 +43,15 @@ void SetMainTitleBarString(const char* text);
 void NotYetImplemented(const char* caption);
 
 // Runs an entry into the core from an event handler: a report the core raises has shown
-// its message and ends the command here, so that no exception crosses Qt.
+// its message and ends the command here, so that no exception crosses Qt. False then.
 template <class F>
-void Guarded(F f) {
+bool Guarded(F f) {
   try {
     f();
+    return true;
   } catch (...) {
+    return false;
   }
 }
+// After a command's report at rest: the prompt again, for the next statement.
+void Prompt_After_Report();

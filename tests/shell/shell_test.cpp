@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/globals.h"
+#include "common/host.h"
 #include "data/manager.h"
 #include "graph/graph.h"
 #include "shell/console.h"
@@ -353,6 +354,35 @@ class Shell_Test : public QObject {
     Type_Line("p := get_coord(); p(1) - 100.0; p(3);");
     QVERIFY2(Text().endsWith("3.000;\n\"q\";\n>\t"), qPrintable(Text()));
     QVERIFY(Edit()->isEnabled());
+  }
+
+  void graph_files_and_inserted_text() {
+    Type_Line("move(10, 10); draw(100, 100);");
+    Insert_Graph_Text(300, 200, "Hi");
+    QImage drawn = Surface_Image().copy();
+    bool text = false;
+    for (int x = 300; x < 320; x++)
+      for (int y = 185; y < 200; y++) text = text || drawn.pixel(x, y) == qRgb(0, 0, 0);
+    QVERIFY(text);
+    static QTemporaryDir dir;
+    host.graph.file_dialog = [](bool, const char*, char* name, int32_t size) {
+      QByteArray file = QFile::encodeName(dir.filePath("g.tvr"));
+      if (file.size() >= size) return File_Choice::cancelled;
+      strcpy(name, file.constData());
+      return File_Choice::chosen;
+    };
+    shell.hwndGraph->Command(102);
+    shell.hwndGraph->Command(106);
+    QVERIFY(Surface_Image() != drawn);
+    shell.hwndGraph->Command(101);
+    QCOMPARE(Surface_Image(), drawn);
+    // A file that cannot be opened is reported in the console and ends only the command.
+    QVERIFY(QFile::remove(dir.filePath("g.tvr")));
+    shell.hwndGraph->Command(101);
+    QVERIFY2(Text().contains("load_graph: could not open file"), qPrintable(Text()));
+    Type_Line("2 + 2;");
+    QVERIFY2(Text().endsWith("!Error: load_graph: could not open file\n>\t2 + 2;\n4;\n>\t"),
+             qPrintable(Text()));
   }
 
   void print_to_pdf() {
