@@ -4,6 +4,7 @@
 // (CTest passes its name), so that the interpreter starts fresh.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QMenuBar>
@@ -34,6 +35,8 @@ std::vector<std::pair<std::string, std::string>> boxes;  // caption, text
 void Record_Box(Box_Icon, const char* caption, const char* text) {
   boxes.emplace_back(caption, text);
 }
+
+std::string startup_dir;
 
 Console* Edit() { return shell.hwndEdit; }
 QString Text() { return Edit()->toPlainText(); }
@@ -80,9 +83,37 @@ class Shell_Test : public QObject {
   void initTestCase() {
     shell.message_box = Record_Box;
     shell.ask = Record_Question;
-    QVERIFY(TAVROW_OnCreate(Default_Buttons, {}));
+    std::vector<std::string> includes;
+    if (QCoreApplication::arguments().contains("startup_includes")) {
+      // Two start-up files, named in lower case since the lines are lowered.
+      std::string dir = "/tmp/tavrow-startup-" + std::to_string(QCoreApplication::applicationPid());
+      QDir().mkpath(dir.c_str());
+      const char* bodies[2] = {"s1 := 1;\n", "s2 := s1 + 1;\n"};
+      for (int i = 0; i < 2; i++) {
+        std::string name = dir + "/Part" + std::to_string(i) + ".tvr";
+        std::string lower = dir + "/part" + std::to_string(i) + ".tvr";
+        QFile f(lower.c_str());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bodies[i]);
+        includes.push_back(name);
+      }
+      startup_dir = dir;
+    }
+    QVERIFY(TAVROW_OnCreate(Default_Buttons, includes));
+    if (!includes.empty()) {
+      QVERIFY(Edit()->textCursor().hasSelection());
+      QCOMPARE(Edit()->textCursor().selectedText(),
+               QString("!include %1/part0.tvr\u2029!include %1/part1.tvr\u2029")
+                   .arg(startup_dir.c_str()));
+    }
     Settle();
-    QCOMPARE(Text(), QString(">\t"));
+    if (includes.empty()) QCOMPARE(Text(), QString(">\t"));
+  }
+
+  void startup_includes() {
+    Type_Line("s2;");
+    QVERIFY2(Text().endsWith(">\ts2;\n2;\n>\t"), qPrintable(Text()));
+    QDir(startup_dir.c_str()).removeRecursively();
   }
 
   void statement_helpers() {
