@@ -91,7 +91,6 @@ Console::Console(QWidget* parent) : QPlainTextEdit(parent) {
   setObjectName("console");
   setLineWrapMode(QPlainTextEdit::NoWrap);
   setMouseTracking(true);
-  setTabStopDistance(40);
 }
 
 int Console::Text_Length() const {

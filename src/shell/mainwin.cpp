@@ -356,6 +356,8 @@ bool TAVROW_OnCreate(const std::vector<int>& buttons, const std::vector<std::str
   font.setPixelSize(16);
   font.setStyleHint(QFont::Serif);
   edit->setFont(font);
+  // A tab stop every 20 dialog units (a dialog unit is a quarter of the average width).
+  edit->setTabStopDistance(edit->fontMetrics().averageCharWidth() * 5);
   try {
     Install_Predefined();
     Init_TAVRO();
