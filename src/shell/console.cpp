@@ -326,6 +326,8 @@ void BufferOverFlow(int flag) {
                          : "The window buffer is about to overflow.\nSave it before I erase "
                            "it to make room for more output.");
   TAVROW_OnCommand(105);
+  shell.szFile.clear();
+  shell.szFileTitle.clear();
   Console* edit = shell.hwndEdit;
   edit->clear();
   edit->document()->setModified(false);
@@ -339,16 +341,20 @@ void Edit_OnDeprompt() {
   QTextDocument* doc = edit->document();
   int first = doc->findBlock(start).blockNumber();
   int last = end > start ? doc->findBlock(end - 1).blockNumber() : first;
+  // One step for Undo.
+  QTextCursor edits(doc);
+  edits.beginEditBlock();
   for (int n = first; n <= last; n++) {
     QTextBlock b = doc->findBlockByNumber(n);
     QByteArray text = b.text().toLatin1().left(999);
     std::string line(text.constData(), static_cast<size_t>(text.size()));
     TrimPromptAndLeadingBlanks(line.data());
     line.resize(strlen(line.c_str()));
-    QTextCursor r(b);
-    r.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    r.insertText(QString::fromLatin1(line.c_str()));
+    edits.setPosition(b.position());
+    edits.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    edits.insertText(QString::fromLatin1(line.c_str()));
   }
+  edits.endEditBlock();
   c = edit->textCursor();
   c.setPosition(std::min(start, doc->characterCount() - 1));
   edit->setTextCursor(c);

@@ -1,9 +1,10 @@
-// The main window and its commands. Commands of the settings, file, print and find
+// The main window and its commands. Commands of the settings, open, print and find
 // dialogs are not written yet and say so; the help pages likewise.
 #include "mainwin.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
@@ -11,6 +12,8 @@
 #include <QResizeEvent>
 #include <QTextCursor>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 
 #include "common/globals.h"
 #include "common/host.h"
@@ -91,6 +94,44 @@ bool Ask(const char* caption, const char* text) {
                                QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
+std::string Choose_File(bool save) {
+  const QString filters = "All  files (*);;Text files (*.txt *.ini)";
+  QString file = save ? QFileDialog::getSaveFileName(shell.hwndMain, QString(), QString(), filters)
+                      : QFileDialog::getOpenFileName(shell.hwndMain, QString(), QString(), filters);
+  return QFile::encodeName(file).toStdString();
+}
+
+// Writes the console text, its lines ending with CR LF as the saved text always has.
+void WriteTheFile(const char* caption) {
+  FILE* f = fopen(shell.szFile.c_str(), "wb");
+  if (!f) {
+    int error = errno;
+    shell.message_box(Box_Icon::error, caption, "File did not open.");
+    std::string text = "File error:  " + std::to_string(error);
+    shell.message_box(Box_Icon::error, "File open error", text.c_str());
+    return;
+  }
+  QByteArray text = shell.hwndEdit->toPlainText().toLatin1().replace("\n", "\r\n");
+  size_t n = fwrite(text.constData(), 1, static_cast<size_t>(text.size()), f);
+  bool closed = fclose(f) == 0;
+  if (n != static_cast<size_t>(text.size()) || !closed) {
+    shell.message_box(Box_Icon::error, "Unsuccessful File Write",
+                      "Actually wrote more or fewer characters than expected.");
+    return;
+  }
+  shell.hwndEdit->document()->setModified(false);
+  SetMainTitleBarString(shell.szFileTitle.c_str());
+}
+
+void Save_As() {
+  std::string file = shell.choose_file(true);
+  if (file.empty()) return;
+  shell.szFile = file;
+  size_t cut = file.find_last_of('/');
+  shell.szFileTitle = cut == std::string::npos ? file : file.substr(cut + 1);
+  WriteTheFile("SaveAs");
+}
+
 void Focus_Console() {
   if (shell.hwndEdit) shell.hwndEdit->setFocus();
 }
@@ -117,6 +158,8 @@ bool ClearScreen(const char* caption) {
                        "Clear screen and lose your changes?";
     if (!shell.ask(caption, text.c_str())) return false;
   }
+  shell.szFile.clear();
+  shell.szFileTitle.clear();
   edit->clear();
   edit->document()->setModified(false);
   SetMainTitleBarString("No File");
@@ -175,6 +218,7 @@ void Shell_Install_Host() {
   host.system = Command_Shell;
   if (!shell.message_box) shell.message_box = Show_Message_Box;
   if (!shell.ask) shell.ask = Ask;
+  if (!shell.choose_file) shell.choose_file = Choose_File;
 }
 
 void SetMainTitleBarString(const char* text) {
@@ -275,8 +319,11 @@ void TAVROW_OnCommand(int id) {
     case 103:
       if (ClearScreen("Close")) WinPrompt(driver.CodeIsExecuting);
       break;
-    case 104: NotYetImplemented("Save"); break;
-    case 105: NotYetImplemented("Save As"); break;
+    case 104:
+      if (shell.szFile.empty()) Save_As();
+      else WriteTheFile("Save");
+      break;
+    case 105: Save_As(); break;
     case 106: NotYetImplemented("Print"); break;
     case 107:
       edit->setFocus();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class Console;
 class Main_Window;
@@ -28,9 +29,13 @@ struct Shell_State {
   bool run_deferred = false;
   bool interrupted = false;  // the shell asked for an interrupt during this cycle
   bool quit_asked = false;
-  // Message boxes and the answer to a question; tests replace them.
+  // The console's file: its path and its name without the directory ("" for none).
+  std::string szFile, szFileTitle;
+  // Message boxes, the answer to a question and the console's file dialog ("" when
+  // cancelled); tests replace them.
   void (*message_box)(Box_Icon icon, const char* caption, const char* text);
   bool (*ask)(const char* caption, const char* text);
+  std::string (*choose_file)(bool save);
 };
 extern Shell_State shell;
 

@@ -235,13 +235,24 @@ class Shell_Test : public QObject {
 
   void console_overflow() {
     boxes.clear();
+    static QTemporaryDir dir;
+    static QString saved = dir.filePath("console.txt");
+    shell.choose_file = [](bool save) { return save ? saved.toStdString() : std::string(); };
     Type_Line("for i in [1 .. 300] do print(\"0123456789012345678901234567890123456789\"); end;");
-    QCOMPARE(boxes.size(), size_t(2));
+    QCOMPARE(boxes.size(), size_t(1));
     QCOMPARE(boxes[0].first, std::string("Window about to overflow."));
     QCOMPARE(boxes[0].second,
              std::string("The window buffer is about to overflow.\nSave it before I erase it "
                          "to make room for more output."));
-    QCOMPARE(boxes[1].second, std::string("Save As not yet implemented."));
+    // Save As kept the text up to the overflow, lines ending with CR LF.
+    QFile f(saved);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QByteArray kept = f.readAll();
+    QVERIFY(kept.startsWith(">\tfor i in [1 .. 300] do"));
+    QVERIFY(kept.contains("\r\n\"0123456789012345678901234567890123456789\";\r\n"));
+    QVERIFY(!kept.contains("\n\"0123456789012345678901234567890123456789\";\n"));
+    QVERIFY(kept.size() <= Console_Limit);
+    QVERIFY(kept.size() > Console_Limit - 50);
     QVERIFY(Edit()->Text_Length() <= Console_Limit);
     // Output goes on a character at a time: the console was cleared within a line.
     QString first = Text().section('\n', 0, 0);
@@ -287,11 +298,20 @@ class Shell_Test : public QObject {
     QStringList texts;
     for (QPushButton* b : shell.hwndMain->hwndMenuButton) texts << b->text();
     QCOMPARE(texts.join(","), QString("Open,Save,Print,Run,Interrupt,Undo,Cut,Copy,Paste,Exit"));
-    // Deprompt.
+    // Deprompt; before it nothing can be undone.
     Edit()->setPlainText(">\ta;\n>>  b;\n c;");
+    boxes.clear();
+    TAVROW_OnCommand(910);
+    TAVROW_OnCommand(501);
+    QCOMPARE(boxes.size(), size_t(2));
+    QCOMPARE(boxes[0], std::make_pair(std::string("Undo Notification"),
+                                      std::string("Nothing to undo.")));
+    QCOMPARE(boxes[1].second, std::string("The help pages (tavrow.hlp) are not written yet."));
     Edit()->selectAll();
     TAVROW_OnCommand(208);
     QCOMPARE(Text(), QString("a;\nb;\n c;"));
+    TAVROW_OnCommand(201);
+    QCOMPARE(Text(), QString(">\ta;\n>>  b;\n c;"));
   }
 
   void close_is_exit_and_asks_first() {
