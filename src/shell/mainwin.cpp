@@ -101,6 +101,12 @@ std::string Choose_File(bool save) {
   return QFile::encodeName(file).toStdString();
 }
 
+void Remember_File(const std::string& file) {
+  shell.szFile = file;
+  size_t cut = file.find_last_of('/');
+  shell.szFileTitle = cut == std::string::npos ? file : file.substr(cut + 1);
+}
+
 // Writes the console text, its lines ending with CR LF as the saved text always has.
 void WriteTheFile(const char* caption) {
   FILE* f = fopen(shell.szFile.c_str(), "wb");
@@ -126,9 +132,7 @@ void WriteTheFile(const char* caption) {
 void Save_As() {
   std::string file = shell.choose_file(true);
   if (file.empty()) return;
-  shell.szFile = file;
-  size_t cut = file.find_last_of('/');
-  shell.szFileTitle = cut == std::string::npos ? file : file.substr(cut + 1);
+  Remember_File(file);
   WriteTheFile("SaveAs");
 }
 
@@ -164,6 +168,44 @@ bool ClearScreen(const char* caption) {
   edit->document()->setModified(false);
   SetMainTitleBarString("No File");
   return true;
+}
+
+
+// Open: the file's text into the console, when it fits the console's limit.
+void Open_File() {
+  if (!ClearScreen("Open")) return;
+  std::string file = shell.choose_file(false);
+  if (file.empty()) return;
+  FILE* f = fopen(file.c_str(), "rb");
+  long length = -1;
+  if (f && fseek(f, 0, SEEK_END) == 0) length = ftell(f);
+  if (!f || length < 0 || fseek(f, 0, SEEK_SET) != 0) {
+    if (f) fclose(f);
+    shell.message_box(Box_Icon::error, "Open Failed", "File did not open.");
+    return;
+  }
+  if (length > Console_Limit) {
+    fclose(f);
+    std::string text = "File length (" + std::to_string(length) + ") exceeds maximum of " +
+                       std::to_string(Console_Limit) + ".";
+    shell.message_box(Box_Icon::error, "File Too Big", text.c_str());
+    return;
+  }
+  std::string text(static_cast<size_t>(length), '\0');
+  size_t n = fread(text.data(), 1, text.size(), f);
+  fclose(f);
+  if (n != text.size()) {
+    shell.message_box(Box_Icon::error, "Unsuccessful File Read",
+                      "Actually read more or fewer characters than expected.");
+    text.resize(n);
+  }
+  // The saved text's CR LF line ends are the console's line breaks.
+  QString shown = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+  shown.replace("\r\n", "\n");
+  shell.hwndEdit->setPlainText(shown);
+  shell.hwndEdit->document()->setModified(false);
+  Remember_File(file);
+  SetMainTitleBarString(shell.szFileTitle.c_str());
 }
 
 // Exit: the program ends; inside a run the nested loop that waits ends it.
@@ -315,7 +357,7 @@ void TAVROW_OnCommand(int id) {
   }
   switch (id) {
     case 101: NotYetImplemented("Multiple Windows"); break;
-    case 102: NotYetImplemented("Open"); break;
+    case 102: Open_File(); break;
     case 103:
       if (ClearScreen("Close")) WinPrompt(driver.CodeIsExecuting);
       break;

@@ -332,6 +332,38 @@ class Shell_Test : public QObject {
     QCOMPARE(Text(), QString(">\t"));
   }
 
+  void save_and_open() {
+    static QTemporaryDir dir;
+    static std::string chosen;
+    shell.choose_file = [](bool) { return chosen; };
+    chosen = dir.filePath("session.txt").toStdString();
+    Type_Line("1 + 1;");
+    TAVROW_OnCommand(904);  // Save As
+    QCOMPARE(shell.hwndMain->windowTitle(), QString("TAVROW (Execution Window) - [session.txt]"));
+    QVERIFY(!Edit()->document()->isModified());
+    Type_Line("3;");
+    TAVROW_OnCommand(903);  // Save, to the same file
+    answer = false;
+    questions.clear();
+    TAVROW_OnCommand(901);  // Open: nothing changed, so nothing asked
+    QVERIFY(questions.empty());
+    QCOMPARE(Text(), QString(">\t1 + 1;\n2;\n>\t3;\n3;\n>\t"));
+    QVERIFY(!Edit()->document()->isModified());
+    // A file beyond the console's limit is refused.
+    chosen = dir.filePath("big.txt").toStdString();
+    {
+      QFile f(chosen.c_str());
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(QByteArray(10001, 'x'));
+    }
+    boxes.clear();
+    TAVROW_OnCommand(102);
+    QCOMPARE(boxes.size(), size_t(1));
+    QCOMPARE(boxes[0], std::make_pair(std::string("File Too Big"),
+                                      std::string("File length (10001) exceeds maximum of 10000.")));
+    QCOMPARE(shell.hwndMain->windowTitle(), QString("TAVROW (Execution Window) - [No File]"));
+  }
+
   void layout_on_resize() {
     const struct {
       int width, button, font;
