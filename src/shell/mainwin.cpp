@@ -1,10 +1,16 @@
-// The main window and its commands. Commands of the settings, open, print and find
+// The main window and its commands. Commands of the settings, console printing and find
 // dialogs are not written yet and say so; the help pages likewise.
 #include "mainwin.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFileDialog>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSysInfo>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
@@ -17,6 +23,8 @@
 
 #include "common/globals.h"
 #include "common/host.h"
+#include "data/manager.h"
+#include "front/bang.h"
 #include "console.h"
 #include "front/interp.h"
 #include "graph/graph.h"
@@ -273,6 +281,72 @@ void NotYetImplemented(const char* caption) {
   shell.message_box(Box_Icon::information, caption, text.c_str());
 }
 
+std::string StringToNumberWithCommas(const std::string& digits) {
+  std::string out;
+  size_t n = digits.size();
+  for (size_t i = 0; i < n; i++) {
+    if (i > 0 && (n - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> Information_Fields() {
+  auto bytes = [](long long n) { return StringToNumberWithCommas(std::to_string(n)) + " bytes"; };
+  int free_buffer = static_cast<int>((1.0 - shell.hwndEdit->Text_Length() / double(Console_Limit)) * 100);
+  auto name = [](const std::string& s) { return s.empty() ? std::string("<none>") : s; };
+  // The system's free memory: what the kernel says is available.
+  long long free_store = 0;
+  if (FILE* f = fopen("/proc/meminfo", "r")) {
+    char line[128];
+    while (fgets(line, sizeof line, f))
+      if (sscanf(line, "MemAvailable: %lld kB", &free_store) == 1) {
+        free_store *= 1024;
+        break;
+      }
+    fclose(f);
+  }
+  return {{"Memory allocated", bytes(store.current_mem)},
+          {"Memory limit", bytes(store.max_mem)},
+          {"Free buffer", std::to_string(free_buffer) + "%"},
+          {"!recording", name(directives.recordfilename)},
+          {"!pp", name(directives.ppfilename)},
+          {"Ini file", "<none>"},
+          {"Free store", bytes(free_store)},
+          // The window system here has no such fixed resource pools.
+          {"Free GDI", "n/a"},
+          {"Free user", "n/a"},
+          {"Win version", QSysInfo::prettyProductName().toStdString()}};
+}
+
+// The information box: each figure in a read-only field.
+void OptionsInfo() {
+  QDialog box(shell.hwndMain);
+  box.setObjectName("information");
+  box.setWindowTitle("Information");
+  auto* grid = new QGridLayout(&box);
+  int row = 0;
+  for (const auto& [label, value] : Information_Fields()) {
+    grid->addWidget(new QLabel(label.c_str()), row, 0);
+    auto* field = new QLineEdit(value.c_str());
+    field->setReadOnly(true);
+    grid->addWidget(field, row++, 1);
+  }
+  auto* ok = new QPushButton("OK");
+  QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+  grid->addWidget(ok, row, 1);
+  box.exec();
+}
+
+// The console font: the face and the size in points the user chooses.
+void Options_OnChangeFont() {
+  bool chosen = false;
+  QFont font = QFontDialog::getFont(&chosen, shell.hwndEdit->font(), shell.hwndMain);
+  if (!chosen) return;
+  shell.hwndEdit->setFont(font);
+  shell.hwndEdit->setTabStopDistance(shell.hwndEdit->fontMetrics().averageCharWidth() * 5);
+}
+
 QString Menu_Text(int id) {
   for (const auto& m : Menus)
     for (const Item& i : m.items)
@@ -392,7 +466,7 @@ void TAVROW_OnCommand(int id) {
     case 206: NotYetImplemented("Find"); break;
     case 207: NotYetImplemented("Replace"); break;
     case 208: Edit_OnDeprompt(); break;
-    case 301: NotYetImplemented("Font"); break;
+    case 301: Options_OnChangeFont(); break;
     case 302: NotYetImplemented("Record via menu"); break;
     case 303:
       driver.Timing = !driver.Timing;
@@ -400,7 +474,7 @@ void TAVROW_OnCommand(int id) {
       break;
     case 304: NotYetImplemented("Button Bar"); break;
     case 305: NotYetImplemented("Include"); break;
-    case 306: NotYetImplemented("Information"); break;
+    case 306: OptionsInfo(); break;
     case 401:
     case 402:
     case 403: NotYetImplemented("Multiple Windows"); break;

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -32,5 +33,9 @@ extern const std::vector<int> Default_Buttons;
 bool TAVROW_OnCreate(const std::vector<int>& buttons, const std::vector<std::string>& includes);
 void TAVROW_OnCommand(int id);
 void TAVROW_OnSize(int width, int height);
+// Commas between groups of three digits, from the right.
+std::string StringToNumberWithCommas(const std::string& digits);
+// The information box's fields: label and content, in order.
+std::vector<std::pair<std::string, std::string>> Information_Fields();
 // The text of a menu item by its id ("" when there is none), for the tests.
 QString Menu_Text(int id);

@@ -364,6 +364,24 @@ class Shell_Test : public QObject {
     QCOMPARE(shell.hwndMain->windowTitle(), QString("TAVROW (Execution Window) - [No File]"));
   }
 
+  void information_figures() {
+    const struct {
+      const char* in;
+      const char* out;
+    } commas[] = {{"5", "5"}, {"123", "123"}, {"1234", "1,234"}, {"123456", "123,456"},
+                  {"1234567", "1,234,567"}};
+    for (const auto& c : commas) QCOMPARE(StringToNumberWithCommas(c.in), std::string(c.out));
+    Edit()->clear();
+    auto fields = Information_Fields();
+    QCOMPARE(fields.size(), size_t(10));
+    QCOMPARE(fields[0].second, StringToNumberWithCommas(std::to_string(store.current_mem)) + " bytes");
+    QCOMPARE(fields[1], std::make_pair(std::string("Memory limit"), std::string("1,000,000 bytes")));
+    QCOMPARE(fields[2], std::make_pair(std::string("Free buffer"), std::string("100%")));
+    QCOMPARE(fields[3].second, std::string("<none>"));
+    Edit()->setPlainText(QString(2500, 'x'));
+    QCOMPARE(Information_Fields()[2].second, std::string("75%"));
+  }
+
   void layout_on_resize() {
     const struct {
       int width, button, font;
