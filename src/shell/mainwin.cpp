@@ -1,5 +1,5 @@
-// The main window and its commands. Commands of the settings, console printing and find
-// dialogs are not written yet and say so; the help pages likewise.
+// The main window and its commands. Commands of the settings and find dialogs are not
+// written yet and say so; the help pages likewise.
 #include "mainwin.h"
 
 #include <QApplication>
@@ -12,6 +12,10 @@
 #include <QLineEdit>
 #include <QSysInfo>
 #include <QMenuBar>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -347,6 +351,43 @@ void Options_OnChangeFont() {
   shell.hwndEdit->setTabStopDistance(shell.hwndEdit->fontMetrics().averageCharWidth() * 5);
 }
 
+void Print_Console(QPrinter* printer, bool selection) {
+  Console* edit = shell.hwndEdit;
+  QTextDocument* doc = edit->document();
+  QString text = edit->toPlainText();
+  if (selection) {
+    // Whole lines, from the line of the first selected character to that of the last.
+    QTextCursor c = edit->textCursor();
+    int first = doc->findBlock(c.selectionStart()).blockNumber();
+    int last = doc->findBlock(std::max(c.selectionStart(), c.selectionEnd() - 1)).blockNumber();
+    QStringList lines;
+    for (int n = first; n <= last; n++) lines << doc->findBlockByNumber(n).text();
+    text = lines.join('\n');
+  }
+  QTextDocument page;
+  page.setDefaultFont(edit->font());
+  QTextOption option = page.defaultTextOption();
+  option.setTabStopDistance(printer->resolution() / 2.0);
+  page.setDefaultTextOption(option);
+  page.setPlainText(text);
+  printer->setDocName("TAVRO Print Job");
+  page.print(printer);
+}
+
+void File_OnPrint() {
+  QPrinter printer;
+  QPrintDialog dialog(&printer, shell.hwndMain);
+  bool selection = shell.hwndEdit->textCursor().hasSelection();
+  dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+  dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+  dialog.setOption(QAbstractPrintDialog::PrintSelection, selection);
+  if (selection) dialog.setPrintRange(QAbstractPrintDialog::Selection);
+  if (dialog.exec() != QDialog::Accepted) return;
+  QTextCursor kept = shell.hwndEdit->textCursor();
+  Print_Console(&printer, dialog.printRange() == QAbstractPrintDialog::Selection);
+  shell.hwndEdit->setTextCursor(kept);
+}
+
 QString Menu_Text(int id) {
   for (const auto& m : Menus)
     for (const Item& i : m.items)
@@ -440,7 +481,7 @@ void TAVROW_OnCommand(int id) {
       else WriteTheFile("Save");
       break;
     case 105: Save_As(); break;
-    case 106: NotYetImplemented("Print"); break;
+    case 106: File_OnPrint(); break;
     case 107:
       edit->setFocus();
       RunTAVROCode(edit);

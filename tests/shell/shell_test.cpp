@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMenuBar>
@@ -484,6 +485,28 @@ class Shell_Test : public QObject {
     Type_Line("2 + 2;");
     QVERIFY2(Text().endsWith("!Error: load_graph: could not open file\n>\t2 + 2;\n4;\n>\t"),
              qPrintable(Text()));
+  }
+
+  void print_console_to_pdf() {
+    Edit()->setPlainText("first line\nsecond line\nthird line");
+    QTextCursor c = Edit()->textCursor();
+    c.setPosition(3);
+    c.setPosition(14, QTextCursor::KeepAnchor);  // into the second line
+    Edit()->setTextCursor(c);
+    QTemporaryDir dir;
+    for (bool selection : {false, true}) {
+      QPrinter printer;
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      QString file = dir.filePath(selection ? "sel.pdf" : "all.pdf");
+      printer.setOutputFileName(file);
+      Print_Console(&printer, selection);
+      QFile f(file);
+      QVERIFY(f.open(QIODevice::ReadOnly));
+      QByteArray pdf = f.readAll();
+      QVERIFY(pdf.startsWith("%PDF"));
+      QCOMPARE(printer.docName(), QString("TAVRO Print Job"));
+    }
+    QVERIFY(QFileInfo(dir.filePath("sel.pdf")).size() < QFileInfo(dir.filePath("all.pdf")).size());
   }
 
   void print_to_pdf() {
