@@ -1,5 +1,5 @@
-// The main window and its commands. Commands of the settings and find dialogs are not
-// written yet and say so; the help pages likewise.
+// The main window and its commands. Commands of the settings dialogs are not written yet
+// and say so; the help pages likewise.
 #include "mainwin.h"
 
 #include <QApplication>
@@ -30,6 +30,7 @@
 #include "data/manager.h"
 #include "front/bang.h"
 #include "console.h"
+#include "find.h"
 #include "front/interp.h"
 #include "graph/graph.h"
 #include "graphwin.h"
@@ -504,8 +505,8 @@ void TAVROW_OnCommand(int id) {
     case 202: edit->cut(); break;
     case 203: edit->copy(); break;
     case 204: edit->paste(); break;
-    case 206: NotYetImplemented("Find"); break;
-    case 207: NotYetImplemented("Replace"); break;
+    case 206: InitFindReplace(0); break;
+    case 207: InitFindReplace(1); break;
     case 208: Edit_OnDeprompt(); break;
     case 301: Options_OnChangeFont(); break;
     case 302: NotYetImplemented("Record via menu"); break;

@@ -4,6 +4,7 @@
 // (CTest passes its name), so that the interpreter starts fresh.
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -24,6 +25,7 @@
 #include "data/manager.h"
 #include "graph/graph.h"
 #include "shell/console.h"
+#include "shell/find.h"
 #include "shell/graphwin.h"
 #include "shell/mainwin.h"
 #include "shell/shell.h"
@@ -381,6 +383,37 @@ class Shell_Test : public QObject {
     QCOMPARE(fields[3].second, std::string("<none>"));
     Edit()->setPlainText(QString(2500, 'x'));
     QCOMPARE(Information_Fields()[2].second, std::string("75%"));
+  }
+
+  void find_and_replace() {
+    Edit()->setPlainText("abab Ab\nxab");
+    QTextCursor c = Edit()->textCursor();
+    c.setPosition(0);
+    Edit()->setTextCursor(c);
+    auto selection = [] {
+      QTextCursor s = Edit()->textCursor();
+      return std::make_pair(s.selectionStart(), s.selectionEnd());
+    };
+    find_state = {"Ab", "", true, true};
+    QVERIFY(Edit_OnFindNext());
+    QCOMPARE(selection(), std::make_pair(5, 7));
+    boxes.clear();
+    QVERIFY(!Edit_OnFindNext());
+    QCOMPARE(boxes.at(0), std::make_pair(std::string("TAVROW Find"), std::string("No match found")));
+    find_state.match_case = false;
+    find_state.down = false;
+    QVERIFY(Edit_OnFindNext());
+    QCOMPARE(selection(), std::make_pair(2, 4));
+    // Replace All: every match, also one right after a replacement, and no other box.
+    c.setPosition(0);
+    Edit()->setTextCursor(c);
+    find_state = {"ab", "abX", true, true};
+    boxes.clear();
+    Edit_OnFindReplace(true);
+    QCOMPARE(Text(), QString("abXabX Ab\nxabX"));
+    QVERIFY(boxes.empty());
+    TAVROW_OnCommand(207);
+    QVERIFY(shell.hwndMain->findChild<QDialog*>("replace"));
   }
 
   void layout_on_resize() {
