@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "common/errors.h"
 #include "common/globals.h"
 #include "common/host.h"
 #include "data/manager.h"
@@ -251,6 +252,28 @@ void Still_Update(long bytes) { StillRunningUpdate(bytes); }
 
 }  // namespace
 
+namespace {
+
+// The !clear button: the directive written at the end of the console, then run.
+void MenuButtonClear() {
+  mcPutString("\n");
+  mcPutString("!clear");
+  Focus_Console();
+  Post_Command(107);
+}
+
+// The !include button: a file chosen, its directive written in lower case, then run.
+void MenuButtonInclude() {
+  std::string file = shell.choose_file(false);
+  if (file.empty()) return;
+  std::string line = "\n!include " + file;
+  for (char& c : line) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  mcPutString(line.c_str());
+  Post_Command(107);
+}
+
+}  // namespace
+
 void Post_Command(int id) {
   if (shell.hwndMain)
     QMetaObject::invokeMethod(shell.hwndMain, "Command", Qt::QueuedConnection, Q_ARG(int, id));
@@ -466,7 +489,8 @@ void TAVROW_OnCommand(int id) {
       if (b.id != id) continue;
       if (id == 908) Post_Command(108);
       else if (b.command) TAVROW_OnCommand(b.command);
-      else NotYetImplemented(b.text);
+      else if (id == 926) MenuButtonClear();
+      else MenuButtonInclude();
       if (id == 916 || id == 919) Focus_Console();
     }
     return;

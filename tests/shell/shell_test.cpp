@@ -416,6 +416,28 @@ class Shell_Test : public QObject {
     QVERIFY(shell.hwndMain->findChild<QDialog*>("replace"));
   }
 
+  void clear_and_include_buttons() {
+    static std::string dir = "/tmp/tavrow-button-" + std::to_string(QCoreApplication::applicationPid());
+    QDir().mkpath(dir.c_str());
+    {
+      QFile f((dir + "/inc.tvr").c_str());
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("inc := 9;\n");
+    }
+    shell.choose_file = [](bool) { return dir + "/INC.TVR"; };
+    TAVROW_OnCommand(927);
+    Settle();
+    Type_Line("inc;");
+    // The line is written after the prompt's line, in lower case, and runs as the last line.
+    QCOMPARE(Text(), QString(">\t\n!include %1/inc.tvr\n!include %1/inc.tvr completed\n"
+                             ">\tinc;\n9;\n>\t").arg(dir.c_str()));
+    TAVROW_OnCommand(926);
+    Settle();
+    QVERIFY2(Text().contains("9;\n>\t\n!clear\n!clear complete\n"), qPrintable(Text()));
+    QVERIFY(Text().endsWith(">\t"));
+    QDir(dir.c_str()).removeRecursively();
+  }
+
   void layout_on_resize() {
     const struct {
       int width, button, font;
