@@ -36,6 +36,7 @@
 #include "graph/graph.h"
 #include "graphwin.h"
 #include "predef/predef.h"
+#include "settings.h"
 #include "shell.h"
 
 Shell_State shell;
@@ -225,6 +226,7 @@ void Open_File() {
 // Exit: the program ends; inside a run the nested loop that waits ends it.
 void Exit_Command() {
   if (!ClearScreen("Exit")) return;
+  if (iniinfo.found) UpdateIni();
   if (shell.cycles > 0) {
     if (shell.polling > 0 || shell.picking > 0) driver.BreakOutOfProcessing = 5;
     shell.quit_asked = true;
@@ -371,6 +373,7 @@ void Options_OnChangeFont() {
   bool chosen = false;
   QFont font = QFontDialog::getFont(&chosen, shell.hwndEdit->font(), shell.hwndMain);
   if (!chosen) return;
+  iniinfo.font = font.family().toStdString();
   shell.hwndEdit->setFont(font);
   shell.hwndEdit->setTabStopDistance(shell.hwndEdit->fontMetrics().averageCharWidth() * 5);
 }
@@ -536,6 +539,7 @@ void TAVROW_OnCommand(int id) {
     case 302: NotYetImplemented("Record via menu"); break;
     case 303:
       driver.Timing = !driver.Timing;
+      iniinfo.timing = driver.Timing;
       shell.hwndMain->timing_item->setChecked(driver.Timing);
       break;
     case 304: NotYetImplemented("Button Bar"); break;
@@ -584,6 +588,8 @@ bool TAVROW_OnCreate(const std::vector<int>& buttons, const std::vector<std::str
   QFont font = edit->font();
   font.setPixelSize(16);
   font.setStyleHint(QFont::Serif);
+  // The face of the settings; without them the window system's default.
+  if (!iniinfo.font.empty()) font.setFamily(iniinfo.font.c_str());
   edit->setFont(font);
   // A tab stop every 20 dialog units (a dialog unit is a quarter of the average width).
   edit->setTabStopDistance(edit->fontMetrics().averageCharWidth() * 5);
@@ -607,8 +613,8 @@ bool TAVROW_OnCreate(const std::vector<int>& buttons, const std::vector<std::str
     shell.message_box(Box_Icon::error, "Error", text.toLatin1().constData());
     return false;
   }
-  driver.Timing = 0;
-  win->timing_item->setChecked(false);
+  driver.Timing = iniinfo.timing ? 1 : 0;
+  win->timing_item->setChecked(driver.Timing);
   win->resize(800, 600);
   win->show();
   return true;

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "shell/find.h"
 #include "shell/graphwin.h"
 #include "shell/mainwin.h"
+#include "shell/settings.h"
 #include "shell/shell.h"
 #include "surface/surface.h"
 
@@ -436,6 +438,49 @@ class Shell_Test : public QObject {
     QVERIFY2(Text().contains("9;\n>\t\n!clear\n!clear complete\n"), qPrintable(Text()));
     QVERIFY(Text().endsWith(">\t"));
     QDir(dir.c_str()).removeRecursively();
+  }
+
+  void settings_file() {
+    QTemporaryDir dir;
+    std::string ini = dir.filePath("TAVROW.INI").toStdString();
+    {
+      std::ofstream f(ini);
+      f << "[OPTIONS]\r\nFont=Courier\r\nInclude=a.tvr;b.tvr\r\nTiming=1\r\nButtons=7;8;\r\n"
+        << "[Other]\r\nKeep=this\r\n";
+    }
+    // The current directory's file is found when the program's directory has none.
+    QString old = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    QVERIFY(CheckForIni(dir.filePath("no-such-dir/tavrow").toStdString()));
+    QCOMPARE(iniinfo.inifile, std::string("TAVROW.INI"));
+    QDir::setCurrent(old);
+    iniinfo.inifile = ini;
+    ReadIni();
+    QCOMPARE(iniinfo.font, std::string("Courier"));
+    QCOMPARE(iniinfo.include, (std::vector<std::string>{"a.tvr", "b.tvr"}));
+    QCOMPARE(iniinfo.timing, int16_t(1));
+    QCOMPARE(Ini_Button_Ids(), (std::vector<int>{907, 908}));
+    QCOMPARE(iniinfo.maxincludes, int16_t(10));
+    // Written back on Exit: the lists with their semicolons, other sections kept.
+    iniinfo.include = {"c.tvr"};
+    iniinfo.timing = 0;
+    UpdateIni();
+    QCOMPARE(Get_Profile(ini, "OPTIONS", "Include", "?"), std::string("c.tvr;"));
+    QCOMPARE(Get_Profile(ini, "OPTIONS", "Timing", "?"), std::string("0"));
+    QCOMPARE(Get_Profile(ini, "OPTIONS", "Buttons", "?"), std::string("7;8;"));
+    QCOMPARE(Get_Profile(ini, "other", "keep", "?"), std::string("this"));
+    // A work directory without a file: made empty, every setting its default, and it is
+    // the file written back.
+    QString work = dir.filePath("work");
+    QVERIFY(QDir().mkpath(work));
+    QVERIFY(Write_Profile(ini, "INI", "WorkDirectory", work.toStdString()));
+    iniinfo.inifile = ini;
+    ReadIni();
+    QCOMPARE(iniinfo.inifile, (work + "/TAVROW.INI").toStdString());
+    QVERIFY(QFileInfo::exists(work + "/TAVROW.INI"));
+    QCOMPARE(iniinfo.include, (std::vector<std::string>{"tavro.tvr"}));
+    QCOMPARE(Ini_Button_Ids(), Default_Buttons);
+    QCOMPARE(iniinfo.font, std::string("Times New Roman"));
   }
 
   void layout_on_resize() {
