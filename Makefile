@@ -17,9 +17,11 @@ $(BUILD)/build.ninja:
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD)
 
-# The terminal interpreter; the desktop shell (run-shell) is still an empty window.
+# The desktop shell where there is a display (and it was built), else the terminal
+# interpreter.
 run: build
-	@exec $(BUILD)/src/tavro
+	@if { [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; } && [ -x $(BUILD)/src/tavrow ]; then \
+	  exec $(BUILD)/src/tavrow; else exec $(BUILD)/src/tavro; fi
 
 run-shell: build
 	@exec $(BUILD)/src/tavrow

@@ -1,29 +1,21 @@
-// The desktop shell: a Qt 6 window around the interpreter. Later work fills it in;
-// for now it opens an empty console window.
+// The desktop shell tavrow: the main window with its console, and the graph window. The
+// settings file is found (or made) first; without one the shell runs on defaults it
+// cannot save.
 #include <QApplication>
-#include <QMainWindow>
-#include <QPlainTextEdit>
 
-#include "common/host.h"
-
-namespace {
-
-// The credits and the version are in the Help menu's About box.
-const char* About_Text(About topic) {
-  return topic == About::credits ? "Click Help then click About TAVROW to see the credits.\n"
-                                 : "Click Help then click About TAVROW to see the version.\n";
-}
-
-}  // namespace
+#include "mainwin.h"
+#include "settings.h"
+#include "shell.h"
 
 int main(int argc, char** argv) {
-  host.about = About_Text;
   QApplication app(argc, argv);
-  QMainWindow window;
-  window.setWindowTitle("TAVRO");
-  auto* console = new QPlainTextEdit(&window);
-  window.setCentralWidget(console);
-  window.resize(800, 600);
-  window.show();
+  app.setApplicationName("tavrow");
+  Shell_Install_Host();
+  std::string program = QCoreApplication::applicationFilePath().toStdString();
+  if (!CheckForIni(program) && !BrowseCreateIni(program)) return 0;
+  if (iniinfo.found) ReadIni();
+  std::vector<int> buttons = iniinfo.found ? Ini_Button_Ids() : std::vector<int>();
+  std::vector<std::string> includes = iniinfo.found ? iniinfo.include : std::vector<std::string>();
+  if (!TAVROW_OnCreate(buttons, includes)) return 0;
   return app.exec();
 }

@@ -1,0 +1,49 @@
+// The console: the edit control the user types statements into, and the run loop that
+// hands its lines to the driver one statement per cycle; output, prompts, the console
+// limit and the still-running box.
+#pragma once
+
+#include <QPlainTextEdit>
+#include <cstdint>
+
+// The console holds at most this many characters (a line break counts two, as the text
+// is saved) before it is cleared.
+constexpr int Console_Limit = 10000;
+
+class Console : public QPlainTextEdit {
+  Q_OBJECT
+ public:
+  explicit Console(QWidget* parent);
+  // The text length as the limit counts it.
+  int Text_Length() const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+};
+
+// Runs the selection or the last line, or continues a run: 1 when the Run was taken.
+int16_t RunTAVROCode(Console* edit);
+void SendSelectedData(Console* edit);
+int16_t GetNumStatements(const char* line);
+void TrimPromptAndLeadingBlanks(char* line);
+char* TrimTrailingBlanks(char* line);
+void RemoveFirstChar(char* line);
+void WinPrompt(int busy);
+void BufferOverFlow(int flag);
+void Edit_OnDeprompt();
+
+void StillRunningAllocate();
+void StillRunningDeAllocate();
+void StillRunningPopUp();
+void StillRunningUnPopUp();
+void StillRunningUpdate(long bytes);
+
+// The host's console operations.
+void Console_Put_String(const char* text);
+bool Console_Wait_Input();
+void Console_Poll();
+// Sets the cursor shape to what the machine is doing.
+void Console_Cursor();

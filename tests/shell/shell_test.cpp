@@ -1,0 +1,628 @@
+// The desktop shell on the offscreen platform: typing into the console and pressing
+// Enter, selections, continuations, reads, the interrupt, the console limit, the menus,
+// the layout and the graph window. Each test function runs in a process of its own
+// (CTest passes its name), so that the interpreter starts fresh.
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/globals.h"
+#include "common/host.h"
+#include "data/manager.h"
+#include "graph/graph.h"
+#include "shell/console.h"
+#include "shell/find.h"
+#include "shell/graphwin.h"
+#include "shell/mainwin.h"
+#include "shell/settings.h"
+#include "shell/shell.h"
+#include "surface/surface.h"
+
+namespace {
+
+std::vector<std::pair<std::string, std::string>> boxes;  // caption, text
+
+void Record_Box(Box_Icon, const char* caption, const char* text) {
+  boxes.emplace_back(caption, text);
+}
+
+std::string startup_dir;
+
+Console* Edit() { return shell.hwndEdit; }
+QString Text() { return Edit()->toPlainText(); }
+
+std::vector<std::pair<std::string, std::string>> questions;  // caption, text
+bool answer = false;
+
+bool Record_Question(const char* caption, const char* text) {
+  questions.emplace_back(caption, text);
+  return answer;
+}
+
+// Lets the posted Runs of a run go through until nothing is queued.
+void Settle() {
+  for (int i = 0; i < 100000; i++) {
+    QCoreApplication::processEvents();
+    if (!driver.CodeIsWaiting && i > 20) break;
+  }
+}
+
+void Type_Line(const QString& line) {
+  QTest::keyClicks(Edit(), line);
+  QTest::keyClick(Edit(), Qt::Key_Return);
+  Settle();
+}
+
+// Whether a pixel within two of (x, y) is black.
+bool Black_Near(const QImage& image, int x, int y) {
+  for (int dx = -2; dx <= 2; dx++)
+    for (int dy = -2; dy <= 2; dy++)
+      if (image.valid(x + dx, y + dy) && image.pixel(x + dx, y + dy) == qRgb(0, 0, 0))
+        return true;
+  return false;
+}
+
+// Runs f from the event loop of the wait the core is in.
+void Later(std::function<void()> f) { QTimer::singleShot(0, std::move(f)); }
+
+}  // namespace
+
+class Shell_Test : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() {
+    shell.message_box = Record_Box;
+    shell.ask = Record_Question;
+    std::vector<std::string> includes;
+    if (QCoreApplication::arguments().contains("startup_includes")) {
+      // Two start-up files, named in lower case since the lines are lowered.
+      std::string dir = "/tmp/tavrow-startup-" + std::to_string(QCoreApplication::applicationPid());
+      QDir().mkpath(dir.c_str());
+      const char* bodies[2] = {"s1 := 1;\n", "s2 := s1 + 1;\n"};
+      for (int i = 0; i < 2; i++) {
+        std::string name = dir + "/Part" + std::to_string(i) + ".tvr";
+        std::string lower = dir + "/part" + std::to_string(i) + ".tvr";
+        QFile f(lower.c_str());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bodies[i]);
+        includes.push_back(name);
+      }
+      startup_dir = dir;
+    }
+    QVERIFY(TAVROW_OnCreate(Default_Buttons, includes));
+    if (!includes.empty()) {
+      QVERIFY(Edit()->textCursor().hasSelection());
+      QCOMPARE(Edit()->textCursor().selectedText(),
+               QString("!include %1/part0.tvr\u2029!include %1/part1.tvr\u2029")
+                   .arg(startup_dir.c_str()));
+    }
+    Settle();
+    if (includes.empty()) QCOMPARE(Text(), QString(">\t"));
+  }
+
+  void startup_includes() {
+    Type_Line("s2;");
+    QVERIFY2(Text().endsWith(">\ts2;\n2;\n>\t"), qPrintable(Text()));
+    QDir(startup_dir.c_str()).removeRecursively();
+  }
+
+  void statement_helpers() {
+    const struct {
+      const char* line;
+      int count;
+    } counts[] = {{"x := 1; y := 2;\n", 2}, {"x := 1; y := 2\n", 2}, {"x := 1; $ note\n", 2},
+                  {"print(\"a;b\");\n", 1}, {"!ids; x;\n", 1},      {"x\n", 1}};
+    for (const auto& c : counts) QCOMPARE(GetNumStatements(c.line), c.count);
+    const struct {
+      const char* in;
+      const char* out;
+    } trims[] = {{">\tx;\n", "x;\n"},       {">>\tx;\n", "x;\n"},     {"?  5\n", "5\n"},
+                 {"??\t\tx\n", "\tx\n"},    {"?>          x\n", "  x\n"},
+                 {"  > x\n", "  > x\n"},    {">\n", "\n"},            {"x;  \t \n", "x;\n"},
+                 {" \n", " \n"}};
+    for (const auto& t : trims) {
+      char line[64];
+      strcpy(line, t.in);
+      TrimPromptAndLeadingBlanks(line);
+      TrimTrailingBlanks(line);
+      QCOMPARE(QString(line), QString(t.out));
+    }
+  }
+
+  void enter_runs_the_last_line() {
+    Type_Line("x := 2 + 3; x; x * 2;");
+    QCOMPARE(Text(), QString(">\tx := 2 + 3; x; x * 2;\n5;\n10;\n>\t"));
+    // An error ends its statement; the next line runs as usual.
+    Type_Line("1 / 0;");
+    Type_Line("x;");
+    QVERIFY2(Text().contains("!Error: Divide by zero"), qPrintable(Text()));
+    QVERIFY(Text().endsWith(">\tx;\n5;\n>\t"));
+    // Enter away from the end of the text is a line break and runs nothing.
+    QTextCursor c = Edit()->textCursor();
+    c.setPosition(1);
+    Edit()->setTextCursor(c);
+    QString before = Text();
+    QTest::keyClick(Edit(), Qt::Key_Return);
+    QCOMPARE(Text(), before.left(1) + "\n" + before.mid(1));
+  }
+
+  void selection_of_three_lines() {
+    Edit()->setPlainText("a := 1;\n>\tb := a + 1;   \n\na + b; b;\n>\t");
+    QTextCursor c = Edit()->textCursor();
+    c.setPosition(0);
+    c.setPosition(Text().indexOf("b;\n") + 3, QTextCursor::KeepAnchor);
+    Edit()->setTextCursor(c);
+    TAVROW_OnCommand(907);  // the Run button
+    Settle();
+    QCOMPARE(Text(), QString("a := 1;\n>\tb := a + 1;   \n\na + b; b;\n>\t\n"
+                             ">\ta := 1;\n>\tb := a + 1;\n>\t\n>\ta + b; b;\n3;\n2;\n>\t"));
+  }
+
+  void continuation_and_read() {
+    // The cycle waits for the rest of the statement in a nested loop; it is typed there.
+    Later([] {
+      QVERIFY(Text().endsWith(">\ty := [1,\n>>\t"));
+      QTest::keyClicks(Edit(), "2]; y;");
+      QTest::keyClick(Edit(), Qt::Key_Return);
+    });
+    Type_Line("y := [1,");
+    QVERIFY2(Text().endsWith(">>\t2]; y;\n[1, 2];\n>\t"), qPrintable(Text()));
+    // The read waits in a nested loop; the answer is typed there.
+    Later([] {
+      QVERIFY(Text().endsWith(">\tread z;\n?\t"));
+      QTest::keyClicks(Edit(), "6 * 7;");
+      QTest::keyClick(Edit(), Qt::Key_Return);
+    });
+    Type_Line("read z;");
+    Type_Line("z + 1;");
+    QVERIFY2(Text().endsWith(">\tread z;\n?\t6 * 7;\n>\tz + 1;\n43;\n>\t"), qPrintable(Text()));
+    // The rest of an unfinished read comes after "??".
+    Later([] {
+      Later([] {
+        QVERIFY(Text().endsWith("?\t[z,\n??\t"));
+        QTest::keyClicks(Edit(), "z];");
+        QTest::keyClick(Edit(), Qt::Key_Return);
+      });
+      QTest::keyClicks(Edit(), "[z,");
+      QTest::keyClick(Edit(), Qt::Key_Return);
+    });
+    Type_Line("read w;");
+    Type_Line("w;");
+    QVERIFY2(Text().endsWith(">\tread w;\n?\t[z,\n??\tz];\n>\tw;\n[42, 42];\n>\t"),
+             qPrintable(Text()));
+  }
+
+  void interrupt_from_the_command() {
+    QString figures[3];
+    bool nested = false;
+    QTimer poll;
+    poll.setInterval(0);
+    connect(&poll, &QTimer::timeout, [&] {
+      if (!driver.still_running || !shell.still_figures[2]) return;
+      for (int i = 0; i < 3; i++) figures[i] = shell.still_figures[i]->text();
+      // Enter while the statement runs is kept for later, never a nested cycle.
+      int cycles = shell.cycles;
+      QTest::keyClick(Edit(), Qt::Key_Return);
+      nested = shell.cycles != cycles;
+      QTest::mouseClick(shell.hwndMain->findChild<QPushButton*>("button_908"), Qt::LeftButton);
+      poll.stop();
+    });
+    poll.start();
+    Type_Line("x := 0; while true do x := x + 1; y := [x]; end; print(\"same line\");");
+    QVERIFY(!nested);
+    QCOMPARE(figures[0], QString::number(store.max_mem));
+    QVERIFY(figures[1].toLong() > 0 && figures[2].toLong() > 0);
+    QCOMPARE(Text().count("same line"), 1);
+    QVERIFY(!shell.hwndStillRunning);
+    Type_Line("x > 0;");
+    // The prompt, the interrupt, the prompt; then the Enter kept for later ran the empty
+    // last line.
+    QVERIFY2(Text().endsWith(">\t\nINTERRUPT\n>\t\n>\tx > 0;\ntrue;\n>\t"), qPrintable(Text()));
+    // At rest the Interrupt command does nothing.
+    TAVROW_OnCommand(108);
+    QCOMPARE(int(driver.BreakOutOfProcessing), 0);
+  }
+
+  void console_overflow() {
+    boxes.clear();
+    static QTemporaryDir dir;
+    static QString saved = dir.filePath("console.txt");
+    shell.choose_file = [](bool save) { return save ? saved.toStdString() : std::string(); };
+    Type_Line("for i in [1 .. 300] do print(\"0123456789012345678901234567890123456789\"); end;");
+    QCOMPARE(boxes.size(), size_t(1));
+    QCOMPARE(boxes[0].first, std::string("Window about to overflow."));
+    QCOMPARE(boxes[0].second,
+             std::string("The window buffer is about to overflow.\nSave it before I erase it "
+                         "to make room for more output."));
+    // Save As kept the text up to the overflow, lines ending with CR LF.
+    QFile f(saved);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QByteArray kept = f.readAll();
+    QVERIFY(kept.startsWith(">\tfor i in [1 .. 300] do"));
+    QVERIFY(kept.contains("\r\n\"0123456789012345678901234567890123456789\";\r\n"));
+    QVERIFY(!kept.contains("\n\"0123456789012345678901234567890123456789\";\n"));
+    QVERIFY(kept.size() <= Console_Limit);
+    QVERIFY(kept.size() > Console_Limit - 50);
+    QVERIFY(Edit()->Text_Length() <= Console_Limit);
+    // Output goes on a character at a time: the console was cleared within a line.
+    QString first = Text().section('\n', 0, 0);
+    QVERIFY(!Text().contains("for i"));
+    QVERIFY2(QString("\"0123456789012345678901234567890123456789\";").endsWith(first),
+             qPrintable(first));
+    QVERIFY(Text().endsWith("0123456789\";\n>\t"));
+    QCOMPARE(shell.hwndMain->windowTitle(), QString("TAVROW (Execution Window) - [No File]"));
+    Type_Line("7;");
+    QVERIFY(Text().endsWith(">\t7;\n7;\n>\t"));
+  }
+
+  void menus_and_commands() {
+    const std::vector<std::vector<int>> order = {
+        {101, 102, 103, 104, 105, 0, 106, 0, 111, 107, 108, 0, 109},
+        {201, 202, 203, 204, 0, 206, 207, 0, 208},
+        {302, 0, 301, 303, 304, 305, 0, 306},
+        {401, 403, 402, 0, 404},
+        {501, 502, 503, 0, 504}};
+    QList<QAction*> menus = shell.hwndMain->menuBar()->actions();
+    QCOMPARE(menus.size(), 5);
+    for (int m = 0; m < 5; m++) {
+      std::vector<int> ids;
+      for (QAction* a : menus[m]->menu()->actions()) ids.push_back(a->isSeparator() ? 0 : a->data().toInt());
+      QCOMPARE(ids, order[m]);
+    }
+    QCOMPARE(Menu_Text(201), QString("&Undo\tCtrl+Z"));
+    QCOMPARE(Menu_Text(207), QString("Find/&Replace..."));
+    boxes.clear();
+    TAVROW_OnCommand(101);
+    TAVROW_OnCommand(302);
+    TAVROW_OnCommand(504);
+    QCOMPARE(boxes[0], std::make_pair(std::string("Multiple Windows"),
+                                      std::string("Multiple Windows not yet implemented.")));
+    QCOMPARE(boxes[1].second, std::string("Record via menu not yet implemented."));
+    QCOMPARE(boxes[2].first, std::string("About TAVROW"));
+    // Timing and its check mark.
+    TAVROW_OnCommand(919);
+    QVERIFY(driver.Timing && shell.hwndMain->timing_item->isChecked());
+    TAVROW_OnCommand(303);
+    QVERIFY(!driver.Timing && !shell.hwndMain->timing_item->isChecked());
+    // The default buttons, in order.
+    QStringList texts;
+    for (QPushButton* b : shell.hwndMain->hwndMenuButton) texts << b->text();
+    QCOMPARE(texts.join(","), QString("Open,Save,Print,Run,Interrupt,Undo,Cut,Copy,Paste,Exit"));
+    // Deprompt; before it nothing can be undone.
+    Edit()->setPlainText(">\ta;\n>>  b;\n c;");
+    boxes.clear();
+    TAVROW_OnCommand(910);
+    TAVROW_OnCommand(501);
+    QCOMPARE(boxes.size(), size_t(2));
+    QCOMPARE(boxes[0], std::make_pair(std::string("Undo Notification"),
+                                      std::string("Nothing to undo.")));
+    QCOMPARE(boxes[1].second, std::string("The help pages (tavrow.hlp) are not written yet."));
+    Edit()->selectAll();
+    TAVROW_OnCommand(208);
+    QCOMPARE(Text(), QString("a;\nb;\n c;"));
+    TAVROW_OnCommand(201);
+    QCOMPARE(Text(), QString(">\ta;\n>>  b;\n c;"));
+  }
+
+  void close_is_exit_and_asks_first() {
+    Type_Line("1;");
+    QVERIFY(Edit()->document()->isModified());
+    answer = false;
+    QVERIFY(!shell.hwndMain->close());
+    QCOMPARE(questions.size(), size_t(1));
+    QCOMPARE(questions[0], std::make_pair(std::string("Exit"),
+                                          std::string("Screen has been changed.\nClear screen "
+                                                      "and lose your changes?")));
+    QCOMPARE(Text(), QString(">\t1;\n1;\n>\t"));
+    // Close clears the console after the same question, and prompts.
+    answer = true;
+    TAVROW_OnCommand(902);
+    QCOMPARE(questions.size(), size_t(2));
+    QCOMPARE(questions[1].first, std::string("Close"));
+    QCOMPARE(Text(), QString(">\t"));
+  }
+
+  void save_and_open() {
+    static QTemporaryDir dir;
+    static std::string chosen;
+    shell.choose_file = [](bool) { return chosen; };
+    chosen = dir.filePath("session.txt").toStdString();
+    Type_Line("1 + 1;");
+    TAVROW_OnCommand(904);  // Save As
+    QCOMPARE(shell.hwndMain->windowTitle(), QString("TAVROW (Execution Window) - [session.txt]"));
+    QVERIFY(!Edit()->document()->isModified());
+    Type_Line("3;");
+    TAVROW_OnCommand(903);  // Save, to the same file
+    answer = false;
+    questions.clear();
+    TAVROW_OnCommand(901);  // Open: nothing changed, so nothing asked
+    QVERIFY(questions.empty());
+    QCOMPARE(Text(), QString(">\t1 + 1;\n2;\n>\t3;\n3;\n>\t"));
+    QVERIFY(!Edit()->document()->isModified());
+    // A file beyond the console's limit is refused.
+    chosen = dir.filePath("big.txt").toStdString();
+    {
+      QFile f(chosen.c_str());
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(QByteArray(10001, 'x'));
+    }
+    boxes.clear();
+    TAVROW_OnCommand(102);
+    QCOMPARE(boxes.size(), size_t(1));
+    QCOMPARE(boxes[0], std::make_pair(std::string("File Too Big"),
+                                      std::string("File length (10001) exceeds maximum of 10000.")));
+    QCOMPARE(shell.hwndMain->windowTitle(), QString("TAVROW (Execution Window) - [No File]"));
+  }
+
+  void information_figures() {
+    const struct {
+      const char* in;
+      const char* out;
+    } commas[] = {{"5", "5"}, {"123", "123"}, {"1234", "1,234"}, {"123456", "123,456"},
+                  {"1234567", "1,234,567"}};
+    for (const auto& c : commas) QCOMPARE(StringToNumberWithCommas(c.in), std::string(c.out));
+    Edit()->clear();
+    auto fields = Information_Fields();
+    QCOMPARE(fields.size(), size_t(10));
+    QCOMPARE(fields[0].second, StringToNumberWithCommas(std::to_string(store.current_mem)) + " bytes");
+    QCOMPARE(fields[1], std::make_pair(std::string("Memory limit"), std::string("1,000,000 bytes")));
+    QCOMPARE(fields[2], std::make_pair(std::string("Free buffer"), std::string("100%")));
+    QCOMPARE(fields[3].second, std::string("<none>"));
+    Edit()->setPlainText(QString(2500, 'x'));
+    QCOMPARE(Information_Fields()[2].second, std::string("75%"));
+  }
+
+  void find_and_replace() {
+    Edit()->setPlainText("abab Ab\nxab");
+    QTextCursor c = Edit()->textCursor();
+    c.setPosition(0);
+    Edit()->setTextCursor(c);
+    auto selection = [] {
+      QTextCursor s = Edit()->textCursor();
+      return std::make_pair(s.selectionStart(), s.selectionEnd());
+    };
+    find_state = {"Ab", "", true, true};
+    QVERIFY(Edit_OnFindNext());
+    QCOMPARE(selection(), std::make_pair(5, 7));
+    boxes.clear();
+    QVERIFY(!Edit_OnFindNext());
+    QCOMPARE(boxes.at(0), std::make_pair(std::string("TAVROW Find"), std::string("No match found")));
+    find_state.match_case = false;
+    find_state.down = false;
+    QVERIFY(Edit_OnFindNext());
+    QCOMPARE(selection(), std::make_pair(2, 4));
+    // Replace All: every match, also one right after a replacement, and no other box.
+    c.setPosition(0);
+    Edit()->setTextCursor(c);
+    find_state = {"ab", "abX", true, true};
+    boxes.clear();
+    Edit_OnFindReplace(true);
+    QCOMPARE(Text(), QString("abXabX Ab\nxabX"));
+    QVERIFY(boxes.empty());
+    TAVROW_OnCommand(207);
+    QVERIFY(shell.hwndMain->findChild<QDialog*>("replace"));
+  }
+
+  void clear_and_include_buttons() {
+    static std::string dir = "/tmp/tavrow-button-" + std::to_string(QCoreApplication::applicationPid());
+    QDir().mkpath(dir.c_str());
+    {
+      QFile f((dir + "/inc.tvr").c_str());
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("inc := 9;\n");
+    }
+    shell.choose_file = [](bool) { return dir + "/INC.TVR"; };
+    TAVROW_OnCommand(927);
+    Settle();
+    Type_Line("inc;");
+    // The line is written after the prompt's line, in lower case, and runs as the last line.
+    QCOMPARE(Text(), QString(">\t\n!include %1/inc.tvr\n!include %1/inc.tvr completed\n"
+                             ">\tinc;\n9;\n>\t").arg(dir.c_str()));
+    TAVROW_OnCommand(926);
+    Settle();
+    QVERIFY2(Text().contains("9;\n>\t\n!clear\n!clear complete\n"), qPrintable(Text()));
+    QVERIFY(Text().endsWith(">\t"));
+    QDir(dir.c_str()).removeRecursively();
+  }
+
+  void settings_file() {
+    QTemporaryDir dir;
+    std::string ini = dir.filePath("TAVROW.INI").toStdString();
+    {
+      std::ofstream f(ini);
+      f << "[OPTIONS]\r\nFont=Courier\r\nInclude=a.tvr;b.tvr\r\nTiming=1\r\nButtons=7;8;\r\n"
+        << "[Other]\r\nKeep=this\r\n";
+    }
+    // The current directory's file is found when the program's directory has none.
+    QString old = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    QVERIFY(CheckForIni(dir.filePath("no-such-dir/tavrow").toStdString()));
+    QCOMPARE(iniinfo.inifile, std::string("TAVROW.INI"));
+    QDir::setCurrent(old);
+    iniinfo.inifile = ini;
+    ReadIni();
+    QCOMPARE(iniinfo.font, std::string("Courier"));
+    QCOMPARE(iniinfo.include, (std::vector<std::string>{"a.tvr", "b.tvr"}));
+    QCOMPARE(iniinfo.timing, int16_t(1));
+    QCOMPARE(Ini_Button_Ids(), (std::vector<int>{907, 908}));
+    QCOMPARE(iniinfo.maxincludes, int16_t(10));
+    // Written back on Exit: the lists with their semicolons, other sections kept.
+    iniinfo.include = {"c.tvr"};
+    iniinfo.timing = 0;
+    UpdateIni();
+    QCOMPARE(Get_Profile(ini, "OPTIONS", "Include", "?"), std::string("c.tvr;"));
+    QCOMPARE(Get_Profile(ini, "OPTIONS", "Timing", "?"), std::string("0"));
+    QCOMPARE(Get_Profile(ini, "OPTIONS", "Buttons", "?"), std::string("7;8;"));
+    QCOMPARE(Get_Profile(ini, "other", "keep", "?"), std::string("this"));
+    // A work directory without a file: made empty, every setting its default, and it is
+    // the file written back.
+    QString work = dir.filePath("work");
+    QVERIFY(QDir().mkpath(work));
+    QVERIFY(Write_Profile(ini, "INI", "WorkDirectory", work.toStdString()));
+    iniinfo.inifile = ini;
+    ReadIni();
+    QCOMPARE(iniinfo.inifile, (work + "/TAVROW.INI").toStdString());
+    QVERIFY(QFileInfo::exists(work + "/TAVROW.INI"));
+    QCOMPARE(iniinfo.include, (std::vector<std::string>{"tavro.tvr"}));
+    QCOMPARE(Ini_Button_Ids(), Default_Buttons);
+    QCOMPARE(iniinfo.font, std::string("Times New Roman"));
+  }
+
+  void layout_on_resize() {
+    const struct {
+      int width, button, font;
+    } cases[] = {{1000, 100, 24}, {300, 30, 10}, {200, 20, 10}};
+    for (const auto& c : cases) {
+      TAVROW_OnSize(c.width, 500);
+      QPushButton* b = shell.hwndMain->hwndMenuButton[3];
+      QCOMPARE(b->geometry(), QRect(3 * c.button, 0, c.button, 20));
+      QCOMPARE(b->font().pixelSize(), c.font);
+      QCOMPARE(Edit()->geometry(), QRect(0, 20, c.width, 480));
+    }
+  }
+
+  void graph_window_picture() {
+    const char* program = "move(0, 15); draw(40, 15); draw(300, 200); move(10, 300); "
+                          "textout(\"TAVRO\"); rectangle(200, 100, 260, 150);";
+    Type_Line(program);
+    QVERIFY2(!Text().contains("Error"), qPrintable(Text()));
+    QTemporaryDir dir;
+    QString file = dir.filePath("prog.tvr"), png = dir.filePath("p.png");
+    {
+      QFile f(file);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(program);
+      f.write("\n");
+    }
+    QProcess tavro;
+    tavro.setStandardInputFile(QProcess::nullDevice());
+    tavro.start(TAVRO_BIN, {"--png", png, file});
+    QVERIFY(tavro.waitForFinished(60000));
+    QImage expected(png);
+    QVERIFY(!expected.isNull());
+    Graph_Canvas* canvas = shell.hwndGraph->canvas;
+    QCOMPARE(canvas->size(), QSize(640, 480));
+    QImage shown = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown, expected.convertToFormat(QImage::Format_RGB32));
+  }
+
+  void graph_window_resize_keeps_the_user_window() {
+    Type_Line("scale(0, 1, 0, 1); move(0, 0); draw(1, 1);");
+    QVERIFY2(!Text().contains("Error"), qPrintable(Text()));
+    Graph_Canvas* canvas = shell.hwndGraph->canvas;
+    for (QSize size : {QSize(200, 100), QSize(333, 444)}) {
+      canvas->resize(size);
+      QCoreApplication::processEvents();
+      const QImage& image = Surface_Image();
+      QCOMPARE(image.size(), size);
+      QVERIFY(Black_Near(image, 0, size.height() - 1));
+      QVERIFY(Black_Near(image, size.width() - 1, 0));
+      QVERIFY(!Black_Near(image, 0, 0));
+    }
+    // Reset graphics: one unit per pixel and an empty picture.
+    shell.hwndGraph->Command(106);
+    QVERIFY(!Black_Near(Surface_Image(), 0, Surface_Image().height() - 1));
+    QTest::mouseMove(canvas, QPoint(10, 20));
+    QCOMPARE(shell.hwndGraph->windowTitle(),
+             QString::asprintf("TAVROW Graph Window  (%3.3f,%3.3f)", 10.0, User_Y(20)));
+  }
+
+  void get_coord_picks_a_point() {
+    Graph_Canvas* canvas = shell.hwndGraph->canvas;
+    Later([canvas] {
+      QVERIFY(graph_model.Cross_On);
+      QVERIFY(!Edit()->isEnabled());
+      QCOMPARE(canvas->cursor().shape(), Qt::CrossCursor);
+      QTest::mouseMove(canvas, QPoint(100, 200));
+      // An arrow key first only sets the step; each further press moves one more.
+      for (int i = 0; i < 4; i++) QTest::keyClick(canvas, Qt::Key_Right);
+      QTest::keyClick(canvas, 'q');
+    });
+    Type_Line("p := get_coord(); p(1) - 100.0; p(3);");
+    QVERIFY2(Text().endsWith("3.000;\n\"q\";\n>\t"), qPrintable(Text()));
+    QVERIFY(Edit()->isEnabled());
+  }
+
+  void graph_files_and_inserted_text() {
+    Type_Line("move(10, 10); draw(100, 100);");
+    Insert_Graph_Text(300, 200, "Hi");
+    QImage drawn = Surface_Image().copy();
+    bool text = false;
+    for (int x = 300; x < 320; x++)
+      for (int y = 185; y < 200; y++) text = text || drawn.pixel(x, y) == qRgb(0, 0, 0);
+    QVERIFY(text);
+    static QTemporaryDir dir;
+    host.graph.file_dialog = [](bool, const char*, char* name, int32_t size) {
+      QByteArray file = QFile::encodeName(dir.filePath("g.tvr"));
+      if (file.size() >= size) return File_Choice::cancelled;
+      strcpy(name, file.constData());
+      return File_Choice::chosen;
+    };
+    shell.hwndGraph->Command(102);
+    shell.hwndGraph->Command(106);
+    QVERIFY(Surface_Image() != drawn);
+    shell.hwndGraph->Command(101);
+    QCOMPARE(Surface_Image(), drawn);
+    // A file that cannot be opened is reported in the console and ends only the command.
+    QVERIFY(QFile::remove(dir.filePath("g.tvr")));
+    shell.hwndGraph->Command(101);
+    QVERIFY2(Text().contains("load_graph: could not open file"), qPrintable(Text()));
+    Type_Line("2 + 2;");
+    QVERIFY2(Text().endsWith("!Error: load_graph: could not open file\n>\t2 + 2;\n4;\n>\t"),
+             qPrintable(Text()));
+  }
+
+  void print_console_to_pdf() {
+    Edit()->setPlainText("first line\nsecond line\nthird line");
+    QTextCursor c = Edit()->textCursor();
+    c.setPosition(3);
+    c.setPosition(14, QTextCursor::KeepAnchor);  // into the second line
+    Edit()->setTextCursor(c);
+    QTemporaryDir dir;
+    for (bool selection : {false, true}) {
+      QPrinter printer;
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      QString file = dir.filePath(selection ? "sel.pdf" : "all.pdf");
+      printer.setOutputFileName(file);
+      Print_Console(&printer, selection);
+      QFile f(file);
+      QVERIFY(f.open(QIODevice::ReadOnly));
+      QByteArray pdf = f.readAll();
+      QVERIFY(pdf.startsWith("%PDF"));
+      QCOMPARE(printer.docName(), QString("TAVRO Print Job"));
+    }
+    QVERIFY(QFileInfo(dir.filePath("sel.pdf")).size() < QFileInfo(dir.filePath("all.pdf")).size());
+  }
+
+  void print_to_pdf() {
+    QTemporaryDir dir;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("g.pdf"));
+    printer.setCopyCount(3);
+    Print_Graph(&printer);
+    QFile f(dir.filePath("g.pdf"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QByteArray pdf = f.readAll();
+    QVERIFY(pdf.startsWith("%PDF"));
+    QCOMPARE(pdf.count("/Type /Page\n") + pdf.count("/Type /Page "), qsizetype(3));
+  }
+};
+
+QTEST_MAIN(Shell_Test)
+#include "shell_test.moc"
