@@ -833,7 +833,8 @@ constexpr Kinds Elem = Value | Of(Ref);  // tuples of references are assignment 
 constexpr Kinds Chain =
     Of(Code) | Of(Join) | Of(Push_Label) | Of(Push_Const) | Of(Source) | Nil_Only;
 constexpr Kinds Hash_Node = Of(HTree) | Of(List) | Elem;  // a List is a bin of equal hashes
-constexpr Kinds Array_Entry = Elem | Of(Set_Array) | Of(Tuple_Array);
+// Arrays are also the work tables of the built-ins, which may hold lists.
+constexpr Kinds Array_Entry = Elem | Of(Set_Array) | Of(Tuple_Array) | Of(List);
 
 // Calls f(field, target, allowed) for each reference the marker follows in a block. A fresh
 // block holds OM or Nil in its references, so those are allowed where it starts with them.
