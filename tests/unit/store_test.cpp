@@ -374,6 +374,8 @@ TEST_F(Store, TheVerifierCatchesBrokenReferences) {
   IPtr* old_top = machine.Top;
   IPtr* head = Push_Slot();
   IPtr* big = Push_Slot();
+  IPtr* binding = Push_Slot();
+  *binding = New_Block(Assoc, 0);
   *head = New_List(New_Integer(1), Nil);
   B(*head)->list.next = New_List(New_Integer(2), Nil);
   *big = New_Block(Tuple_Array, 9000);
@@ -400,7 +402,7 @@ TEST_F(Store, TheVerifierCatchesBrokenReferences) {
       {in_head, *big + 4, list + "no block start"},
       {in_big, cell + 4, array + "no block start"},
       {in_big, free_block, array + "a free block"},
-      {in_big, Nil, array + "List"},
+      {in_big, *binding, array + "Assoc"},
   };
   for (const Row& r : rows) {
     IPtr saved;
