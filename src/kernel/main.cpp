@@ -215,7 +215,9 @@ class Tavro_Interpreter : public xeus::xinterpreter {
       while (!error_text.empty() && error_text[0] == '\n') error_text.erase(0, 1);
       std::vector<std::string> trace = Lines_Of(error_text);
       publish_execution_error(ename, error_text, trace);
-      return xeus::create_error_reply(ename, error_text, trace);
+      // Built here: this xeus's create_error_reply exchanges ename and evalue.
+      return nl::json{{"status", "error"}, {"ename", ename}, {"evalue", error_text},
+                      {"traceback", trace}};
     }
     if (!result.empty()) {
       while (!result.empty() && result.back() == '\n') result.pop_back();
@@ -393,6 +395,7 @@ int main(int argc, char** argv) {
   xeus::xconfiguration config = xeus::load_configuration(connection);
   auto context = xeus::make_context<zmq::context_t>();
   auto interpreter = std::make_unique<Tavro_Interpreter>();
+  xeus::register_interpreter(interpreter.get());  // for blocking_input_request
   xeus::xkernel k(config, xeus::get_user_name(), std::move(context), std::move(interpreter),
                   xeus::make_xserver_zmq);
   k.start();
