@@ -125,6 +125,21 @@ if disp:
     with open(os.path.join(work, "t.png"), "rb") as f:
         check(f.read() == png, "the kernel's picture is the one tavro --png draws")
 
+# The example notebook of the manual runs with nbclient, every cell without an error, the
+# drawing cell with its picture.
+try:
+    import nbclient, nbformat
+except ImportError:
+    nbclient = None
+if nbclient:
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "kernel",
+                        "example.ipynb")
+    nb = nbformat.read(path, as_version=4)
+    nbclient.NotebookClient(nb, timeout=60, kernel_name="tavro").execute()
+    outputs = [o for c in nb.cells if c.cell_type == "code" for o in c.outputs]
+    check(not [o for o in outputs if o.output_type == "error"], "the example notebook runs")
+    check([o for o in outputs if "image/png" in o.get("data", {})], "its picture is shown")
+
 if failures:
     sys.exit(1)
 print("kernel session: all checks passed")
