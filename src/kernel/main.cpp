@@ -213,6 +213,7 @@ class Tavro_Interpreter : public xeus::xinterpreter {
     }
     if (!ename.empty()) {
       while (!error_text.empty() && error_text[0] == '\n') error_text.erase(0, 1);
+      while (error_text.size() > 1 && error_text.ends_with("\n\n")) error_text.pop_back();
       std::vector<std::string> trace = Lines_Of(error_text);
       publish_execution_error(ename, error_text, trace);
       // Built here: this xeus's create_error_reply exchanges ename and evalue.

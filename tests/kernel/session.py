@@ -112,8 +112,17 @@ check(len(disp) == 1 and "image/png" in disp[0], "a drawing cell shows a picture
 reply, out, res, err, disp2 = run("x;")
 check(not disp2, "a cell that draws nothing shows no picture")
 
+# A restart begins a fresh interpreter; a shutdown request ends the process.
+km.restart_kernel(now=False)
+kc.wait_for_ready(timeout=30)
+reply, out, res, err, _ = run("x;")
+check(res == ["OM;"],
+      "a restart forgets the variables: %r %r" % (reply, res))
+reply, out, res, err, _ = run("1 + 1;")
+check(res == ["2;"], "the restarted kernel runs cells: %r" % res)
 kc.stop_channels()
 km.shutdown_kernel(now=False)
+check(not km.is_alive(), "shutdown_request ends the kernel")
 
 if disp:
     png = base64.b64decode(disp[0]["image/png"])
