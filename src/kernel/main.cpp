@@ -299,13 +299,14 @@ QImage Logo(int size) {
   return img;
 }
 
-// Writes the kernelspec (kernel.json and the logos) under dir/share/jupyter/kernels/tavro.
-int Install(const std::string& prefix) {
+// Writes the kernelspec (kernel.json and the logos) in data/kernels/tavro, data being a
+// Jupyter data directory.
+int Install(const std::string& data) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
   if (ec) self = fs::absolute("tavro-kernel");
-  fs::path dir = fs::path(prefix) / "share/jupyter/kernels/tavro";
+  fs::path dir = fs::path(data) / "kernels/tavro";
   fs::create_directories(dir, ec);
   nl::json spec = {{"argv", {self.string(), "-f", "{connection_file}"}},
                    {"display_name", "TAVRO"},
@@ -324,11 +325,14 @@ int Install(const std::string& prefix) {
   return 0;
 }
 
+// The user's Jupyter data directory, where Jupyter looks for it.
 std::string User_Data_Dir() {
+  const char* jupyter = getenv("JUPYTER_DATA_DIR");
+  if (jupyter && *jupyter) return jupyter;
   const char* xdg = getenv("XDG_DATA_HOME");
-  if (xdg && xdg[0] == '/') return std::string(xdg) + "/..";
+  if (xdg && xdg[0] == '/') return std::string(xdg) + "/jupyter";
   const char* home = getenv("HOME");
-  return std::string(home ? home : ".") + "/.local";
+  return std::string(home ? home : ".") + "/.local/share/jupyter";
 }
 
 void Usage(FILE* f) {
@@ -338,7 +342,8 @@ void Usage(FILE* f) {
       "The TAVRO kernel for Jupyter: started by a Jupyter front end with a connection file.\n"
       "\n"
       "  --install          write the kernelspec (kernel.json and the logos) for this\n"
-      "                     program: with --user in ~/.local/share/jupyter/kernels/tavro,\n"
+      "                     program: with --user in the user's Jupyter data directory\n"
+      "                     (default ~/.local/share/jupyter/kernels/tavro),\n"
       "                     with --prefix DIR in DIR/share/jupyter/kernels/tavro\n"
       "                     (default /usr/local)\n"
       "  -h, --help         show this help and exit\n"
@@ -361,10 +366,11 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (!strcmp(a, "--install")) {
-      std::string prefix = "/usr/local";
-      if (i + 1 < argc && !strcmp(argv[i + 1], "--user")) prefix = User_Data_Dir();
-      else if (i + 2 < argc && !strcmp(argv[i + 1], "--prefix")) prefix = argv[i + 2];
-      return Install(prefix);
+      std::string data = "/usr/local/share/jupyter";
+      if (i + 1 < argc && !strcmp(argv[i + 1], "--user")) data = User_Data_Dir();
+      else if (i + 2 < argc && !strcmp(argv[i + 1], "--prefix"))
+        data = std::string(argv[i + 2]) + "/share/jupyter";
+      return Install(data);
     }
     if (!strcmp(a, "-f") && i + 1 < argc) {
       connection = argv[++i];
