@@ -72,7 +72,14 @@ struct Interrupts_Held {
   ~Interrupts_Held() { pthread_sigmask(SIG_SETMASK, &old, nullptr); }
 };
 
-void Put_String(const char* s) { cell.out += s; }
+void Flush_Stream();
+
+// A long run's output is sent as it grows, so that the front end shows it and the kernel
+// does not keep it all.
+void Put_String(const char* s) {
+  cell.out += s;
+  if (cell.out.size() > 65536) Flush_Stream();
+}
 
 void Message_Box(const char* text, const char* caption) {
   cell.out += caption;
@@ -96,14 +103,15 @@ size_t Line_End(const std::string& s, size_t from) {
   return e + 1;
 }
 
-// The data of a read, asked of the front end with the console's prompt.
+// The data of a read, asked of the front end with the console's prompt ("?" for readf too).
 bool Ask_Input() {
   if (!cell.allow_stdin) return false;
   Flush_Stream();
   std::string answer;
   {
     Interrupts_Held held;
-    answer = xeus::blocking_input_request(Prompt_Word(0), false);
+    std::string prompt = Prompt_Word(0);
+    answer = xeus::blocking_input_request(prompt.empty() ? "?" : prompt, false);
   }
   cell.text += answer;
   cell.text += '\n';
@@ -130,9 +138,9 @@ bool Wait_Input() {
 }
 
 const char* About_Text(About topic) {
-  return topic == About::credits
-             ? "TAVRO " TAVRO_VERSION ": the credits are in the manual (man tavro).\n"
-             : "TAVRO version " TAVRO_VERSION ", Jupyter kernel.\n";
+  return topic == About::credits ? "TAVRO " TAVRO_VERSION
+                                   ": the credits are in the manual (man tavro).\n"
+                                 : "TAVRO version " TAVRO_VERSION ", Jupyter kernel.\n";
 }
 
 void No_System() { cell.out += "!system: a notebook has no shell to start\n"; }
@@ -157,7 +165,7 @@ std::vector<std::string> Lines_Of(const std::string& text) {
   return lines;
 }
 
-// The word before the cursor, and whether a "!" stands before it (a directive).
+// Where the word that ends at end begins.
 size_t Word_Start(const std::string& code, size_t end) {
   size_t s = end;
   while (s > 0 && (isalnum(static_cast<unsigned char>(code[s - 1])) || code[s - 1] == '_')) s--;
@@ -167,8 +175,8 @@ size_t Word_Start(const std::string& code, size_t end) {
 class Tavro_Interpreter : public xeus::xinterpreter {
   void configure_impl() override {}
 
-  nl::json execute_request_impl(int count, const std::string& code, bool silent, bool,
-                                nl::json, bool allow_stdin) override {
+  nl::json execute_request_impl(int count, const std::string& code, bool silent, bool, nl::json,
+                                bool allow_stdin) override {
     cell = Cell{};
     cell.text = code;
     if (!cell.text.empty() && cell.text.back() != '\n') cell.text += '\n';
@@ -217,8 +225,8 @@ class Tavro_Interpreter : public xeus::xinterpreter {
       std::vector<std::string> trace = Lines_Of(error_text);
       publish_execution_error(ename, error_text, trace);
       // Built here: this xeus's create_error_reply exchanges ename and evalue.
-      return nl::json{{"status", "error"}, {"ename", ename}, {"evalue", error_text},
-                      {"traceback", trace}};
+      return nl::json{
+          {"status", "error"}, {"ename", ename}, {"evalue", error_text}, {"traceback", trace}};
     }
     if (!result.empty()) {
       while (!result.empty() && result.back() == '\n') result.pop_back();
@@ -273,9 +281,9 @@ class Tavro_Interpreter : public xeus::xinterpreter {
   }
 
   nl::json kernel_info_request_impl() override {
-    return xeus::create_info_reply(
-        "5.3", "tavro-kernel", TAVRO_VERSION, "tavro", TAVRO_VERSION, "text/x-tavro", ".tvr",
-        "", "", "", "TAVRO " TAVRO_VERSION ", a set-theoretic teaching language");
+    return xeus::create_info_reply("5.3", "tavro-kernel", TAVRO_VERSION, "tavro", TAVRO_VERSION,
+                                   "text/x-tavro", ".tvr", "", "", "",
+                                   "TAVRO " TAVRO_VERSION ", a set-theoretic teaching language");
   }
 
   void shutdown_request_impl() override {}

@@ -88,6 +88,9 @@ check(reply["status"] == "ok" and res == ["43;"], "next cell after an error: %r 
 reply, out, res, err, _ = run("read z;", stdin=["21;"])
 reply, out, res, err, _ = run("z * 2;")
 check(reply["status"] == "ok" and res == ["42;"], "read answered through stdin: %r %r" % (reply, res))
+reply, out, res, err, _ = run("readf t: 5;", stdin=["abcde"])
+reply, out, res, err, _ = run("t;")
+check(res == ['"abcde";'], "readf answered through stdin: %r %r" % (reply, res))
 reply, out, res, err, _ = run("read z;")
 check(reply["status"] == "error", "read without stdin ends, with an error: %r" % reply)
 
