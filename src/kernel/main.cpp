@@ -172,6 +172,51 @@ size_t Word_Start(const std::string& code, size_t end) {
   return s;
 }
 
+// Without running anything: a text is complete when its brackets are closed, every block
+// word (if, do, func, proc, program, where) has its end, and it ends with a ";"; directive
+// and comment lines are complete. A newline ends an open string, as the scanner has it.
+bool Is_Complete(const std::string& code) {
+  int brackets = 0, blocks = 0;
+  char last = 0;
+  bool after_end = false;
+  for (const std::string& line : Lines_Of(code)) {
+    size_t i = line.find_first_not_of(" \t\r");
+    if (i == std::string::npos) continue;
+    if (line[i] == '!' || line[i] == '$') {
+      last = ';';
+      continue;
+    }
+    bool in_string = false;
+    std::string word;
+    for (size_t k = i; k <= line.size(); k++) {
+      char c = k < line.size() ? line[k] : ' ';
+      if (!in_string && (isalnum(static_cast<unsigned char>(c)) || c == '_')) {
+        word += c;
+        continue;
+      }
+      if (!word.empty()) {
+        // The word after end repeats the block's (end func, end proc).
+        if (word == "end") blocks--;
+        else if (!after_end && (word == "if" || word == "do" || word == "func" || word == "proc" ||
+                                word == "program" || word == "where"))
+          blocks++;
+        after_end = word == "end";
+        last = 'a';
+        word.clear();
+      }
+      if (c == '"') in_string = !in_string;
+      if (in_string) continue;
+      if (c == '(' || c == '[' || c == '{') brackets++;
+      if (c == ')' || c == ']' || c == '}') brackets--;
+      if (c != ' ' && c != '\t' && c != '\r') {
+        last = c;
+        if (c != ';') after_end = false;
+      }
+    }
+  }
+  return last == 0 || (brackets <= 0 && blocks <= 0 && last == ';');
+}
+
 class Tavro_Interpreter : public xeus::xinterpreter {
   void configure_impl() override {}
 
@@ -252,32 +297,9 @@ class Tavro_Interpreter : public xeus::xinterpreter {
     return xeus::create_inspect_reply();
   }
 
-  // Without running anything: a text is complete when its brackets are closed and it ends
-  // with a ";", or is a directive or a comment line.
   nl::json is_complete_request_impl(const std::string& code) override {
-    int depth = 0;
-    bool in_string = false;
-    std::string last_line;
-    char last = 0;
-    for (const std::string& line : Lines_Of(code)) {
-      size_t i = line.find_first_not_of(" \t\r");
-      if (i == std::string::npos) continue;
-      last_line = line.substr(i);
-      if (!in_string && (line[i] == '!' || line[i] == '$')) {
-        last = ';';
-        continue;
-      }
-      for (char c : line.substr(i)) {
-        if (c == '"') in_string = !in_string;
-        if (in_string) continue;
-        if (c == '(' || c == '[' || c == '{') depth++;
-        if (c == ')' || c == ']' || c == '}') depth--;
-        if (c != ' ' && c != '\t' && c != '\r') last = c;
-      }
-    }
-    if (last == 0 || (depth <= 0 && !in_string && last == ';'))
-      return xeus::create_is_complete_reply("complete");
-    return xeus::create_is_complete_reply("incomplete", "");
+    return Is_Complete(code) ? xeus::create_is_complete_reply("complete")
+                             : xeus::create_is_complete_reply("incomplete", "");
   }
 
   nl::json kernel_info_request_impl() override {

@@ -101,10 +101,13 @@ check(reply["status"] == "error" and err and "INTERRUPT" in err[0]["evalue"],
 reply, out, res, err, _ = run("x;")
 check(res == ["42;"], "variables kept after the interrupt: %r" % res)
 
-c = shell_reply(kc.is_complete("x := [1,"))
-check(c["status"] == "incomplete", "is_complete on an unfinished statement: %r" % c)
-c = shell_reply(kc.is_complete("x := [1, 2];"))
-check(c["status"] == "complete", "is_complete on a statement: %r" % c)
+for code, status in [("x := [1,", "incomplete"), ("x := [1, 2];", "complete"),
+                     ("if x > 1 then\n  y := 2;", "incomplete"),
+                     ("if x > 1 then y := 2; end;", "complete"),
+                     ("f := func(a); return a; end func;", "complete"),
+                     ('s := "a;', "incomplete"), ("!ids", "complete")]:
+    c = shell_reply(kc.is_complete(code))
+    check(c["status"] == status, "is_complete on %r: %r" % (code, c))
 
 c = shell_reply(kc.complete("get_co", 6))
 check("get_coord" in c["matches"] and c["cursor_start"] == 0, "completion: %r" % c)
