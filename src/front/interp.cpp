@@ -147,7 +147,10 @@ static void Recover() {
 }
 
 // One cycle: returns normally or through the recovery path.
+static bool value_shown = false;
+
 static void Cycle() {
+  value_shown = false;
   mcMkEmpty();
   machine.Environment = machine.Base_Env;
   driver.leap = -1;
@@ -166,6 +169,7 @@ static void Cycle() {
     if (driver.Timing) host.message_box(Elapsed_Text(t1 - t0).c_str(), "Calculation Finished");
     IPtr v = *machine.Top;
     if (v != Nil && v != NonPrint) {
+      value_shown = true;
       mcPrint(v, stdout, 1);
       mcFlush(stdout);
     }
@@ -342,6 +346,14 @@ std::vector<std::string> Completions(bool directive) {
   words.erase(std::unique(words.begin(), words.end()), words.end());
   return words;
 }
+
+bool Take_Reported() {
+  bool was = driver.reported;
+  driver.reported = 0;
+  return was;
+}
+
+bool Value_Shown() { return value_shown; }
 
 void Set_Stop_On_Error() { driver.stop_on_error = 1; }
 

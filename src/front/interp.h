@@ -46,6 +46,11 @@ bool Take_Interrupted();
 // The words Tab may complete, sorted: the reserved words and the names of bound identifiers
 // (the built-ins among them), or with directive the directive and switch words.
 std::vector<std::string> Completions(bool directive);
+// Whether an error, warning or syntax error was reported since the last call (a host that
+// answers reports itself, without Set_Stop_On_Error).
+bool Take_Reported();
+// Whether the last cycle ended by printing the value of an expression.
+bool Value_Shown();
 // From now on the first report ends the run with exit status 1 (scripts and grading).
 void Set_Stop_On_Error();
 // Ends the run with status 1 when that was asked for and a report has been made.
