@@ -613,6 +613,7 @@ void Sweep_Segment(IPtr seg, Sweep_Totals& t) {
 static void Collect(int32_t needed, bool decide) {
   Signals_Held held;
   Forget_Lookups();
+  store.collections++;
   Mark_Roots();
 
   store.Free_List = Nil;

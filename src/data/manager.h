@@ -24,6 +24,7 @@ struct Store_State {
   int32_t def_orig = 1;    // the origin of new tuples
   int32_t gc_stress = 0;   // TAVRO_GC_STRESS: collect every N allocations
   int32_t walk_steps = 0;  // steps of walks that allocate nothing, since their last poll
+  int32_t collections = 0;  // collections so far: caches of block addresses check it
 };
 extern Store_State store;
 
