@@ -326,12 +326,10 @@ void Release_Dead(IPtr p) {
 // ---------------------------------------------------------------------------------------
 // Segments
 
-int Add_Segment() {
-  if (static_cast<int64_t>(store.current_mem) + Seg_Charge > store.max_mem) return 0;
+// Links a new segment into the store, its space one free block; 0 when there is no room.
+static int Link_Segment() {
   IPtr seg = Take_Region(Seg_Stride);
   if (!seg) return 0;
-  if (switches.gc_debug) Print_Stat("Added new segment\n");
-  store.current_mem += Seg_Charge;
   Next_Seg(seg) = store.Store;
   store.Store = seg;
   IPtr f = List_Space(seg);
@@ -345,6 +343,22 @@ int Add_Segment() {
   return 1;
 }
 
+int Add_Segment() {
+  if (static_cast<int64_t>(store.current_mem) + Seg_Charge > store.max_mem) return 0;
+  if (!Link_Segment()) return 0;
+  if (switches.gc_debug) Print_Stat("Added new segment\n");
+  store.current_mem += Seg_Charge;
+  return 1;
+}
+
+// A store full of live data is fragmented: even a statement that would free it (t := om)
+// may find no room to be read and run. So at the first exhaustion report the store links
+// one segment held in reserve, outside the limit's accounting.
+static void Use_Reserve() {
+  if (store.reserve_used) return;
+  store.reserve_used = Link_Segment();
+}
+
 void Init_Store() {
   if (arena) {
     // A second start-up (tests) begins again with an empty store.
@@ -354,6 +368,7 @@ void Init_Store() {
     store.current_mem = store.wanted = store.got = 0;
     store.next_atom = store.def_orig = 1;
   }
+  store.reserve_used = false;
   Reserve_Arena();
   Init_Constants();
   store.Store = 0;
@@ -667,7 +682,10 @@ static void Collect(int32_t needed, bool decide) {
     // A large request needs room under the limit, not free-list space.
     if (static_cast<int64_t>(store.current_mem) + ((needed + 1) & ~1) > store.max_mem) Exhausted();
   } else if (!(needed <= biggest && reclaimed >= Seg_Space)) {
-    if (!Add_Segment()) Exhausted();
+    if (!Add_Segment()) {
+      Use_Reserve();
+      Exhausted();
+    }
   }
 }
 

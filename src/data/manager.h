@@ -25,6 +25,7 @@ struct Store_State {
   int32_t gc_stress = 0;   // TAVRO_GC_STRESS: collect every N allocations
   int32_t walk_steps = 0;  // steps of walks that allocate nothing, since their last poll
   int32_t collections = 0;  // collections so far: caches of block addresses check it
+  bool reserve_used = false;  // the segment outside the limit is linked (see GC)
 };
 extern Store_State store;
 
