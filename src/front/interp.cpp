@@ -144,6 +144,21 @@ static void Recover() {
   driver.CodeIsExecuting = 0;
   driver.Executing = 0;
   host.restore_cursor();
+  // At rest as after a statement that succeeded: what the report abandoned is let go now.
+  mcMkEmpty();
+  machine.Environment = machine.Base_Env;
+}
+
+// Debug and sanitizer builds check after every cycle, failed or not, that the interpreter
+// is at rest: nothing left on the stack, the base environment, no data file open for a
+// read, the interrupt signal not held.
+static void Check_Rest() {
+#ifdef TAVRO_VERIFY_STORE
+  tv_assert(mcIsEmpty());
+  tv_assert(machine.Environment == machine.Base_Env);
+  tv_assert(scanner.pushes == 0);
+  tv_assert(!Signals_Held_Now());
+#endif
 }
 
 // One cycle: returns normally or through the recovery path.
@@ -184,6 +199,7 @@ static void Cycle() {
     }
   }
   Check_Store();
+  Check_Rest();
   Stop_If_Reported();
 }
 

@@ -38,6 +38,12 @@ void Init_Signals() {
 
 void Hold_Signals() { signal(SIGINT, sig_ign); }
 
+bool Signals_Held_Now() {
+  struct sigaction sa {};
+  sigaction(SIGINT, nullptr, &sa);
+  return sa.sa_handler == sig_ign;
+}
+
 void Drop_Pending_Interrupt() {
   // An error thrown inside a collection leaves the signal held: arm it again, and forget
   // what was recorded meanwhile. A quit (5) is never dropped.

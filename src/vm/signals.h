@@ -26,3 +26,5 @@ void sig_ign(int sig);
 // At rest, before the next statement: arms the handlers and forgets an interrupt that
 // arrived while no statement ran (at the prompt, or after an error).
 void Drop_Pending_Interrupt();
+// Whether the interrupt signal is held (debug checks of the resting state).
+bool Signals_Held_Now();
