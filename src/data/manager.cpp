@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "../common/check.h"
@@ -159,6 +160,11 @@ void Init_Constants() {
 std::vector<std::string> texts(1);
 std::vector<int32_t> unused_texts;
 
+// Serial numbers of atoms past 16 bits, by block: the block holds Wide_Atom instead, so
+// that its size stays the one charged.
+constexpr C_Int Wide_Atom = -1;
+std::unordered_map<IPtr, int32_t> wide_atoms;
+
 void Print_Stat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void Print_Stat(const char* fmt, ...) {
   va_list ap;
@@ -198,7 +204,18 @@ void Init_Variant(IPtr p, int tag, int32_t len) {
   b->header.kind = static_cast<int8_t>(tag);
   b->header.mark = 0;
   switch (tag) {
-    case Atom: b->atom.atom_value = static_cast<C_Int>(store.next_atom++); break;
+    case Atom: {
+      b->atom.atom_value = 0;
+      if (store.next_atom == INT32_MAX) Report("Error", "Too many atoms");
+      int32_t n = store.next_atom++;
+      if (n <= INT16_MAX) {
+        b->atom.atom_value = static_cast<C_Int>(n);
+      } else {
+        b->atom.atom_value = Wide_Atom;
+        wide_atoms[p] = n;
+      }
+      break;
+    }
     case Boolean: case Integer: case Bignum: case Real: break;
     case Rational: b->rat.numV = b->rat.denV = OM; break;
     case Set: b->set.id_watched = 0; b->set.set_value = Nil; b->set.set_hash = 0; break;
@@ -318,6 +335,8 @@ void Release_Dead(IPtr p) {
     b->file.file_value = 0;
   } else if (b->header.kind == AST && Role_Of_Kind(b->ast.AST_Kind) == Tree_Role::Leaf) {
     Text_Release(static_cast<int32_t>(b->ast.AST_1));
+  } else if (b->header.kind == Atom && b->atom.atom_value == Wide_Atom) {
+    wide_atoms.erase(p);
   }
 }
 
@@ -369,6 +388,7 @@ void Init_Store() {
     store.next_atom = store.def_orig = 1;
   }
   store.reserve_used = false;
+  wide_atoms.clear();
   Reserve_Arena();
   Init_Constants();
   store.Store = 0;
@@ -379,6 +399,14 @@ void Init_Store() {
   for (int i = 0; i < 5; i++) Add_Segment();
   const char* stress = getenv("TAVRO_GC_STRESS");
   store.gc_stress = stress ? atoi(stress) : 0;
+}
+
+int32_t Atom_Serial(IPtr p) {
+  C_Int v = B(p)->atom.atom_value;
+  if (v != Wide_Atom) return v;
+  auto it = wide_atoms.find(p);
+  tv_assert(it != wide_atoms.end());
+  return it->second;
 }
 
 int Segment_Count() {
@@ -602,7 +630,7 @@ void Sweep_Segment(IPtr seg, Sweep_Totals& t) {
       t.unmarked++;
       t.reclaimed += size;
       int8_t k = b->header.kind;
-      if (k == File || k == AST) Release_Dead(p);
+      if (k == File || k == AST || k == Atom) Release_Dead(p);
       b->header.kind = Free;
       b->header.mark = 0;
       if (head_end == p) {

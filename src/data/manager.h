@@ -46,6 +46,8 @@ void GC(int32_t needed);
 // The exhaustion report, also for the helper stacks of walks that live outside the store.
 [[noreturn]] void Memory_Exhausted();
 void Mark_All(IPtr p);
+// An atom's serial number; those past 16 bits are kept beside the store.
+int32_t Atom_Serial(IPtr p);
 
 // Entries of a Set_Array or Tuple_Array. An array too long for its 16-bit count lives in a
 // large block of its own and holds -1 there; its length then follows from its size.

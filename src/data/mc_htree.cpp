@@ -96,7 +96,7 @@ static IPtr Hash_Target(IPtr x, int is_element) {
 // The hash of x when it needs no walk over components; false for an uncached collection.
 static bool Direct_Hash(IPtr x, uint16_t* h) {
   switch (Kind(x)) {
-    case Atom: *h = static_cast<uint16_t>(B(x)->atom.atom_value); return true;
+    case Atom: *h = static_cast<uint16_t>(Atom_Serial(x)); return true;
     case Integer: *h = static_cast<uint16_t>(Int_Val(x)); return true;
     case Boolean: *h = x == ITRUE ? 18 : 21; return true;
     case Bignum: *h = Digits_Hash(BN_Digits(x), BN_Len(x), B(x)->bn.sign); return true;
