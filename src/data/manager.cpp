@@ -399,6 +399,10 @@ void Init_Store() {
   for (int i = 0; i < 5; i++) Add_Segment();
   const char* stress = getenv("TAVRO_GC_STRESS");
   store.gc_stress = stress ? atoi(stress) : 0;
+  const char* fail = getenv("TAVRO_FAIL_ALLOC");
+  store.fail_alloc = fail ? atoll(fail) : 0;
+  store.allocations = 0;
+  store.counting = false;
 }
 
 int32_t Atom_Serial(IPtr p) {
@@ -523,6 +527,9 @@ IPtr New_Block(int tag, int32_t len) {
   Add_Wrapping(store.wanted, v);
   int32_t needed = 4 + std::max(v, 4);
 
+  // Failure injection: the Nth allocation takes the exhaustion path (tests/fuzz/oom_sweep.py).
+  if (store.counting && ++store.allocations == store.fail_alloc) [[unlikely]]
+    Exhausted();
   if (store.gc_stress > 0 && ++stress_count >= store.gc_stress) {
     stress_count = 0;
     Collect(needed, false);

@@ -23,6 +23,9 @@ struct Store_State {
   int32_t next_atom = 1;   // the number of the next atom made
   int32_t def_orig = 1;    // the origin of new tuples
   int32_t gc_stress = 0;   // TAVRO_GC_STRESS: collect every N allocations
+  int64_t fail_alloc = 0;  // TAVRO_FAIL_ALLOC: the Nth allocation reports exhaustion
+  int64_t allocations = 0; // allocations since the first statement, for TAVRO_FAIL_ALLOC
+  bool counting = false;   // the driver has started: start-up allocations are not counted
   int32_t walk_steps = 0;  // steps of walks that allocate nothing, since their last poll
   int32_t collections = 0;  // collections so far: caches of block addresses check it
   bool reserve_used = false;  // the segment outside the limit is linked (see GC)

@@ -163,6 +163,7 @@ static void Check_Rest() {
 
 // One cycle: returns normally or through the recovery path.
 static void Cycle() {
+  store.counting = true;  // from the first statement on, for TAVRO_FAIL_ALLOC
   mcMkEmpty();
   machine.Environment = machine.Base_Env;
   driver.leap = -1;
