@@ -179,6 +179,13 @@ void Print_Stat(const char* fmt, ...) {
   Print_Stat("Data memory limit of %ld bytes exceeded\n", static_cast<long>(store.max_mem));
   Print_Stat("or real memory exceeded\n");
   Print_Stat("See help under !memory to increase limit\n");
+  // Exhaustion while a unit is read or compiled names the line being read.
+  const char* line = hooks.input_line();
+  if (parser.Last_Line == Nil && *line) {
+    mcPutString("\n*** ");
+    mcPutString(line);
+    if (line[strlen(line) - 1] != '\n') mcPutString("\n");
+  }
   Report("Error", "Allocated data memory exhausted");
 }
 

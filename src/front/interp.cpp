@@ -413,6 +413,8 @@ static void On_Collect(Store_Event event, int32_t in_use) {
 // What the store and the values ask of the front end and the machine.
 static void Set_Hooks() {
   hooks.reset_line = reset_line;
+  // Only while a unit is read or compiled: a running bare expression has no line.
+  hooks.input_line = [] { return driver.Executing ? "" : Current_Line_Text().c_str(); };
   hooks.interrupt = on_int;
   hooks.hold_signals = Hold_Signals;
   hooks.release_signals = Init_Signals;
