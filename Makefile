@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 CLANG_BUILD ?= build-clang
 CMAKE_ARGS ?=
 
-.PHONY: all deps build run run-shell test test-asan test-clang bench clean
+.PHONY: all deps build run run-shell test test-asan test-clang bench oom-sweep clean
 
 all: build
 
@@ -48,6 +48,10 @@ test-clang: deps $(CLANG_BUILD)/build.ninja
 
 bench: build
 	@bench/run $(BUILD)/src/tavro
+
+# Every language test with its Nth allocation failing, for N = 1, 2, ... (long).
+oom-sweep: build
+	python3 tests/fuzz/oom_sweep.py $(BUILD)/src/tavro
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD)

@@ -6,6 +6,7 @@
 
 namespace {
 void Nothing() {}
+const char* No_Line() { return ""; }
 void No_Alloc_Event(bool) {}
 void No_Collect_Event(Store_Event, int32_t) {}
 void Abandon(int) {
@@ -27,6 +28,7 @@ Hooks hooks = {
     .alloc = No_Alloc_Event,
     .collect = No_Collect_Event,
     .reset_line = Nothing,
+    .input_line = No_Line,
     .interrupt = Abandon,
     .hold_signals = Nothing,
     .release_signals = Nothing,

@@ -20,6 +20,8 @@ struct Hooks {
   void (*collect)(Store_Event event, int32_t in_use);
   // front: discards the rest of the input line (an interrupt, exhausted memory).
   void (*reset_line)();
+  // front: the input line being read (for a report made while no statement runs), or "".
+  const char* (*input_line)();
   // vm: abandons the input unit for a pending interrupt (on_int); never returns.
   void (*interrupt)(int code);
   // vm: holds the interrupt signal during a collection, and ends the hold after (a flag,

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "../common/check.h"
@@ -182,6 +183,11 @@ void Init_Constants() {
 std::vector<std::string> texts(1);
 std::vector<int32_t> unused_texts;
 
+// Serial numbers of atoms past 16 bits, by block: the block holds Wide_Atom instead, so
+// that its size stays the one charged.
+constexpr C_Int Wide_Atom = -1;
+std::unordered_map<IPtr, int32_t> wide_atoms;
+
 void Print_Stat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void Print_Stat(const char* fmt, ...) {
   va_list ap;
@@ -196,6 +202,13 @@ void Print_Stat(const char* fmt, ...) {
   Print_Stat("Data memory limit of %ld bytes exceeded\n", static_cast<long>(store.max_mem));
   Print_Stat("or real memory exceeded\n");
   Print_Stat("See help under !memory to increase limit\n");
+  // Exhaustion while a unit is read or compiled names the line being read.
+  const char* line = hooks.input_line();
+  if (parser.Last_Line == Nil && *line) {
+    mcPutString("\n*** ");
+    mcPutString(line);
+    if (line[strlen(line) - 1] != '\n') mcPutString("\n");
+  }
   Report("Error", "Allocated data memory exhausted");
 }
 
@@ -221,7 +234,18 @@ IPtr Add_Large(int32_t needed) {
   b->header.kind = static_cast<int8_t>(tag);
   b->header.mark = 0;
   switch (tag) {
-    case Atom: b->atom.atom_value = static_cast<C_Int>(store.next_atom++); break;
+    case Atom: {
+      b->atom.atom_value = 0;
+      if (store.next_atom == INT32_MAX) Report("Error", "Too many atoms");
+      int32_t n = store.next_atom++;
+      if (n <= INT16_MAX) {
+        b->atom.atom_value = static_cast<C_Int>(n);
+      } else {
+        b->atom.atom_value = Wide_Atom;
+        wide_atoms[p] = n;
+      }
+      break;
+    }
     case Boolean: case Integer: case Bignum: case Real: break;
     case Rational: b->rat.numV = b->rat.denV = OM; break;
     case Set: b->set.id_watched = 0; b->set.set_value = Nil; b->set.set_hash = 0; break;
@@ -341,6 +365,8 @@ void Release_Dead(IPtr p) {
     b->file.file_value = 0;
   } else if (b->header.kind == AST && Role_Of_Kind(b->ast.AST_Kind) == Tree_Role::Leaf) {
     Text_Release(static_cast<int32_t>(b->ast.AST_1));
+  } else if (b->header.kind == Atom && b->atom.atom_value == Wide_Atom) {
+    wide_atoms.erase(p);
   }
 }
 
@@ -469,16 +495,30 @@ IPtr First_Free() {
 // ---------------------------------------------------------------------------------------
 // Segments
 
-int Add_Segment() {
-  if (static_cast<int64_t>(store.current_mem) + Seg_Charge > store.max_mem) return 0;
+// Links a new segment into the store, its space one free block; 0 when there is no room.
+static int Link_Segment() {
   IPtr seg = Take_Region(Seg_Stride);
   if (!seg) return 0;
-  if (switches.gc_debug) Print_Stat("Added new segment\n");
-  store.current_mem += Seg_Charge;
   Next_Seg(seg) = store.Store;
   store.Store = seg;
   Free_Push(List_Space(seg), Seg_Space);
   return 1;
+}
+
+int Add_Segment() {
+  if (static_cast<int64_t>(store.current_mem) + Seg_Charge > store.max_mem) return 0;
+  if (!Link_Segment()) return 0;
+  if (switches.gc_debug) Print_Stat("Added new segment\n");
+  store.current_mem += Seg_Charge;
+  return 1;
+}
+
+// A store full of live data is fragmented: even a statement that would free it (t := om)
+// may find no room to be read and run. So at the first exhaustion report the store links
+// one segment held in reserve, outside the limit's accounting.
+static void Use_Reserve() {
+  if (store.reserve_used) return;
+  store.reserve_used = Link_Segment();
 }
 
 void Init_Store() {
@@ -493,6 +533,8 @@ void Init_Store() {
     store.next_atom = store.def_orig = 1;
     store.collections++;  // blocks at the old places are new ones
   }
+  store.reserve_used = false;
+  wide_atoms.clear();
   Reserve_Arena();
   Init_Constants();
   store.Store = 0;
@@ -503,6 +545,18 @@ void Init_Store() {
   for (int i = 0; i < 5; i++) Add_Segment();
   const char* stress = getenv("TAVRO_GC_STRESS");
   store.gc_stress = stress ? atoi(stress) : 0;
+  const char* fail = getenv("TAVRO_FAIL_ALLOC");
+  store.fail_alloc = fail ? atoll(fail) : 0;
+  store.allocations = 0;
+  store.counting = false;
+}
+
+int32_t Atom_Serial(IPtr p) {
+  C_Int v = B(p)->atom.atom_value;
+  if (v != Wide_Atom) return v;
+  auto it = wide_atoms.find(p);
+  tv_assert(it != wide_atoms.end());
+  return it->second;
 }
 
 int Segment_Count() {
@@ -619,6 +673,9 @@ IPtr New_Block(int tag, int32_t len) {
   Add_Wrapping(store.wanted, v);
   int32_t needed = 4 + std::max(v, 4);
 
+  // Failure injection: the Nth allocation takes the exhaustion path (tests/fuzz/oom_sweep.py).
+  if (store.counting && ++store.allocations == store.fail_alloc) [[unlikely]]
+    Exhausted();
   if (store.gc_stress > 0 && ++stress_count >= store.gc_stress) {
     stress_count = 0;
     Collect(needed, false);
@@ -717,7 +774,7 @@ void Sweep_Segment(IPtr seg, Sweep_Totals& t) {
       t.unmarked++;
       t.reclaimed += size;
       int8_t k = b->header.kind;
-      if (k == File || k == AST) Release_Dead(p);
+      if (k == File || k == AST || k == Atom) Release_Dead(p);
       if (!run_size) run = p;
       run_size += size;
     }
@@ -731,7 +788,7 @@ void Sweep_Segment(IPtr seg, Sweep_Totals& t) {
 // A collection; a forced one (stress testing) skips the decision to grow.
 static void Collect(int32_t needed, bool decide) {
   Signals_Held held;
-  store.collections++;
+  store.collections++;  // what is remembered of block addresses ends here
   Forget_Lookups();
   Mark_Roots();
 
@@ -795,7 +852,10 @@ static void Collect(int32_t needed, bool decide) {
   }
   int64_t free = reclaimed;
   if (!(needed <= biggest && reclaimed >= Seg_Space)) {
-    if (!Add_Segment()) Exhausted();
+    if (!Add_Segment()) {
+      Use_Reserve();
+      Exhausted();
+    }
     free += Seg_Space;
   }
   // Beyond that rule the store grows, within the limit, until the free space it can use

@@ -37,8 +37,12 @@ struct Store_State {
   int32_t next_atom = 1;   // the number of the next atom made
   int32_t def_orig = 1;    // the origin of new tuples
   int32_t gc_stress = 0;   // TAVRO_GC_STRESS: collect every N allocations
+  int64_t fail_alloc = 0;  // TAVRO_FAIL_ALLOC: the Nth allocation reports exhaustion
+  int64_t allocations = 0; // allocations since the first statement, for TAVRO_FAIL_ALLOC
+  bool counting = false;   // the driver has started: start-up allocations are not counted
   int32_t walk_steps = 0;  // steps of walks that allocate nothing, since their last poll
   uint64_t collections = 0;  // and fresh starts: what is remembered of blocks lasts till the next
+  bool reserve_used = false;  // the segment outside the limit is linked (see GC)
 };
 extern Store_State store;
 
@@ -59,6 +63,8 @@ void GC(int32_t needed);
 // The exhaustion report, also for the helper stacks of walks that live outside the store.
 [[noreturn]] void Memory_Exhausted();
 void Mark_All(IPtr p);
+// An atom's serial number; those past 16 bits are kept beside the store.
+int32_t Atom_Serial(IPtr p);
 
 // Entries of a Set_Array or Tuple_Array. An array too long for its 16-bit count lives in a
 // large block of its own and holds -1 there; its length then follows from its size.

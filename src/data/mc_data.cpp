@@ -75,7 +75,7 @@ static int Eq_Shallow(IPtr x, IPtr y) {
   int kx = Kind(x), ky = Kind(y);
   if (kx == ky) {
     switch (kx) {
-      case Atom: return B(x)->atom.atom_value == B(y)->atom.atom_value;
+      case Atom: return Atom_Serial(x) == Atom_Serial(y);
       case Boolean: return B(x)->boolean.boolean_value == B(y)->boolean.boolean_value;
       case Integer: return Int_Val(x) == Int_Val(y);
       case Bignum: return mpCmp(x, y) == 0;

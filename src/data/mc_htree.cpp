@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "../common/check.h"
@@ -95,7 +96,7 @@ static IPtr Hash_Target(IPtr x, int is_element) {
 // The hash of x when it needs no walk over components; false for an uncached collection.
 static bool Direct_Hash(IPtr x, uint16_t* h) {
   switch (Kind(x)) {
-    case Atom: *h = static_cast<uint16_t>(B(x)->atom.atom_value); return true;
+    case Atom: *h = static_cast<uint16_t>(Atom_Serial(x)); return true;
     case Integer: *h = static_cast<uint16_t>(Int_Val(x)); return true;
     case Boolean: *h = x == ITRUE ? 18 : 21; return true;
     case Bignum: *h = Digits_Hash(BN_Digits(x), BN_Len(x), B(x)->bn.sign); return true;
@@ -285,8 +286,82 @@ IPtr mcHCat(IPtr a, IPtr b) {
 // ---------------------------------------------------------------------------------------
 // Bins, membership, functional insertion and deletion
 
+// A long bin (a map with many images of one value) is searched through an index of its
+// elements by full hash, kept beside the store for the bin's newest list cell and moved
+// to the new cell at each insertion, so that building such a bin is not quadratic. The
+// indexes hold block addresses: a collection may free and reuse them, so they are all
+// dropped once one has run. A bin's cells are never changed in place.
+namespace {
+
+constexpr int32_t Bin_Index_Min = 32;
+using Bin_Index = std::unordered_multimap<int16_t, IPtr>;
+std::unordered_map<IPtr, Bin_Index> bin_indexes;
+uint64_t bin_indexes_epoch = UINT64_MAX;
+
+void Check_Bin_Epoch() {
+  if (bin_indexes_epoch == store.collections) return;
+  bin_indexes.clear();
+  bin_indexes_epoch = store.collections;
+}
+
+bool Indexed_In(const Bin_Index& index, IPtr x) {
+  auto [from, to] = index.equal_range(mcHash(x, 0));
+  for (auto it = from; it != to; ++it) {
+    Walk_Step();
+    if (mcEq(x, it->second)) return true;
+  }
+  return false;
+}
+
+// The index of a bin, or null when it has none.
+const Bin_Index* Find_Bin_Index(IPtr bin) {
+  Check_Bin_Epoch();
+  auto it = bin_indexes.find(bin);
+  return it == bin_indexes.end() ? nullptr : &it->second;
+}
+
+// bin = x consed onto old: old's index, if still valid, moves to bin with x added;
+// otherwise a bin long enough gets a new one.
+void Index_Bin(IPtr bin, IPtr old, int32_t len) {
+  Check_Bin_Epoch();
+  auto node = bin_indexes.extract(old);
+  if (node.empty() && len < Bin_Index_Min) return;
+  uint64_t epoch = store.collections;
+  Bin_Index index;
+  try {
+    if (!node.empty()) {
+      index = std::move(node.mapped());
+      index.emplace(mcHash(B(bin)->list.info, 0), B(bin)->list.info);
+    } else {
+      for (IPtr l = bin; l != Nil; l = B(l)->list.next) {
+        Walk_Step();
+        index.emplace(mcHash(B(l)->list.info, 0), B(l)->list.info);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return;  // no index: the bin is searched along its list
+  }
+  if (epoch != store.collections) return;
+  bin_indexes.emplace(bin, std::move(index));
+}
+
+}  // namespace
+
 IPtr Add_To_Bin(IPtr x, IPtr leaf) {
-  if (Kind(leaf) == List) return mcIn_List(x, leaf) ? leaf : New_List(x, leaf);
+  if (Kind(leaf) == List) {
+    int32_t len = 0;
+    if (const Bin_Index* index = Find_Bin_Index(leaf)) {
+      if (Indexed_In(*index, x)) return leaf;
+    } else {
+      for (IPtr l = leaf; l != Nil; l = B(l)->list.next, len++) {
+        Walk_Step();
+        if (mcEq(x, B(l)->list.info)) return leaf;
+      }
+    }
+    IPtr bin = New_List(x, leaf);
+    Index_Bin(bin, leaf, len + 1);
+    return bin;
+  }
   if (mcEq(x, leaf)) return leaf;
   Slot_Frame frame;
   IPtr* tail = Push_Slot();
@@ -308,7 +383,10 @@ int mcIn_HTree(IPtr x, IPtr t) {
     IPtr left = B(t)->htree.htleft;
     t = Max_Hash(left) < h ? static_cast<IPtr>(B(t)->htree.htright) : left;
   }
-  if (Kind(t) == List) return mcIn_List(x, t);
+  if (Kind(t) == List) {
+    if (const Bin_Index* index = Find_Bin_Index(t)) return Indexed_In(*index, x);
+    return mcIn_List(x, t);
+  }
   return mcEq(x, t);
 }
 

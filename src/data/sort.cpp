@@ -26,7 +26,7 @@ int lt(IPtr a, IPtr b) {
   int ka = Kind(a), kb = Kind(b);
   if (ka != kb) return ka < kb;
   switch (ka) {
-    case Atom: return B(a)->atom.atom_value < B(b)->atom.atom_value;
+    case Atom: return Atom_Serial(a) < Atom_Serial(b);
     case Boolean: return B(a)->boolean.boolean_value < B(b)->boolean.boolean_value;
     case String: return strcmp(Str_Val(a), Str_Val(b)) < 0;
     case Func: return B(a)->close.cl_cnt < B(b)->close.cl_cnt;

@@ -3,6 +3,7 @@
 // Keeps the scope list of bound identifiers; every walker restores what it bound.
 #include "codegen.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -94,6 +95,8 @@ namespace {
 void Out_Float(IPtr t) {
   double x = 0;
   sscanf(Leaf_Text(t), "%lf", &x);
+  // A literal beyond the range of reals would be read as infinity.
+  if (!std::isfinite(x)) Report("Error", "Floating point error");
   Out_Real(x);
 }
 

@@ -144,6 +144,21 @@ static void Recover() {
   driver.CodeIsExecuting = 0;
   driver.Executing = 0;
   host.restore_cursor();
+  // At rest as after a statement that succeeded: what the report abandoned is let go now.
+  mcMkEmpty();
+  machine.Environment = machine.Base_Env;
+}
+
+// Debug and sanitizer builds check after every cycle, failed or not, that the interpreter
+// is at rest: nothing left on the stack, the base environment, no data file open for a
+// read, the interrupt signal not held.
+static void Check_Rest() {
+#ifdef TAVRO_VERIFY_STORE
+  tv_assert(mcIsEmpty());
+  tv_assert(machine.Environment == machine.Base_Env);
+  tv_assert(scanner.pushes == 0);
+  tv_assert(!Signals_Held_Now());
+#endif
 }
 
 // One cycle: returns normally or through the recovery path.
@@ -151,6 +166,7 @@ static bool value_shown = false;
 
 static void Cycle() {
   value_shown = false;
+  store.counting = true;  // from the first statement on, for TAVRO_FAIL_ALLOC
   mcMkEmpty();
   machine.Environment = machine.Base_Env;
   driver.leap = -1;
@@ -188,6 +204,7 @@ static void Cycle() {
     }
   }
   Check_Store();
+  Check_Rest();
   Stop_If_Reported();
 }
 
@@ -408,6 +425,8 @@ static void On_Collect(Store_Event event, int32_t in_use) {
 // What the store and the values ask of the front end and the machine.
 static void Set_Hooks() {
   hooks.reset_line = reset_line;
+  // Only while a unit is read or compiled: a running bare expression has no line.
+  hooks.input_line = [] { return driver.Executing ? "" : Current_Line_Text().c_str(); };
   hooks.interrupt = on_int;
   hooks.hold_signals = Hold_Signals;
   hooks.release_signals = Release_Signals;

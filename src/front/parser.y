@@ -89,15 +89,19 @@ program
   ;
 end_program: "end" | "end" "program" ;
 
-/* Declarations: local a, b; value c; ... in any number and order. */
-declarations
+/* Declarations: local a, b; value c; ... in any number and order. The lists are built
+   left-recursively, newest first, and turned round once complete, so that a long list
+   takes no parser stack. */
+declarations: declaration_sequence                { $$ = Rev_Seq($1); } ;
+declaration_sequence
   : %empty                                        { $$ = Nil; }
-  | "local" identifier_list ';' declarations      { $$ = Binary(TOK_LOCAL, $2, $4); }
-  | "value" identifier_list ';' declarations      { $$ = Binary(TOK_VALUE, $2, $4); }
+  | declaration_sequence "local" identifier_list ';'  { $$ = Binary(TOK_LOCAL, $3, $1); }
+  | declaration_sequence "value" identifier_list ';'  { $$ = Binary(TOK_VALUE, $3, $1); }
   ;
-identifier_list
+identifier_list: identifier_sequence              { $$ = Rev_Seq($1); } ;
+identifier_sequence
   : identifier                                    { $$ = Pair($1, Nil); }
-  | identifier ',' identifier_list                { $$ = Pair($1, $3); }
+  | identifier_sequence ',' identifier            { $$ = Pair($3, $1); }
   ;
 
 /* Statements separated by ";", optionally ended by one; each begins with a mark that

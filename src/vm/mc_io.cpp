@@ -248,7 +248,7 @@ static void Print_Pair(IPtr left, IPtr right, FILE* f, int verbose) {
 
 static void Print_Kind(IPtr v, FILE* f, int verbose) {
   switch (Kind(v)) {
-    case Atom: Show_Fmt(f, "!%d!", B(v)->atom.atom_value); break;
+    case Atom: Show_Fmt(f, "!%d!", Atom_Serial(v)); break;
     case Boolean: show(B(v)->boolean.boolean_value ? "true" : "false", f); break;
     case Integer: Show_Fmt(f, "%d", Int_Val(v)); break;
     case Bignum: mpPrint(v, f, 1, 0, 0); break;
@@ -429,7 +429,7 @@ static void PrintF_Scalar(IPtr x, IPtr format, FILE* f) {
       mpPrint(B(x)->rat.denV, f, 0, fd.w, fd.p);
       return;
     case String: PrintF_String(x, fd, f); return;
-    case Atom: snprintf(tmp, sizeof tmp, "!%d!", B(x)->atom.atom_value); break;
+    case Atom: snprintf(tmp, sizeof tmp, "!%d!", Atom_Serial(x)); break;
     case Boolean:
       snprintf(tmp, sizeof tmp, "%s", B(x)->boolean.boolean_value ? "true" : "false");
       break;

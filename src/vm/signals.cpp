@@ -41,6 +41,8 @@ void Release_Signals() {
   }
 }
 
+bool Signals_Held_Now() { return held != 0; }
+
 void Drop_Pending_Interrupt() {
   // At rest the handler is armed again (a line editor may have replaced it while it read)
   // and what was recorded meanwhile is forgotten. A quit (5) is never dropped.

@@ -27,3 +27,5 @@ void Release_Signals();
 // At rest, before the next statement: arms the handlers and forgets an interrupt that
 // arrived while no statement ran (at the prompt, or after an error).
 void Drop_Pending_Interrupt();
+// Whether the interrupt signal is held (debug checks of the resting state).
+bool Signals_Held_Now();

@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "common/hooks.h"
 #include "data/micro.h"
 #include "data/mp.h"
 #include "support.h"
@@ -284,3 +285,59 @@ TEST_F(Hash_Trees, HundredThousandIntegers) {
 }
 
 }  // namespace
+
+// A map with many images of one value: its bin is searched through an index, so building
+// it takes steps in proportion to its size (the walks' polls count the steps), and the
+// answers are those of the list: equal numbers of other kinds, an element of the same
+// hash that is no pair, and a collection in between (which drops the index).
+TEST_F(Hash_Trees, OneValueWithManyImages) {
+  store.max_mem = 200000000;
+  constexpr int N = 20000;
+  static int polls;
+  polls = 0;
+  auto saved = hooks.alloc;
+  hooks.alloc = [](bool poll) { polls += poll; };
+  IPtr* l = Push_Slot();
+  IPtr* s = Push_Slot();
+  IPtr* x = Push_Slot();
+  IPtr* hold = Push_Slot();
+  *l = Nil;
+  for (int i = N; i >= 1; i--) {
+    *x = Pair(hold, 1, i);
+    *l = New_List(*x, *l);
+  }
+  *x = New_Integer(1);
+  *l = New_List(*x, *l);
+  *s = New_Set(*l);
+  *l = Nil;
+  EXPECT_EQ(mcLen(*s), N + 1);
+  EXPECT_LT(polls, 2000) << "insertion into one bin is not quadratic";
+  for (int pass = 0; pass < 2; pass++) {
+    IPtr t = B(*s)->set.set_value;
+    for (int i : {1, 2, 777, N - 1, N}) {
+      *x = Pair(hold, 1, i);
+      EXPECT_EQ(mcIn_HTree(*x, t), 1) << i;
+      *hold = mcCat(New_Integer(1), New_Real(i));
+      *x = New_Tuple(*hold, 1);
+      EXPECT_EQ(mcIn_HTree(*x, t), 1) << i << ".0";
+      EXPECT_EQ(mcHWith(*x, t), t) << "no second copy of " << i;
+    }
+    for (int i : {0, -1, N + 1}) {
+      *x = Pair(hold, 1, i);
+      EXPECT_EQ(mcIn_HTree(*x, t), 0) << i;
+    }
+    *x = New_Integer(1);
+    EXPECT_EQ(mcIn_HTree(*x, t), 1);
+    *x = Pair(hold, 1, N + 1);
+    *l = mcHWith(*x, t);
+    EXPECT_EQ(mcHLen(*l), N + 2);
+    EXPECT_EQ(mcIn_HTree(*x, *l), 1);
+    *x = Pair(hold, 1, 5);
+    *l = mcHLess(*x, *l);
+    EXPECT_EQ(mcHLen(*l), N + 1);
+    EXPECT_EQ(mcIn_HTree(*x, *l), 0);
+    *l = Nil;
+    GC(8);
+  }
+  hooks.alloc = saved;
+}

@@ -204,8 +204,8 @@ def operands(rng):
     reals = list(model.REALS) + [
         -0.0, -0.5, 1.5, -1.5, 1.0000000000000002, -0.9999999999999999, 0.1, -0.1, 2.0,
         -2.0, 10.0, 709.0, 710.0, -745.0, -746.0, 1.0e-320, 1.7e308, -1.7e308, 1.0e-5,
-        3.141592653589793, 1.5707963267948966, -1.5707963267948966, 20.0, 1.0e16,
-        float("inf"), float("-inf")]
+        3.141592653589793, 1.5707963267948966, -1.5707963267948966, 20.0, 1.0e16]
+    # No infinities: a literal beyond the range of reals is refused (robust/real_literal_range).
     for _ in range(20):
         reals.append(rng.uniform(-10, 10))
     for _ in range(10):

@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Allocation-failure sweep: runs each language test with TAVRO_FAIL_ALLOC=N for
+N = 1, 2, 3, ... until the test completes without reaching N. After every injected
+failure the console must show the exhaustion report, and a statement appended to the
+test must still run: no crash, no assertion or sanitizer report, nothing on stderr.
+
+Usage: oom_sweep.py TAVRO [--tests GLOB,...] [--max-n N] [--stride S]"""
+import argparse
+import fnmatch
+import os
+import subprocess
+import sys
+import tempfile
+
+LANG = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "lang")
+REPORT = "!Error: Allocated data memory exhausted"
+MARKER = 'print "oom sweep: at rest";'
+
+
+def lang_tests(patterns):
+    found = []
+    for root, _, files in sorted(os.walk(LANG)):
+        for name in sorted(files):
+            if not name.endswith(".tvr"):
+                continue
+            base = os.path.join(root, name[:-4])
+            rel = os.path.relpath(base, LANG)
+            # Tests that write files run in scratch directories; big ones take too long.
+            if os.path.exists(base + ".scratch") or os.path.basename(base).startswith("big"):
+                continue
+            if patterns and not any(fnmatch.fnmatch(rel, p) for p in patterns):
+                continue
+            found.append(base)
+    return found
+
+
+def run(tavro, base, script, n):
+    stdin = base + ".in"
+    env = dict(os.environ, TAVRO_FAIL_ALLOC=str(n))
+    env.pop("TAVRO_GC_STRESS", None)
+    with open(stdin if os.path.exists(stdin) else os.devnull, "rb") as f:
+        proc = subprocess.run([tavro, script], cwd=os.path.dirname(base), stdin=f,
+                              capture_output=True, env=env, timeout=120)
+    return proc.returncode, proc.stdout.decode("latin-1"), proc.stderr.decode("latin-1")
+
+
+def sweep(tavro, base, max_n, stride):
+    """The failures found for one test (texts), and the number of runs."""
+    with open(base + ".tvr", encoding="latin-1") as f:
+        text = f.read()
+    fd, script = tempfile.mkstemp(suffix=".tvr", prefix="oom_")
+    with os.fdopen(fd, "w", encoding="latin-1") as f:
+        # Three times: a failure injected while the first is scanned leaves the rest of its
+        # line to the parser, whose syntax error clears the next line as well.
+        f.write(text + ("" if text.endswith("\n") else "\n") + (MARKER + "\n") * 3)
+    failures, runs = [], 0
+    try:
+        status, out, err = run(tavro, base, script, 0)
+        baseline = out.count(REPORT)
+        ends = out.rstrip().endswith(MARKER[6:])  # a test that quits early never does
+        n = 1
+        while n <= max_n:
+            status, out, err = run(tavro, base, script, n)
+            runs += 1
+            if out.count(REPORT) <= baseline:
+                break  # the test completed without reaching allocation n
+            why = []
+            if status != 0:
+                why.append("exit status %d" % status)
+            if err.strip():
+                why.append("stderr: " + err.strip()[-500:])
+            # Whether the failure hit the test or one of the markers, some marker runs.
+            if ends and MARKER[6:] not in out:
+                why.append("the statement after the test did not run")
+            if why:
+                failures.append("N=%d: %s" % (n, "; ".join(why)))
+                if len(failures) >= 5:
+                    break
+            n += stride
+    finally:
+        os.remove(script)
+    return failures, runs
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("tavro")
+    ap.add_argument("--tests", default="", help="comma-separated globs, relative to tests/lang")
+    ap.add_argument("--max-n", type=int, default=10 ** 9)
+    ap.add_argument("--stride", type=int, default=1)
+    args = ap.parse_args()
+    tavro = os.path.abspath(args.tavro)
+    bad = 0
+    total = 0
+    for base in lang_tests([p for p in args.tests.split(",") if p]):
+        failures, runs = sweep(tavro, base, args.max_n, args.stride)
+        total += runs
+        for f in failures:
+            print("%s: %s" % (os.path.relpath(base, LANG), f))
+        bad += bool(failures)
+    print("%d runs, %d tests with failures" % (total, bad))
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
