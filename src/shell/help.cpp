@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -88,12 +89,12 @@ void Make_Viewer() {
   auto* split = new QSplitter;
   split->addWidget(left);
   split->addWidget(help.browser);
-  split->setSizes({220, 620});
+  split->setSizes({300, 620});
 
   auto* layout = new QVBoxLayout(win);
   layout->addLayout(buttons);
   layout->addWidget(split);
-  win->resize(860, 620);
+  win->resize(940, 660);
 
   QObject::connect(contents, &QPushButton::clicked, [] { Help_Command(501); });
   QObject::connect(back, &QPushButton::clicked, help.browser, &QTextBrowser::backward);
@@ -184,8 +185,11 @@ void Help_Open(const Help_Hit& hit) {
   QTextDocument* doc = help.browser->document();
   for (QTextCursor c = doc->find(hit.heading); !c.isNull(); c = doc->find(hit.heading, c)) {
     if (c.block().text().trimmed() != hit.heading) continue;
+    // The heading at the top of the view, the cursor before it.
+    c.setPosition(c.block().position());
     help.browser->setTextCursor(c);
-    help.browser->ensureCursorVisible();
+    QScrollBar* bar = help.browser->verticalScrollBar();
+    bar->setValue(bar->value() + help.browser->cursorRect(c).top());
     break;
   }
 }
