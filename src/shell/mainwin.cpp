@@ -1,5 +1,5 @@
 // The main window and its commands. Commands of the settings dialogs are not written yet
-// and say so; the help pages likewise.
+// and say so; so does Help where the manual is not found.
 #include "mainwin.h"
 
 #include <QApplication>
@@ -35,6 +35,7 @@
 #include "front/interp.h"
 #include "graph/graph.h"
 #include "graphwin.h"
+#include "help.h"
 #include "predef/predef.h"
 #include "settings.h"
 #include "shell.h"
@@ -155,8 +156,9 @@ void Focus_Console() {
   if (shell.hwndEdit) shell.hwndEdit->setFocus();
 }
 
-// The help pages are not written yet: the menu says so honestly.
-void Help_Page(const char* file) {
+// The manual in the help viewer; where it is not found, the menu says so honestly.
+void Help_Page(int id, const char* file) {
+  if (Help_Command(id)) return;
   std::string text = std::string("The help pages (") + file + ") are not written yet.";
   shell.message_box(Box_Icon::information, "TAVROW Help", text.c_str());
 }
@@ -556,9 +558,9 @@ void TAVROW_OnCommand(int id) {
         shell.hwndGraph->canvas->setFocus();
       }
       break;
-    case 501: Help_Page("tavrow.hlp"); break;
-    case 502: Help_Page("tavrow.hlp"); break;
-    case 503: Help_Page("winhelp.hlp"); break;
+    case 501: Help_Page(id, "tavrow.hlp"); break;
+    case 502: Help_Page(id, "tavrow.hlp"); break;
+    case 503: Help_Page(id, "winhelp.hlp"); break;
     case 504: shell.message_box(Box_Icon::information, "About TAVROW", About_Box_Text); break;
     default: break;
   }

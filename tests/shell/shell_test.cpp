@@ -14,6 +14,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
 #include <QTimer>
 #include <fstream>
@@ -28,6 +32,7 @@
 #include "shell/console.h"
 #include "shell/find.h"
 #include "shell/graphwin.h"
+#include "shell/help.h"
 #include "shell/mainwin.h"
 #include "shell/settings.h"
 #include "shell/shell.h"
@@ -307,6 +312,7 @@ class Shell_Test : public QObject {
     Edit()->setPlainText(">\ta;\n>>  b;\n c;");
     boxes.clear();
     TAVROW_OnCommand(910);
+    help.dir = "/nonexistent/manual";  // where the manual is missing, Help says so
     TAVROW_OnCommand(501);
     QCOMPARE(boxes.size(), size_t(2));
     QCOMPARE(boxes[0], std::make_pair(std::string("Undo Notification"),
@@ -367,6 +373,46 @@ class Shell_Test : public QObject {
     QCOMPARE(boxes[0], std::make_pair(std::string("File Too Big"),
                                       std::string("File length (10001) exceeds maximum of 10000.")));
     QCOMPARE(shell.hwndMain->windowTitle(), QString("TAVROW (Execution Window) - [No File]"));
+  }
+
+  void help_viewer() {
+    boxes.clear();
+    TAVROW_OnCommand(924);  // the Help Contents button
+    QVERIFY(boxes.empty());
+    QVERIFY(help.hwndHelp && help.hwndHelp->isVisible());
+    QTextBrowser* b = help.browser;
+    QVERIFY2(b->toPlainText().startsWith("The TAVRO manual"), qPrintable(b->toPlainText().left(80)));
+    // A click on a link of the contents opens that page.
+    QVERIFY(QTest::qWaitForWindowExposed(help.hwndHelp));
+    QTextCursor link = b->document()->find("Built-in functions");
+    QVERIFY(!link.isNull());
+    link.setPosition(link.selectionStart() + 3);
+    b->setTextCursor(link);
+    b->ensureCursorVisible();
+    QPoint at = b->cursorRect(link).center();
+    QTest::mouseClick(b->viewport(), Qt::LeftButton, {}, at);
+    QVERIFY2(b->source().fileName() == "builtins.md", qPrintable(b->source().toString()));
+    QVERIFY(b->toPlainText().startsWith("Built-in functions"));
+    // Search for a built-in's name: the built-ins page is among the hits, and opens there.
+    TAVROW_OnCommand(501);
+    QCOMPARE(b->source().fileName(), QString("README.md"));
+    TAVROW_OnCommand(502);
+    QTest::keyClicks(help.search, "NPOW");
+    QTest::keyClick(help.search, Qt::Key_Return);
+    QListWidgetItem* hit = nullptr;
+    for (int i = 0; i < help.hits->count() && !hit; i++)
+      if (help.hits->item(i)->text() == "Built-in functions: Sets, tuples and maps")
+        hit = help.hits->item(i);
+    QVERIFY(hit);
+    emit help.hits->itemActivated(hit);
+    QCOMPARE(b->source().fileName(), QString("builtins.md"));
+    QCOMPARE(b->textCursor().block().text(), QString("Sets, tuples and maps"));
+    // Every word must be in the section; a word nowhere finds nothing.
+    QVERIFY(Search_Manual(help.dir, "npow zzqx").empty());
+    QVERIFY(Search_Manual(help.dir, "").empty());
+    // Help on help explains the viewer.
+    TAVROW_OnCommand(503);
+    QVERIFY(b->toPlainText().startsWith("Help on help"));
   }
 
   void information_figures() {

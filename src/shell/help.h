@@ -1,0 +1,37 @@
+// The help viewer: the manual's Markdown pages in a browser window of the shell's own, with
+// its contents page, a search over the pages' headings and text, and a page on the viewer.
+#pragma once
+
+#include <QString>
+#include <vector>
+
+class QLineEdit;
+class QListWidget;
+class QTextBrowser;
+class QWidget;
+
+struct Help_State {
+  QString dir;  // the manual's folder; when set (by a test), it is the only place looked at
+  QWidget* hwndHelp = nullptr;
+  QTextBrowser* browser = nullptr;
+  QLineEdit* search = nullptr;
+  QListWidget* hits = nullptr;
+};
+extern Help_State help;
+
+// One match of a search: the page, the heading of its section ("" before the first), and
+// the line the list shows.
+struct Help_Hit {
+  QString file, heading, label;
+};
+
+// The manual's folder: the source tree's for a build, else the installed one; "" when
+// neither holds the contents page.
+QString Find_Manual();
+// The sections of every page whose heading or text holds the words, case ignored.
+std::vector<Help_Hit> Search_Manual(const QString& dir, const QString& words);
+// The Help menu: 501 the contents, 502 the search, 503 the viewer's own page. False when
+// the manual was not found.
+bool Help_Command(int id);
+// Opens a hit's page at its heading.
+void Help_Open(const Help_Hit& hit);
