@@ -331,11 +331,13 @@ void Index_Bin(IPtr bin, IPtr old, int32_t len) {
   try {
     if (!node.empty()) {
       index = std::move(node.mapped());
-      index.emplace(mcHash(B(bin)->list.info, 0), B(bin)->list.info);
+      IPtr v = B(bin)->list.info;  // a copy: the packed field may be misaligned
+      index.emplace(mcHash(v, 0), v);
     } else {
       for (IPtr l = bin; l != Nil; l = B(l)->list.next) {
         Walk_Step();
-        index.emplace(mcHash(B(l)->list.info, 0), B(l)->list.info);
+        IPtr v = B(l)->list.info;
+        index.emplace(mcHash(v, 0), v);
       }
     }
   } catch (const std::bad_alloc&) {
