@@ -198,7 +198,9 @@ void Usage(FILE* f) {
       "  INPUTRC            readline's key bindings (default ~/.inputrc)\n"
       "  TAVRO_GC_STRESS=N  collect garbage every N allocations (for testing)\n"
       "\n"
-      "See also: man tavro\n",
+      "The manual (a tutorial and the reference of the language, its directives and all\n"
+      "built-in functions) is docs/manual/ in the source tree, share/doc/tavro/manual\n"
+      "once installed. See also: man tavro\n",
       f);
 }
 
