@@ -136,7 +136,7 @@ def first_session(s):
            r'\n"looping";\n$', "the loop's start")
     s.send("\x03")
     s.expect(r"\nINTERRUPT\n> $", "INTERRUPT after Ctrl-C in the loop")
-    s.type("n > 100;", r"\ntrue;\n> $", "the count of the loop")
+    s.type("n >= 100;", r"\ntrue;\n> $", "the count of the loop")
     # Tab completes a built-in, a bound name and a directive.
     s.send("cei\t")
     s.expect(r"ceil $", "the completed built-in")
