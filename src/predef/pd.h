@@ -4,10 +4,6 @@
 
 #include "../common/block.h"
 
-// Reports that a body is not written yet.
-[[noreturn]] void Pd_Missing(const char* name);
-// Reports that a graphics function has no graph model to work on yet.
-[[noreturn]] void Pd_No_Graphics(const char* name);
 // Argument n (from 0) of a list-taking body; OM past the end of a short list.
 IPtr Pd_Arg(IPtr args, int n);
 

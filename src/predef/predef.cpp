@@ -2,7 +2,6 @@
 // its argument-count check, both reached from the driver and the machine through hooks.
 #include "predef.h"
 
-#include <string>
 
 #include "../common/errors.h"
 #include "../common/hooks.h"
@@ -80,11 +79,6 @@ IPtr mcPdCall(IPtr pd, IPtr args) {
     case 2: return row.f2(Pd_Arg(args, 0), Pd_Arg(args, 1));
     default: return row.fl(args);
   }
-}
-
-void Pd_Missing(const char* name) {
-  std::string m = std::string(name) + " is not available yet";
-  Report("Error", m.c_str());
 }
 
 void Install_Predefined() {
