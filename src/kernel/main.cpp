@@ -338,12 +338,12 @@ int Install(const std::string& data) {
   if (ec) self = fs::absolute("tavro-kernel");
   fs::path dir = fs::path(data) / "kernels/tavro";
   fs::create_directories(dir, ec);
-  nl::json spec = {{"argv", {self.string(), "-f", "{connection_file}"}},
+  nl::json kernel_json = {{"argv", {self.string(), "-f", "{connection_file}"}},
                    {"display_name", "TAVRO"},
                    {"language", "tavro"},
                    {"interrupt_mode", "signal"}};
   std::ofstream f(dir / "kernel.json");
-  f << spec.dump(1) << '\n';
+  f << kernel_json.dump(1) << '\n';
   f.close();
   bool ok = !f.fail() && Logo(32).save(QString::fromStdString((dir / "logo-32x32.png").string())) &&
             Logo(64).save(QString::fromStdString((dir / "logo-64x64.png").string()));
