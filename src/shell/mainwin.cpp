@@ -1,5 +1,4 @@
-// The main window and its commands. Commands of the settings dialogs are not written yet
-// and say so; so does Help where the manual is not found.
+// The main window and its commands. Help says so where the manual is not found.
 #include "mainwin.h"
 
 #include <QApplication>
@@ -31,6 +30,7 @@
 #include "data/manager.h"
 #include "front/bang.h"
 #include "console.h"
+#include "customize.h"
 #include "find.h"
 #include "front/interp.h"
 #include "graph/graph.h"
@@ -266,12 +266,12 @@ void MenuButtonClear() {
   Post_Command(107);
 }
 
-// The !include button: a file chosen, its directive written in lower case, then run.
+// The !include button: a file chosen, its directive written, then run. The path stays as
+// chosen: file names are case-sensitive here.
 void MenuButtonInclude() {
-  std::string file = shell.choose_file(false);
+  std::string file = shell.choose_include("Browse !include file");
   if (file.empty()) return;
   std::string line = "\n!include " + file;
-  for (char& c : line) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
   mcPutString(line.c_str());
   Post_Command(107);
 }
@@ -301,6 +301,7 @@ void Shell_Install_Host() {
   if (!shell.message_box) shell.message_box = Show_Message_Box;
   if (!shell.ask) shell.ask = Ask;
   if (!shell.choose_file) shell.choose_file = Choose_File;
+  if (!shell.choose_include) shell.choose_include = Choose_Include_File;
 }
 
 void SetMainTitleBarString(const char* text) {
@@ -343,7 +344,7 @@ std::vector<std::pair<std::string, std::string>> Information_Fields() {
           {"Free buffer", std::to_string(free_buffer) + "%"},
           {"!recording", name(directives.recordfilename)},
           {"!pp", name(directives.ppfilename)},
-          {"Ini file", "<none>"},
+          {"Ini file", iniinfo.inifile},
           {"Free store", bytes(free_store)},
           // The window system here has no such fixed resource pools.
           {"Free GDI", "n/a"},
@@ -473,17 +474,49 @@ void Main_Window::Command(int id) {
   }
 }
 
-void TAVROW_OnSize(int width, int height) {
-  int w = width / 10;
-  QFont font = shell.hwndMain ? shell.hwndMain->font() : QFont();
-  font.setPixelSize(std::max(10, (w - 30) / 5 + 10));
-  if (shell.hwndMain) {
-    auto& buttons = shell.hwndMain->hwndMenuButton;
-    for (size_t i = 0; i < buttons.size(); i++) {
-      buttons[i]->setGeometry(w * static_cast<int>(i), 0, w, 20);
-      buttons[i]->setFont(font);
+static_assert(std::size(Buttons) == Num_Menu_Buttons, "a button for every index");
+
+const char* Menu_Button_Text(int index) {
+  return index >= 0 && index < Num_Menu_Buttons ? Buttons[index].text : "";
+}
+
+void Make_Menu_Buttons(const std::vector<int>& ids) {
+  Main_Window* win = shell.hwndMain;
+  // A button may be in the middle of its own click (a run's poll took the command), so
+  // the old ones go when the event loop next comes round.
+  for (QPushButton* old : win->hwndMenuButton) {
+    old->hide();
+    old->deleteLater();
+  }
+  win->hwndMenuButton.clear();
+  for (int id : ids) {
+    for (const auto& b : Buttons) {
+      if (b.id != id) continue;
+      auto* button = new QPushButton(b.text, win->client);
+      button->setObjectName(QString("button_%1").arg(id));
+      button->setFocusPolicy(Qt::NoFocus);
+      // Interrupt is posted by the command itself; the others go straight to it.
+      QObject::connect(button, &QPushButton::clicked, win, [win, id] { win->Command(id); });
+      button->setGeometry(40 * static_cast<int>(win->hwndMenuButton.size()), 0, 40, 20);
+      button->show();
+      win->hwndMenuButton.push_back(button);
     }
   }
+}
+
+void Place_Menu_Buttons(int w) {
+  if (!shell.hwndMain) return;
+  QFont font = shell.hwndMain->font();
+  font.setPixelSize(std::max(10, (w - 30) / 5 + 10));
+  auto& buttons = shell.hwndMain->hwndMenuButton;
+  for (size_t i = 0; i < buttons.size(); i++) {
+    buttons[i]->setGeometry(w * static_cast<int>(i), 0, w, 20);
+    buttons[i]->setFont(font);
+  }
+}
+
+void TAVROW_OnSize(int width, int height) {
+  Place_Menu_Buttons(width / 10);
   if (shell.hwndEdit) shell.hwndEdit->setGeometry(0, 20, width, std::max(0, height - 20));
 }
 
@@ -544,8 +577,8 @@ void TAVROW_OnCommand(int id) {
       iniinfo.timing = driver.Timing;
       shell.hwndMain->timing_item->setChecked(driver.Timing);
       break;
-    case 304: NotYetImplemented("Button Bar"); break;
-    case 305: NotYetImplemented("Include"); break;
+    case 304: CustomizeButtons(); break;
+    case 305: CustomizeInclude(); break;
     case 306: OptionsInfo(); break;
     case 401:
     case 402:
@@ -574,18 +607,7 @@ bool TAVROW_OnCreate(const std::vector<int>& buttons, const std::vector<std::str
   SetMainTitleBarString("No File");
   auto* edit = new Console(win->client);
   shell.hwndEdit = edit;
-  for (int id : buttons) {
-    for (const auto& b : Buttons) {
-      if (b.id != id) continue;
-      auto* button = new QPushButton(b.text, win->client);
-      button->setObjectName(QString("button_%1").arg(id));
-      button->setFocusPolicy(Qt::NoFocus);
-      // Interrupt is posted by the command itself; the others go straight to it.
-      QObject::connect(button, &QPushButton::clicked, win, [win, id] { win->Command(id); });
-      button->setGeometry(40 * static_cast<int>(win->hwndMenuButton.size()), 0, 40, 20);
-      win->hwndMenuButton.push_back(button);
-    }
-  }
+  Make_Menu_Buttons(buttons);
   StillRunningAllocate();
   QFont font = edit->font();
   font.setPixelSize(16);
@@ -620,4 +642,13 @@ bool TAVROW_OnCreate(const std::vector<int>& buttons, const std::vector<std::str
   win->resize(800, 600);
   win->show();
   return true;
+}
+
+bool TAVROW_Start(const std::string& program) {
+  Shell_Install_Host();
+  if (!CheckForIni(program) && !BrowseCreateIni(program)) return false;
+  if (iniinfo.found) ReadIni();
+  std::vector<int> buttons = iniinfo.found ? Ini_Button_Ids() : std::vector<int>();
+  std::vector<std::string> includes = iniinfo.found ? iniinfo.include : std::vector<std::string>();
+  return TAVROW_OnCreate(buttons, includes);
 }
