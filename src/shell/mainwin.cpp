@@ -20,6 +20,9 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTextCursor>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -123,11 +126,14 @@ void Remember_File(const std::string& file) {
   shell.szFileTitle = cut == std::string::npos ? file : file.substr(cut + 1);
 }
 
-// Writes the console text, its lines ending with CR LF as the saved text always has.
-void WriteTheFile(const char* caption) {
-  FILE* f = fopen(shell.szFile.c_str(), "wb");
+// Writes the console text, its lines ending with CR LF as the saved text always has. Save
+// writes over a file that exists; Save As also makes it.
+void WriteTheFile(const char* caption, bool create) {
+  int fd = open(shell.szFile.c_str(), O_WRONLY | O_TRUNC | (create ? O_CREAT : 0), 0666);
+  FILE* f = fd < 0 ? nullptr : fdopen(fd, "wb");
   if (!f) {
     int error = errno;
+    if (fd >= 0) close(fd);
     shell.message_box(Box_Icon::error, caption, "File did not open.");
     std::string text = "File error:  " + std::to_string(error);
     shell.message_box(Box_Icon::error, "File open error", text.c_str());
@@ -149,7 +155,7 @@ void Save_As() {
   std::string file = shell.choose_file(true);
   if (file.empty()) return;
   Remember_File(file);
-  WriteTheFile("SaveAs");
+  WriteTheFile("SaveAs", true);
 }
 
 void Focus_Console() {
@@ -175,8 +181,8 @@ void Command_Shell() {
 bool ClearScreen(const char* caption) {
   Console* edit = shell.hwndEdit;
   if (edit->document()->isModified()) {
-    std::string text = std::string("Screen") + " has been changed.\n" +
-                       "Clear screen and lose your changes?";
+    std::string name = shell.szFileTitle.empty() ? "Screen" : shell.szFileTitle;
+    std::string text = name + " has been changed.\n" + "Clear screen and lose your changes?";
     if (!shell.ask(caption, text.c_str())) return false;
   }
   shell.szFile.clear();
@@ -541,7 +547,7 @@ void TAVROW_OnCommand(int id) {
       break;
     case 104:
       if (shell.szFile.empty()) Save_As();
-      else WriteTheFile("Save");
+      else WriteTheFile("Save", false);
       break;
     case 105: Save_As(); break;
     case 106: File_OnPrint(); break;

@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -21,6 +22,7 @@
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -403,19 +405,56 @@ class Shell_Test : public QObject {
     QVERIFY(questions.empty());
     QCOMPARE(Text(), QString(">\t1 + 1;\n2;\n>\t3;\n3;\n>\t"));
     QVERIFY(!Edit()->document()->isModified());
-    // A file beyond the console's limit is refused.
-    chosen = dir.filePath("big.txt").toStdString();
-    {
-      QFile f(chosen.c_str());
-      QVERIFY(f.open(QIODevice::WriteOnly));
-      f.write(QByteArray(10001, 'x'));
+    // A file of the console's limit opens; one beyond it is refused, after the clearing.
+    for (int size : {10000, 10001}) {
+      chosen = dir.filePath(QString("big%1.txt").arg(size)).toStdString();
+      {
+        QFile f(chosen.c_str());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(size, 'x'));
+      }
+      boxes.clear();
+      TAVROW_OnCommand(102);
+      QCOMPARE(Text().size(), size == 10000 ? 10000 : 0);
+      QCOMPARE(boxes.size(), size_t(size == 10000 ? 0 : 1));
     }
-    boxes.clear();
-    TAVROW_OnCommand(102);
-    QCOMPARE(boxes.size(), size_t(1));
     QCOMPARE(boxes[0], std::make_pair(std::string("File Too Big"),
                                       std::string("File length (10001) exceeds maximum of 10000.")));
     QCOMPARE(shell.hwndMain->windowTitle(), QString("TAVROW (Execution Window) - [No File]"));
+    // Save without a file name is Save As.
+    static bool asked_to_save = false;
+    shell.choose_file = [](bool save) {
+      asked_to_save = save;
+      return chosen;
+    };
+    chosen = dir.filePath("named.txt").toStdString();
+    Edit()->setPlainText("a\nb");
+    TAVROW_OnCommand(104);
+    QVERIFY(asked_to_save);
+    QCOMPARE(shell.hwndMain->windowTitle(), QString("TAVROW (Execution Window) - [named.txt]"));
+    QFile named(chosen.c_str());
+    QVERIFY(named.open(QIODevice::ReadOnly));
+    QCOMPARE(named.readAll(), QByteArray("a\r\nb"));
+    named.close();
+    // Save writes only over a file that is there.
+    QVERIFY(named.remove());
+    QTest::keyClicks(Edit(), "c");
+    boxes.clear();
+    TAVROW_OnCommand(104);
+    QCOMPARE(boxes.size(), size_t(2));
+    QCOMPARE(boxes[0], std::make_pair(std::string("Save"), std::string("File did not open.")));
+    QCOMPARE(boxes[1], std::make_pair(std::string("File open error"),
+                                      std::string("File error:  ") + std::to_string(ENOENT)));
+    QVERIFY(!named.exists());
+    // Changed text is named by its file's title when asked about.
+    answer = false;
+    questions.clear();
+    TAVROW_OnCommand(102);
+    QCOMPARE(questions.size(), size_t(1));
+    QCOMPARE(questions[0], std::make_pair(std::string("Open"),
+                                          std::string("named.txt has been changed.\nClear "
+                                                      "screen and lose your changes?")));
+    QVERIFY(Text().contains(QChar('c')));
   }
 
   void help_viewer() {
@@ -472,6 +511,9 @@ class Shell_Test : public QObject {
     QCOMPARE(fields[1], std::make_pair(std::string("Memory limit"), std::string("1,000,000 bytes")));
     QCOMPARE(fields[2], std::make_pair(std::string("Free buffer"), std::string("100%")));
     QCOMPARE(fields[3].second, std::string("<none>"));
+    QCOMPARE(fields[4].second, std::string("<none>"));
+    iniinfo.inifile = "/home/me/TAVROW.INI";
+    QCOMPARE(Information_Fields()[5], std::make_pair(std::string("Ini file"), iniinfo.inifile));
     Edit()->setPlainText(QString(2500, 'x'));
     QCOMPARE(Information_Fields()[2].second, std::string("75%"));
   }
@@ -485,6 +527,13 @@ class Shell_Test : public QObject {
       QTextCursor s = Edit()->textCursor();
       return std::make_pair(s.selectionStart(), s.selectionEnd());
     };
+    find_state = {"ab", "", true, true};
+    for (int at : {0, 2, 9}) {
+      QVERIFY(Edit_OnFindNext());
+      QCOMPARE(selection(), std::make_pair(at, at + 2));
+    }
+    c.setPosition(0);
+    Edit()->setTextCursor(c);
     find_state = {"Ab", "", true, true};
     QVERIFY(Edit_OnFindNext());
     QCOMPARE(selection(), std::make_pair(5, 7));
@@ -581,6 +630,34 @@ class Shell_Test : public QObject {
     QCOMPARE(iniinfo.include, (std::vector<std::string>{"tavro.tvr"}));
     QCOMPARE(Ini_Button_Ids(), Default_Buttons);
     QCOMPARE(iniinfo.font, std::string("Times New Roman"));
+    // A work directory naming itself is followed once; one too long for the path buffer
+    // is not followed.
+    std::string own = iniinfo.inifile;
+    QVERIFY(Write_Profile(own, "INI", "WorkDirectory", work.toStdString()));
+    ReadIni();
+    QCOMPARE(iniinfo.inifile, own);
+    QVERIFY(Write_Profile(own, "INI", "WorkDirectory", "/" + std::string(120, 'w')));
+    ReadIni();
+    QCOMPARE(iniinfo.inifile, own);
+    // The lists: cut at 10 names and 11 buttons; an empty value gives none.
+    QVERIFY(Write_Profile(own, "OPTIONS", "Include", "1;2;3;4;5;6;7;8;9;10;11;12;"));
+    QVERIFY(Write_Profile(own, "OPTIONS", "Buttons", "9;9;9;9;9;9;9;9;9;9;9;9;9"));
+    ReadIni();
+    QCOMPARE(iniinfo.include.size(), size_t(10));
+    QCOMPARE(iniinfo.include.back(), std::string("10"));
+    QCOMPARE(iniinfo.buttons.size(), size_t(11));
+    QVERIFY(Write_Profile(own, "OPTIONS", "Include", ""));
+    ReadIni();
+    QVERIFY(iniinfo.include.empty());
+    // With a file in the program's directory and one in the current directory, the
+    // program directory's wins.
+    QString program = dir.filePath("bin");
+    QVERIFY(QDir().mkpath(program));
+    QVERIFY(Write_Profile((program + "/TAVROW.INI").toStdString(), "OPTIONS", "Timing", "1"));
+    QVERIFY(QDir::setCurrent(dir.path()));
+    QVERIFY(CheckForIni((program + "/tavrow").toStdString()));
+    QDir::setCurrent(old);
+    QCOMPARE(iniinfo.inifile, (program + "/TAVROW.INI").toStdString());
   }
 
   void button_bar_dialog() {
@@ -792,6 +869,14 @@ class Shell_Test : public QObject {
     ReadIni();
     TAVROW_OnCommand(303);
     QVERIFY(iniinfo.timing == 1 && shell.hwndMain->timing_item->isChecked());
+    // Timed, each statement ends with the elapsed time.
+    boxes.clear();
+    Type_Line("1;");
+    QCOMPARE(boxes.size(), size_t(1));
+    QCOMPARE(boxes[0].first, std::string("Calculation Finished"));
+    QVERIFY2(QRegularExpression("^Elapsed time:\n[0-9]+\\.[0-9]{3}  seconds$")
+                 .match(boxes[0].second.c_str()).hasMatch(),
+             boxes[0].second.c_str());
     Edit()->document()->setModified(false);
     TAVROW_OnCommand(109);  // Exit; the last thing this process does
     QCOMPARE(Get_Profile(iniinfo.inifile, "OPTIONS", "Timing", "?"), std::string("1"));
