@@ -23,7 +23,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 
@@ -629,9 +628,9 @@ bool TAVROW_OnCreate(const std::vector<int>& buttons, const std::vector<std::str
   } catch (...) {
     return false;
   }
+  // The names as chosen in the include list: file names are case-sensitive here.
   for (const std::string& file : includes) {
     std::string line = "!include " + file + "\n";
-    for (char& c : line) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     Console_Put_String(line.c_str());
   }
   edit->selectAll();

@@ -129,14 +129,13 @@ class Shell_Test : public QObject {
     shell.ask = Record_Question;
     std::vector<std::string> includes;
     if (QCoreApplication::arguments().contains("startup_includes")) {
-      // Two start-up files, named in lower case since the lines are lowered.
+      // Two start-up files, their names in mixed case, as they were chosen.
       std::string dir = "/tmp/tavrow-startup-" + std::to_string(QCoreApplication::applicationPid());
       QDir().mkpath(dir.c_str());
       const char* bodies[2] = {"s1 := 1;\n", "s2 := s1 + 1;\n"};
       for (int i = 0; i < 2; i++) {
         std::string name = dir + "/Part" + std::to_string(i) + ".tvr";
-        std::string lower = dir + "/part" + std::to_string(i) + ".tvr";
-        QFile f(lower.c_str());
+        QFile f(name.c_str());
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bodies[i]);
         includes.push_back(name);
@@ -158,7 +157,7 @@ class Shell_Test : public QObject {
     if (!includes.empty()) {
       QVERIFY(Edit()->textCursor().hasSelection());
       QCOMPARE(Edit()->textCursor().selectedText(),
-               QString("!include %1/part0.tvr\u2029!include %1/part1.tvr\u2029")
+               QString("!include %1/Part0.tvr\u2029!include %1/Part1.tvr\u2029")
                    .arg(startup_dir.c_str()));
     }
     Settle();
