@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <algorithm>
 
 #include "console.h"
 #include "mainwin.h"
