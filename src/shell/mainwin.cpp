@@ -1,5 +1,4 @@
-// The main window and its commands. Commands of the settings dialogs are not written yet
-// and say so; so does Help where the manual is not found.
+// The main window and its commands. Help says so where the manual is not found.
 #include "mainwin.h"
 
 #include <QApplication>
@@ -21,7 +20,9 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTextCursor>
-#include <cctype>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -31,6 +32,7 @@
 #include "data/manager.h"
 #include "front/bang.h"
 #include "console.h"
+#include "customize.h"
 #include "find.h"
 #include "front/interp.h"
 #include "graph/graph.h"
@@ -123,11 +125,14 @@ void Remember_File(const std::string& file) {
   shell.szFileTitle = cut == std::string::npos ? file : file.substr(cut + 1);
 }
 
-// Writes the console text, its lines ending with CR LF as the saved text always has.
-void WriteTheFile(const char* caption) {
-  FILE* f = fopen(shell.szFile.c_str(), "wb");
+// Writes the console text, its lines ending with CR LF as the saved text always has. Save
+// writes over a file that exists; Save As also makes it.
+void WriteTheFile(const char* caption, bool create) {
+  int fd = open(shell.szFile.c_str(), O_WRONLY | O_TRUNC | (create ? O_CREAT : 0), 0666);
+  FILE* f = fd < 0 ? nullptr : fdopen(fd, "wb");
   if (!f) {
     int error = errno;
+    if (fd >= 0) close(fd);
     shell.message_box(Box_Icon::error, caption, "File did not open.");
     std::string text = "File error:  " + std::to_string(error);
     shell.message_box(Box_Icon::error, "File open error", text.c_str());
@@ -149,7 +154,7 @@ void Save_As() {
   std::string file = shell.choose_file(true);
   if (file.empty()) return;
   Remember_File(file);
-  WriteTheFile("SaveAs");
+  WriteTheFile("SaveAs", true);
 }
 
 void Focus_Console() {
@@ -175,8 +180,8 @@ void Command_Shell() {
 bool ClearScreen(const char* caption) {
   Console* edit = shell.hwndEdit;
   if (edit->document()->isModified()) {
-    std::string text = std::string("Screen") + " has been changed.\n" +
-                       "Clear screen and lose your changes?";
+    std::string name = shell.szFileTitle.empty() ? "Screen" : shell.szFileTitle;
+    std::string text = name + " has been changed.\n" + "Clear screen and lose your changes?";
     if (!shell.ask(caption, text.c_str())) return false;
   }
   shell.szFile.clear();
@@ -266,12 +271,12 @@ void MenuButtonClear() {
   Post_Command(107);
 }
 
-// The !include button: a file chosen, its directive written in lower case, then run.
+// The !include button: a file chosen, its directive written, then run. The path stays as
+// chosen: file names are case-sensitive here.
 void MenuButtonInclude() {
-  std::string file = shell.choose_file(false);
+  std::string file = shell.choose_include("Browse !include file");
   if (file.empty()) return;
   std::string line = "\n!include " + file;
-  for (char& c : line) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
   mcPutString(line.c_str());
   Post_Command(107);
 }
@@ -301,6 +306,7 @@ void Shell_Install_Host() {
   if (!shell.message_box) shell.message_box = Show_Message_Box;
   if (!shell.ask) shell.ask = Ask;
   if (!shell.choose_file) shell.choose_file = Choose_File;
+  if (!shell.choose_include) shell.choose_include = Choose_Include_File;
 }
 
 void SetMainTitleBarString(const char* text) {
@@ -343,7 +349,7 @@ std::vector<std::pair<std::string, std::string>> Information_Fields() {
           {"Free buffer", std::to_string(free_buffer) + "%"},
           {"!recording", name(directives.recordfilename)},
           {"!pp", name(directives.ppfilename)},
-          {"Ini file", "<none>"},
+          {"Ini file", iniinfo.inifile},
           {"Free store", bytes(free_store)},
           // The window system here has no such fixed resource pools.
           {"Free GDI", "n/a"},
@@ -473,17 +479,49 @@ void Main_Window::Command(int id) {
   }
 }
 
-void TAVROW_OnSize(int width, int height) {
-  int w = width / 10;
-  QFont font = shell.hwndMain ? shell.hwndMain->font() : QFont();
-  font.setPixelSize(std::max(10, (w - 30) / 5 + 10));
-  if (shell.hwndMain) {
-    auto& buttons = shell.hwndMain->hwndMenuButton;
-    for (size_t i = 0; i < buttons.size(); i++) {
-      buttons[i]->setGeometry(w * static_cast<int>(i), 0, w, 20);
-      buttons[i]->setFont(font);
+static_assert(std::size(Buttons) == Num_Menu_Buttons, "a button for every index");
+
+const char* Menu_Button_Text(int index) {
+  return index >= 0 && index < Num_Menu_Buttons ? Buttons[index].text : "";
+}
+
+void Make_Menu_Buttons(const std::vector<int>& ids) {
+  Main_Window* win = shell.hwndMain;
+  // A button may be in the middle of its own click (a run's poll took the command), so
+  // the old ones go when the event loop next comes round.
+  for (QPushButton* old : win->hwndMenuButton) {
+    old->hide();
+    old->deleteLater();
+  }
+  win->hwndMenuButton.clear();
+  for (int id : ids) {
+    for (const auto& b : Buttons) {
+      if (b.id != id) continue;
+      auto* button = new QPushButton(b.text, win->client);
+      button->setObjectName(QString("button_%1").arg(id));
+      button->setFocusPolicy(Qt::NoFocus);
+      // Interrupt is posted by the command itself; the others go straight to it.
+      QObject::connect(button, &QPushButton::clicked, win, [win, id] { win->Command(id); });
+      button->setGeometry(40 * static_cast<int>(win->hwndMenuButton.size()), 0, 40, 20);
+      button->show();
+      win->hwndMenuButton.push_back(button);
     }
   }
+}
+
+void Place_Menu_Buttons(int w) {
+  if (!shell.hwndMain) return;
+  QFont font = shell.hwndMain->font();
+  font.setPixelSize(std::max(10, (w - 30) / 5 + 10));
+  auto& buttons = shell.hwndMain->hwndMenuButton;
+  for (size_t i = 0; i < buttons.size(); i++) {
+    buttons[i]->setGeometry(w * static_cast<int>(i), 0, w, 20);
+    buttons[i]->setFont(font);
+  }
+}
+
+void TAVROW_OnSize(int width, int height) {
+  Place_Menu_Buttons(width / 10);
   if (shell.hwndEdit) shell.hwndEdit->setGeometry(0, 20, width, std::max(0, height - 20));
 }
 
@@ -508,7 +546,7 @@ void TAVROW_OnCommand(int id) {
       break;
     case 104:
       if (shell.szFile.empty()) Save_As();
-      else WriteTheFile("Save");
+      else WriteTheFile("Save", false);
       break;
     case 105: Save_As(); break;
     case 106: File_OnPrint(); break;
@@ -544,8 +582,8 @@ void TAVROW_OnCommand(int id) {
       iniinfo.timing = driver.Timing;
       shell.hwndMain->timing_item->setChecked(driver.Timing);
       break;
-    case 304: NotYetImplemented("Button Bar"); break;
-    case 305: NotYetImplemented("Include"); break;
+    case 304: CustomizeButtons(); break;
+    case 305: CustomizeInclude(); break;
     case 306: OptionsInfo(); break;
     case 401:
     case 402:
@@ -574,18 +612,7 @@ bool TAVROW_OnCreate(const std::vector<int>& buttons, const std::vector<std::str
   SetMainTitleBarString("No File");
   auto* edit = new Console(win->client);
   shell.hwndEdit = edit;
-  for (int id : buttons) {
-    for (const auto& b : Buttons) {
-      if (b.id != id) continue;
-      auto* button = new QPushButton(b.text, win->client);
-      button->setObjectName(QString("button_%1").arg(id));
-      button->setFocusPolicy(Qt::NoFocus);
-      // Interrupt is posted by the command itself; the others go straight to it.
-      QObject::connect(button, &QPushButton::clicked, win, [win, id] { win->Command(id); });
-      button->setGeometry(40 * static_cast<int>(win->hwndMenuButton.size()), 0, 40, 20);
-      win->hwndMenuButton.push_back(button);
-    }
-  }
+  Make_Menu_Buttons(buttons);
   StillRunningAllocate();
   QFont font = edit->font();
   font.setPixelSize(16);
@@ -601,9 +628,9 @@ bool TAVROW_OnCreate(const std::vector<int>& buttons, const std::vector<std::str
   } catch (...) {
     return false;
   }
+  // The names as chosen in the include list: file names are case-sensitive here.
   for (const std::string& file : includes) {
     std::string line = "!include " + file + "\n";
-    for (char& c : line) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     Console_Put_String(line.c_str());
   }
   edit->selectAll();
@@ -620,4 +647,13 @@ bool TAVROW_OnCreate(const std::vector<int>& buttons, const std::vector<std::str
   win->resize(800, 600);
   win->show();
   return true;
+}
+
+bool TAVROW_Start(const std::string& program) {
+  Shell_Install_Host();
+  if (!CheckForIni(program) && !BrowseCreateIni(program)) return false;
+  if (iniinfo.found) ReadIni();
+  std::vector<int> buttons = iniinfo.found ? Ini_Button_Ids() : std::vector<int>();
+  std::vector<std::string> includes = iniinfo.found ? iniinfo.include : std::vector<std::string>();
+  return TAVROW_OnCreate(buttons, includes);
 }

@@ -29,9 +29,20 @@ class Main_Window : public QMainWindow {
 // The default button row: Open, Save, Print, Run, Interrupt, Undo, Cut, Copy, Paste, Exit.
 extern const std::vector<int> Default_Buttons;
 
+// The button table: the button of index i has the command id 900 + i.
+constexpr int Num_Menu_Buttons = 28;
+const char* Menu_Button_Text(int index);
+// Makes the bar anew from button ids, every old button removed.
+void Make_Menu_Buttons(const std::vector<int>& ids);
+// Lays the bar out with buttons w wide, and sizes their font to match.
+void Place_Menu_Buttons(int w);
+
 // The start-up sequence: the window, the console, the buttons, the interpreter, the
 // start-up include lines selected and a Run posted, the graph window. False when it fails.
 bool TAVROW_OnCreate(const std::vector<int>& buttons, const std::vector<std::string>& includes);
+// The settings found (or made) and read, then the start-up sequence with their buttons and
+// include files: false when the program is to stop.
+bool TAVROW_Start(const std::string& program);
 void TAVROW_OnCommand(int id);
 void TAVROW_OnSize(int width, int height);
 // Commas between groups of three digits, from the right.

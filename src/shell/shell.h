@@ -31,11 +31,12 @@ struct Shell_State {
   bool quit_asked = false;
   // The console's file: its path and its name without the directory ("" for none).
   std::string szFile, szFileTitle;
-  // Message boxes, the answer to a question and the console's file dialog ("" when
-  // cancelled); tests replace them.
+  // Message boxes, the answer to a question, the console's file dialog and the dialog
+  // for a TAVRO file to include ("" when cancelled); tests replace them.
   void (*message_box)(Box_Icon icon, const char* caption, const char* text);
   bool (*ask)(const char* caption, const char* text);
   std::string (*choose_file)(bool save);
+  std::string (*choose_include)(const char* title);
 };
 extern Shell_State shell;
 

@@ -10,9 +10,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -20,6 +22,7 @@
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -30,6 +33,7 @@
 #include "data/manager.h"
 #include "graph/graph.h"
 #include "shell/console.h"
+#include "shell/customize.h"
 #include "shell/find.h"
 #include "shell/graphwin.h"
 #include "shell/help.h"
@@ -85,6 +89,36 @@ bool Black_Near(const QImage& image, int x, int y) {
 // Runs f from the event loop of the wait the core is in.
 void Later(std::function<void()> f) { QTimer::singleShot(0, std::move(f)); }
 
+// The texts of a list widget, and the bar's button texts, joined by commas.
+QString Items(QListWidget* list) {
+  QStringList texts;
+  for (int i = 0; i < list->count(); i++) texts << list->item(i)->text();
+  return texts.join(",");
+}
+
+QString Bar() {
+  QStringList texts;
+  for (QPushButton* b : shell.hwndMain->hwndMenuButton) texts << b->text();
+  return texts.join(",");
+}
+
+void Click(QWidget* parent, const char* name) {
+  QTest::mouseClick(parent->findChild<QPushButton*>(name), Qt::LeftButton);
+}
+
+// Runs f on the customise dialog the command opens, then closes it.
+void With_Dialog(int command, const char* name, std::function<void(QDialog*)> f) {
+  Later([name, f] {
+    auto* d = shell.hwndMain->findChild<QDialog*>(name);
+    QVERIFY(d && d->isVisible());
+    f(d);
+    if (d->isVisible()) d->accept();
+  });
+  TAVROW_OnCommand(command);
+}
+
+std::vector<std::string> include_titles;
+
 }  // namespace
 
 class Shell_Test : public QObject {
@@ -95,25 +129,35 @@ class Shell_Test : public QObject {
     shell.ask = Record_Question;
     std::vector<std::string> includes;
     if (QCoreApplication::arguments().contains("startup_includes")) {
-      // Two start-up files, named in lower case since the lines are lowered.
+      // Two start-up files, their names in mixed case, as they were chosen.
       std::string dir = "/tmp/tavrow-startup-" + std::to_string(QCoreApplication::applicationPid());
       QDir().mkpath(dir.c_str());
       const char* bodies[2] = {"s1 := 1;\n", "s2 := s1 + 1;\n"};
       for (int i = 0; i < 2; i++) {
         std::string name = dir + "/Part" + std::to_string(i) + ".tvr";
-        std::string lower = dir + "/part" + std::to_string(i) + ".tvr";
-        QFile f(lower.c_str());
+        QFile f(name.c_str());
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bodies[i]);
         includes.push_back(name);
       }
       startup_dir = dir;
     }
+    if (QCoreApplication::arguments().contains("settings_at_start")) {
+      // The start-up sequence itself, with a settings file in the program's directory.
+      startup_dir = "/tmp/tavrow-settings-" + std::to_string(QCoreApplication::applicationPid());
+      QDir().mkpath(startup_dir.c_str());
+      std::ofstream f(startup_dir + "/TAVROW.INI");
+      f << "[OPTIONS]\r\nFont=Courier\r\nInclude=\r\nTiming=1\r\nButtons=7;8;\r\n";
+      f.close();
+      QVERIFY(TAVROW_Start(startup_dir + "/tavrow"));
+      Settle();
+      return;
+    }
     QVERIFY(TAVROW_OnCreate(Default_Buttons, includes));
     if (!includes.empty()) {
       QVERIFY(Edit()->textCursor().hasSelection());
       QCOMPARE(Edit()->textCursor().selectedText(),
-               QString("!include %1/part0.tvr\u2029!include %1/part1.tvr\u2029")
+               QString("!include %1/Part0.tvr\u2029!include %1/Part1.tvr\u2029")
                    .arg(startup_dir.c_str()));
     }
     Settle();
@@ -360,19 +404,56 @@ class Shell_Test : public QObject {
     QVERIFY(questions.empty());
     QCOMPARE(Text(), QString(">\t1 + 1;\n2;\n>\t3;\n3;\n>\t"));
     QVERIFY(!Edit()->document()->isModified());
-    // A file beyond the console's limit is refused.
-    chosen = dir.filePath("big.txt").toStdString();
-    {
-      QFile f(chosen.c_str());
-      QVERIFY(f.open(QIODevice::WriteOnly));
-      f.write(QByteArray(10001, 'x'));
+    // A file of the console's limit opens; one beyond it is refused, after the clearing.
+    for (int size : {10000, 10001}) {
+      chosen = dir.filePath(QString("big%1.txt").arg(size)).toStdString();
+      {
+        QFile f(chosen.c_str());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(size, 'x'));
+      }
+      boxes.clear();
+      TAVROW_OnCommand(102);
+      QCOMPARE(Text().size(), size == 10000 ? 10000 : 0);
+      QCOMPARE(boxes.size(), size_t(size == 10000 ? 0 : 1));
     }
-    boxes.clear();
-    TAVROW_OnCommand(102);
-    QCOMPARE(boxes.size(), size_t(1));
     QCOMPARE(boxes[0], std::make_pair(std::string("File Too Big"),
                                       std::string("File length (10001) exceeds maximum of 10000.")));
     QCOMPARE(shell.hwndMain->windowTitle(), QString("TAVROW (Execution Window) - [No File]"));
+    // Save without a file name is Save As.
+    static bool asked_to_save = false;
+    shell.choose_file = [](bool save) {
+      asked_to_save = save;
+      return chosen;
+    };
+    chosen = dir.filePath("named.txt").toStdString();
+    Edit()->setPlainText("a\nb");
+    TAVROW_OnCommand(104);
+    QVERIFY(asked_to_save);
+    QCOMPARE(shell.hwndMain->windowTitle(), QString("TAVROW (Execution Window) - [named.txt]"));
+    QFile named(chosen.c_str());
+    QVERIFY(named.open(QIODevice::ReadOnly));
+    QCOMPARE(named.readAll(), QByteArray("a\r\nb"));
+    named.close();
+    // Save writes only over a file that is there.
+    QVERIFY(named.remove());
+    QTest::keyClicks(Edit(), "c");
+    boxes.clear();
+    TAVROW_OnCommand(104);
+    QCOMPARE(boxes.size(), size_t(2));
+    QCOMPARE(boxes[0], std::make_pair(std::string("Save"), std::string("File did not open.")));
+    QCOMPARE(boxes[1], std::make_pair(std::string("File open error"),
+                                      std::string("File error:  ") + std::to_string(ENOENT)));
+    QVERIFY(!named.exists());
+    // Changed text is named by its file's title when asked about.
+    answer = false;
+    questions.clear();
+    TAVROW_OnCommand(102);
+    QCOMPARE(questions.size(), size_t(1));
+    QCOMPARE(questions[0], std::make_pair(std::string("Open"),
+                                          std::string("named.txt has been changed.\nClear "
+                                                      "screen and lose your changes?")));
+    QVERIFY(Text().contains(QChar('c')));
   }
 
   void help_viewer() {
@@ -429,6 +510,9 @@ class Shell_Test : public QObject {
     QCOMPARE(fields[1], std::make_pair(std::string("Memory limit"), std::string("1,000,000 bytes")));
     QCOMPARE(fields[2], std::make_pair(std::string("Free buffer"), std::string("100%")));
     QCOMPARE(fields[3].second, std::string("<none>"));
+    QCOMPARE(fields[4].second, std::string("<none>"));
+    iniinfo.inifile = "/home/me/TAVROW.INI";
+    QCOMPARE(Information_Fields()[5], std::make_pair(std::string("Ini file"), iniinfo.inifile));
     Edit()->setPlainText(QString(2500, 'x'));
     QCOMPARE(Information_Fields()[2].second, std::string("75%"));
   }
@@ -442,6 +526,13 @@ class Shell_Test : public QObject {
       QTextCursor s = Edit()->textCursor();
       return std::make_pair(s.selectionStart(), s.selectionEnd());
     };
+    find_state = {"ab", "", true, true};
+    for (int at : {0, 2, 9}) {
+      QVERIFY(Edit_OnFindNext());
+      QCOMPARE(selection(), std::make_pair(at, at + 2));
+    }
+    c.setPosition(0);
+    Edit()->setTextCursor(c);
     find_state = {"Ab", "", true, true};
     QVERIFY(Edit_OnFindNext());
     QCOMPARE(selection(), std::make_pair(5, 7));
@@ -468,17 +559,28 @@ class Shell_Test : public QObject {
     static std::string dir = "/tmp/tavrow-button-" + std::to_string(QCoreApplication::applicationPid());
     QDir().mkpath(dir.c_str());
     {
-      QFile f((dir + "/inc.tvr").c_str());
+      QFile f((dir + "/Inc.TVR").c_str());
       QVERIFY(f.open(QIODevice::WriteOnly));
       f.write("inc := 9;\n");
     }
-    shell.choose_file = [](bool) { return dir + "/INC.TVR"; };
+    shell.choose_include = [](const char* title) {
+      include_titles.push_back(title);
+      return dir + "/Inc.TVR";
+    };
     TAVROW_OnCommand(927);
     Settle();
     Type_Line("inc;");
-    // The line is written after the prompt's line, in lower case, and runs as the last line.
-    QCOMPARE(Text(), QString(">\t\n!include %1/inc.tvr\n!include %1/inc.tvr completed\n"
+    // The line is written after the prompt's line, the path as chosen, and runs as the
+    // last line.
+    QCOMPARE(include_titles, std::vector<std::string>{"Browse !include file"});
+    QCOMPARE(Text(), QString(">\t\n!include %1/Inc.TVR\n!include %1/Inc.TVR completed\n"
                              ">\tinc;\n9;\n>\t").arg(dir.c_str()));
+    // Cancelled, nothing is written.
+    shell.choose_include = [](const char*) { return std::string(); };
+    QString before = Text();
+    TAVROW_OnCommand(927);
+    Settle();
+    QCOMPARE(Text(), before);
     TAVROW_OnCommand(926);
     Settle();
     QVERIFY2(Text().contains("9;\n>\t\n!clear\n!clear complete\n"), qPrintable(Text()));
@@ -527,6 +629,258 @@ class Shell_Test : public QObject {
     QCOMPARE(iniinfo.include, (std::vector<std::string>{"tavro.tvr"}));
     QCOMPARE(Ini_Button_Ids(), Default_Buttons);
     QCOMPARE(iniinfo.font, std::string("Times New Roman"));
+    // A work directory naming itself is followed once; one too long for the path buffer
+    // is not followed.
+    std::string own = iniinfo.inifile;
+    QVERIFY(Write_Profile(own, "INI", "WorkDirectory", work.toStdString()));
+    ReadIni();
+    QCOMPARE(iniinfo.inifile, own);
+    QVERIFY(Write_Profile(own, "INI", "WorkDirectory", "/" + std::string(120, 'w')));
+    ReadIni();
+    QCOMPARE(iniinfo.inifile, own);
+    // The lists: cut at 10 names and 11 buttons; an empty value gives none.
+    QVERIFY(Write_Profile(own, "OPTIONS", "Include", "1;2;3;4;5;6;7;8;9;10;11;12;"));
+    QVERIFY(Write_Profile(own, "OPTIONS", "Buttons", "9;9;9;9;9;9;9;9;9;9;9;9;9"));
+    ReadIni();
+    QCOMPARE(iniinfo.include.size(), size_t(10));
+    QCOMPARE(iniinfo.include.back(), std::string("10"));
+    QCOMPARE(iniinfo.buttons.size(), size_t(11));
+    QVERIFY(Write_Profile(own, "OPTIONS", "Include", ""));
+    ReadIni();
+    QVERIFY(iniinfo.include.empty());
+    // With a file in the program's directory and one in the current directory, the
+    // program directory's wins.
+    QString program = dir.filePath("bin");
+    QVERIFY(QDir().mkpath(program));
+    QVERIFY(Write_Profile((program + "/TAVROW.INI").toStdString(), "OPTIONS", "Timing", "1"));
+    QVERIFY(QDir::setCurrent(dir.path()));
+    QVERIFY(CheckForIni((program + "/tavrow").toStdString()));
+    QDir::setCurrent(old);
+    QCOMPARE(iniinfo.inifile, (program + "/TAVROW.INI").toStdString());
+  }
+
+  void button_bar_dialog() {
+    // Eleven buttons from the settings: all of them in the bar, and no room to add.
+    QTemporaryDir dir;
+    std::string ini = dir.filePath("TAVROW.INI").toStdString();
+    QVERIFY(Write_Profile(ini, "OPTIONS", "Buttons", "0;1;2;3;4;5;6;7;8;9;10;11;12"));
+    iniinfo.inifile = ini;
+    ReadIni();
+    QCOMPARE(iniinfo.buttons.size(), size_t(11));
+    Make_Menu_Buttons(Ini_Button_Ids());
+    std::vector<QPointer<QPushButton>> old(shell.hwndMain->hwndMenuButton.begin(),
+                                           shell.hwndMain->hwndMenuButton.end());
+    QCOMPARE(old.size(), size_t(11));
+    With_Dialog(304, "customize_buttons", [](QDialog* d) {
+      QCOMPARE(d->windowTitle(), QString("Customize Button Bar"));
+      auto* available = d->findChild<QListWidget*>("available");
+      auto* selected = d->findChild<QListWidget*>("selected");
+      QCOMPARE(available->count(), 28);
+      QCOMPARE(available->item(0)->text(), QString("New"));
+      QCOMPARE(available->item(27)->text(), QString("!include"));
+      QCOMPARE(available->currentRow(), 0);
+      QCOMPARE(selected->count(), 11);
+      QCOMPARE(selected->currentRow(), 0);
+      QVERIFY(!d->findChild<QPushButton*>("add")->isEnabled());
+      // Removing every one shows "<none>", and only Add is left.
+      for (int i = 0; i < 11; i++) Click(d, "remove");
+      QCOMPARE(Items(selected), QString("<none>"));
+      QVERIFY(!selected->isEnabled());
+      QVERIFY(!d->findChild<QPushButton*>("remove")->isEnabled());
+      QVERIFY(d->findChild<QPushButton*>("add")->isEnabled());
+      // The same button twice.
+      available->setCurrentRow(7);
+      Click(d, "add");
+      Click(d, "add");
+      QCOMPARE(Items(selected), QString("Run,Run"));
+      QCOMPARE(selected->currentRow(), 1);
+      QVERIFY(selected->isEnabled());
+      Click(d, "ok");
+    });
+    QCOMPARE(Bar(), QString("Run,Run"));
+    QCOMPARE(iniinfo.buttons, (std::vector<int16_t>{7, 7}));
+    // Every old button is gone, the eleventh too.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const auto& b : old) QVERIFY(b.isNull());
+    QCOMPARE(shell.hwndMain->client->findChildren<QPushButton*>().size(), qsizetype(2));
+    // Both buttons run the last line.
+    for (int i = 0; i < 2; i++) {
+      QTest::keyClicks(Edit(), QString("%1 * 7;").arg(i + 1));
+      QTest::mouseClick(shell.hwndMain->hwndMenuButton[i], Qt::LeftButton);
+      Settle();
+      QVERIFY2(Text().endsWith(QString("%1;\n>\t").arg((i + 1) * 7)), qPrintable(Text()));
+    }
+    // Ten buttons at most; a removal selects the entry now at its place, or the last.
+    With_Dialog(304, "customize_buttons", [](QDialog* d) {
+      auto* available = d->findChild<QListWidget*>("available");
+      auto* selected = d->findChild<QListWidget*>("selected");
+      auto* add = d->findChild<QPushButton*>("add");
+      Click(d, "remove");
+      Click(d, "remove");
+      for (int i = 0; i < 10; i++) {
+        QVERIFY(add->isEnabled());
+        available->setCurrentRow(i);
+        Click(d, "add");
+      }
+      QVERIFY(!add->isEnabled());
+      Click(d, "add");
+      QCOMPARE(selected->count(), 10);
+      selected->setCurrentRow(3);
+      Click(d, "remove");
+      QCOMPARE(selected->currentItem()->text(), QString("Save As"));
+      QCOMPARE(selected->currentRow(), 3);
+      QVERIFY(add->isEnabled());
+      selected->setCurrentRow(8);
+      Click(d, "remove");
+      QCOMPARE(selected->currentRow(), 7);
+      QCOMPARE(selected->currentItem()->text(), QString("Interrupt"));
+    });
+    QCOMPARE(Bar(), QString("New,Open,Close,Save As,Print,DOS,Run,Interrupt"));
+    // Laid out by the console's client width, which leaves out its scroll bar.
+    int w = Edit()->viewport()->width() / 10;
+    QPushButton* last = shell.hwndMain->hwndMenuButton[7];
+    QCOMPARE(last->geometry(), QRect(7 * w, 0, w, 20));
+    QCOMPARE(last->font().pixelSize(), std::max(10, (w - 30) / 5 + 10));
+    QVERIFY(last->isVisible());
+    // Written on Exit as the settings file has them, and read back.
+    UpdateIni();
+    QCOMPARE(Get_Profile(ini, "OPTIONS", "Buttons", "?"), std::string("0;1;2;4;5;6;7;8;"));
+    iniinfo.buttons.clear();
+    ReadIni();
+    QCOMPARE(iniinfo.buttons, (std::vector<int16_t>{0, 1, 2, 4, 5, 6, 7, 8}));
+  }
+
+  void include_dialog() {
+    static int chosen = 0;
+    include_titles.clear();
+    shell.choose_include = [](const char* title) {
+      include_titles.push_back(title);
+      return chosen < 0 ? std::string() : "/Work/Lib" + std::to_string(chosen++) + ".tvr";
+    };
+    iniinfo.include = {"/a/first.tvr"};
+    iniinfo.maxincludes = 10;
+    boxes.clear();
+    With_Dialog(305, "customize_include", [](QDialog* d) {
+      QCOMPARE(d->windowTitle(), QString("Startup Include Files"));
+      auto* list = d->findChild<QListWidget*>("include_list");
+      auto* add = d->findChild<QPushButton*>("add");
+      auto* remove = d->findChild<QPushButton*>("remove");
+      QMenuBar* bar = d->findChild<QMenuBar*>();
+      QCOMPARE(bar->actions().size(), 1);
+      QCOMPARE(bar->actions()[0]->text(), QString("&File"));
+      QList<QAction*> items = bar->actions()[0]->menu()->actions();
+      QStringList texts;
+      for (QAction* a : items)
+        texts << (a->isSeparator() ? QString("-") : QString("%1 %2").arg(a->data().toInt()).arg(a->text()));
+      QCOMPARE(texts.join(","), QString("102 &Add file,103 &Remove file,-,101 &Exit"));
+      QAction *add_item = items[0], *remove_item = items[1], *exit = items[3];
+      QCOMPARE(list->currentRow(), 0);
+      // Empty: "<none>", and nothing to remove.
+      Click(d, "remove");
+      QCOMPARE(Items(list), QString("<none>"));
+      QVERIFY(!list->isEnabled() && !remove->isEnabled() && !remove_item->isEnabled());
+      // Added from the menu and by the button, the path as chosen, each selected.
+      add_item->trigger();
+      QCOMPARE(Items(list), QString("/Work/Lib0.tvr"));
+      QVERIFY(list->isEnabled() && remove->isEnabled() && remove_item->isEnabled());
+      for (int i = 1; i < 10; i++) {
+        QVERIFY(add->isEnabled() && add_item->isEnabled());
+        Click(d, "add");
+        QCOMPARE(list->currentRow(), i);
+      }
+      QCOMPARE(list->count(), 10);
+      QVERIFY(!add->isEnabled() && !add_item->isEnabled());
+      // A removal moves the later names down and selects the one now at its place.
+      list->setCurrentRow(4);
+      remove_item->trigger();
+      QCOMPARE(list->count(), 9);
+      QCOMPARE(list->currentItem()->text(), QString("/Work/Lib5.tvr"));
+      QVERIFY(add->isEnabled());
+      list->setCurrentRow(8);
+      Click(d, "remove");
+      QCOMPARE(list->currentRow(), 7);
+      // Cancelled, nothing is added.
+      chosen = -1;
+      Click(d, "add");
+      QCOMPARE(list->count(), 8);
+      list->clearSelection();
+      Click(d, "remove");
+      QCOMPARE(list->count(), 8);
+      exit->trigger();
+      QVERIFY(!d->isVisible());
+    });
+    QCOMPARE(boxes.size(), size_t(1));
+    QCOMPARE(boxes[0], std::make_pair(std::string("TAVROW Error"),
+                                      std::string("A file must be selected to be removed.")));
+    QCOMPARE(include_titles.size(), size_t(11));
+    QCOMPARE(include_titles[0], std::string("Browsing !include file"));
+    std::vector<std::string> kept = {"/Work/Lib0.tvr", "/Work/Lib1.tvr", "/Work/Lib2.tvr",
+                                     "/Work/Lib3.tvr", "/Work/Lib5.tvr", "/Work/Lib6.tvr",
+                                     "/Work/Lib7.tvr", "/Work/Lib8.tvr"};
+    QCOMPARE(iniinfo.include, kept);
+    // Written on Exit, read back.
+    QTemporaryDir dir;
+    iniinfo.inifile = dir.filePath("TAVROW.INI").toStdString();
+    UpdateIni();
+    iniinfo.include.clear();
+    ReadIni();
+    QCOMPARE(iniinfo.include, kept);
+    // Names the settings could not keep, and an eleventh, are refused.
+    boxes.clear();
+    QVERIFY(!AddIncludeFileName("/a;b.tvr"));
+    QVERIFY(!AddIncludeFileName("/" + std::string(127, 'x')));
+    QVERIFY(AddIncludeFileName("/" + std::string(126, 'x')));
+    QVERIFY(AddIncludeFileName("/last.tvr"));
+    QVERIFY(!AddIncludeFileName("/eleventh.tvr"));
+    QCOMPARE(iniinfo.include.size(), size_t(10));
+    QCOMPARE(boxes.size(), size_t(3));
+    QCOMPARE(boxes[0].first, std::string("TAVROW Error"));
+    QCOMPARE(boxes[2], std::make_pair(std::string("TAVROW"), std::string("Unable to !include more")));
+    // Without settings the list cannot grow.
+    iniinfo.include.clear();
+    iniinfo.maxincludes = 0;
+    With_Dialog(305, "customize_include", [](QDialog* d) {
+      QCOMPARE(Items(d->findChild<QListWidget*>("include_list")), QString("<none>"));
+      QVERIFY(!d->findChild<QPushButton*>("add")->isEnabled());
+      Click(d, "ok");
+      QVERIFY(!d->isVisible());
+    });
+  }
+
+  void settings_at_start() {
+    // Read at start-up: the bar, the timing check mark, the file in use.
+    QCOMPARE(iniinfo.inifile, startup_dir + "/TAVROW.INI");
+    QCOMPARE(Bar(), QString("Run,Interrupt"));
+    QVERIFY(driver.Timing && shell.hwndMain->timing_item->isChecked());
+    QCOMPARE(Edit()->font().family(), QString("Courier"));
+    QCOMPARE(Information_Fields()[5], std::make_pair(std::string("Ini file"), iniinfo.inifile));
+    QDir(startup_dir.c_str()).removeRecursively();
+  }
+
+  void timing_written_on_exit() {
+    QTemporaryDir dir;
+    iniinfo.inifile = dir.filePath("TAVROW.INI").toStdString();
+    boxes.clear();
+    WriteInitialIni();
+    QCOMPARE(boxes.at(0), std::make_pair(std::string("TAVROW Notification"),
+                                         iniinfo.inifile + "\ncreated successfully"));
+    QCOMPARE(iniinfo.found, int16_t(1));
+    ReadIni();
+    TAVROW_OnCommand(303);
+    QVERIFY(iniinfo.timing == 1 && shell.hwndMain->timing_item->isChecked());
+    // Timed, each statement ends with the elapsed time.
+    boxes.clear();
+    Type_Line("1;");
+    QCOMPARE(boxes.size(), size_t(1));
+    QCOMPARE(boxes[0].first, std::string("Calculation Finished"));
+    QVERIFY2(QRegularExpression("^Elapsed time:\n[0-9]+\\.[0-9]{3}  seconds$")
+                 .match(boxes[0].second.c_str()).hasMatch(),
+             boxes[0].second.c_str());
+    Edit()->document()->setModified(false);
+    TAVROW_OnCommand(109);  // Exit; the last thing this process does
+    QCOMPARE(Get_Profile(iniinfo.inifile, "OPTIONS", "Timing", "?"), std::string("1"));
+    QCOMPARE(Get_Profile(iniinfo.inifile, "OPTIONS", "Buttons", "?"),
+             std::string("1;3;5;7;8;10;11;12;13;9;"));
   }
 
   void layout_on_resize() {
