@@ -9,6 +9,7 @@
 #include "common/host.h"
 #include "data/manager.h"
 #include "front/interp.h"
+#include "front/scanner.h"
 #include "graph/graph.h"
 #include "predef/predef.h"
 #include "vm/signals.h"
@@ -82,6 +83,23 @@ void Run_Text(std::string_view text) {
 #endif
 }
 
+// At rest after the input: nothing on the stack, the base environment, no include or data
+// file open, the interrupt signal not held, and a store whose every block and reference
+// is sound.
+void Check_Rest(const std::string& out) {
+  const char* why = nullptr;
+  if (!Verify_Store(&why)) {
+    fprintf(stderr, "fuzz: store: %s\n", why);
+    input.out = out;
+    Fail("the store is broken");
+  }
+  if (!mcIsEmpty() || machine.Environment != machine.Base_Env || scanner.pushes != 0 ||
+      Signals_Held_Now()) {
+    input.out = out;
+    Fail("not at rest after the input");
+  }
+}
+
 }  // namespace
 
 void Session_Start(const Session_Limits& l) {
@@ -107,6 +125,7 @@ std::string Session_Run(std::string_view text) {
   input.out.clear();
   Run_Text(text);
   std::string out = std::move(input.out);
+  Check_Rest(out);
   // At rest: a statement that allocates runs and prints its value. The input may have
   // switched output off or left a file open for recording; neither hides this value from
   // the console text.
