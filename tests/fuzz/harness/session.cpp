@@ -8,6 +8,7 @@
 #include "common/globals.h"
 #include "common/host.h"
 #include "data/manager.h"
+#include "data/symbol.h"
 #include "front/interp.h"
 #include "front/scanner.h"
 #include "graph/graph.h"
@@ -27,6 +28,7 @@ struct Input {
 };
 Input input;
 Session_Limits limits;
+int16_t known_at_start = 0;  // the identifiers of the built-ins and the start-up
 
 void Put_String(const char* s) {
   // Kept to a bound: a loop of prints within the budget can still write megabytes.
@@ -119,9 +121,21 @@ void Session_Start(const Session_Limits& l) {
   Init_TAVRO();
   Start_Graph();
   store.max_mem = limits.max_mem;
+  known_at_start = symbols.known;
+}
+
+// Each input starts with the names it makes unbound and the memory limit as set, so that
+// one that filled the store or raised the limit leaves nothing for the next.
+void Forget_Input() {
+  for (int i = known_at_start + 1; i <= symbols.known; i++) {
+    IPtr a = Global_Val(static_cast<int16_t>(i));
+    if (a != Nil) B(a)->assoc.var_value = OM;
+  }
+  if (store.current_mem <= limits.max_mem) store.max_mem = limits.max_mem;
 }
 
 std::string Session_Run(std::string_view text) {
+  Forget_Input();
   input.out.clear();
   Run_Text(text);
   std::string out = std::move(input.out);
@@ -130,8 +144,8 @@ std::string Session_Run(std::string_view text) {
   // switched output off or left a file open for recording; neither hides this value from
   // the console text.
   input.out.clear();
-  if (store.max_mem < limits.max_mem) store.max_mem = limits.max_mem;
-  Run_Text("fuzz_check := [7 * 191, \"at rest\"]; fuzz_check(1);\n");
+  Forget_Input();
+  Run_Text("fuzz_check := {7 * 191}; fuzz_check;\n");
   if (input.out.find("1337") == std::string::npos) {
     input.out = out + "\n--- then ---\n" + input.out;
     Fail("the statement after the input did not work");
