@@ -4,7 +4,10 @@ ASAN_BUILD ?= build-asan
 CLANG_BUILD ?= build-clang
 CMAKE_ARGS ?=
 
-.PHONY: all deps build run run-shell test test-asan test-clang bench oom-sweep clean
+FUZZ_BUILD ?= build-fuzz
+SECONDS ?= 60
+
+.PHONY: all deps build run run-shell test test-asan test-clang bench oom-sweep fuzz clean
 
 all: build
 
@@ -53,5 +56,15 @@ bench: build
 oom-sweep: build
 	python3 tests/fuzz/oom_sweep.py $(BUILD)/src/tavro
 
+# The libFuzzer harnesses side by side, SECONDS each (make fuzz SECONDS=7200); what they
+# find lands in fuzz-work/NAME/faults.
+$(FUZZ_BUILD)/build.ninja:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTAVRO_FUZZ=ON -DTAVRO_KERNEL=OFF $(CMAKE_ARGS)
+
+fuzz: deps $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD)
+	tests/fuzz/run_fuzz.sh $(FUZZ_BUILD) $(SECONDS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(FUZZ_BUILD)

@@ -36,6 +36,11 @@ struct Machine_State {
   IPtr Base_Env = Nil;
   int16_t call_level = 0;  // depth of calls of functions written in the language
   int16_t func_cnt = 0;    // serial number of the last function value made
+#ifdef TAVRO_STEP_BUDGET
+  // Fuzzing builds: the jumps, calls and chain elements a run may still take, so that an
+  // endless loop ends as an interrupt; -1 for no limit.
+  int64_t step_budget = -1;
+#endif
 };
 extern Machine_State machine;
 

@@ -19,6 +19,7 @@
 #include "../data/manager.h"
 #include "../vm/instr.h"
 #include "../vm/mc_io.h"
+#include "../vm/signals.h"
 #include "debug.h"
 
 namespace {
@@ -54,6 +55,18 @@ void Trace(const char* text) {
 
 [[noreturn, gnu::cold]] void Refuse_Step() { Report("Error", "Stack Overflow"); }
 
+// Fuzzing builds count the steps that can repeat (a jump, call or return, and every chain
+// element the plain walk takes); at the end of the budget the run ends as interrupted.
+#ifdef TAVRO_STEP_BUDGET
+inline void Spend_Step() {
+  if (machine.step_budget < 0) return;
+  if (machine.step_budget == 0) on_int(10);
+  machine.step_budget--;
+}
+#else
+inline void Spend_Step() {}
+#endif
+
 // The element a step moves on to from one whose cnext is next: joins only lead on, so
 // they are stepped over, except the chain's last, where the stack is still tested.
 inline IPtr Past_Joins(IPtr next) {
@@ -87,6 +100,7 @@ inline void Run_Code(Block* b, IPtr* const limit) {
 
 // The element at PC; for a code block, its instructions until PC leaves it.
 void Plain_Step(IPtr* const limit) {
+  Spend_Step();
   if (machine.Top >= limit) Refuse_Step();
   Block* b = B(machine.PC.ep_ptr);
   switch (b->header.kind) {
@@ -264,6 +278,7 @@ void Run_Decoded(IPtr* const limit) {
       }
       // A jump, call or return: on in the run of its target.
       if (machine.PC.ep_ptr == Nil || machine.PC.ep_offset != 0 || switches.trace_debug) return;
+      Spend_Step();
       s = Run_At(machine.PC.ep_ptr).steps - 1;
       continue;
     }
@@ -288,7 +303,10 @@ void Run_Decoded(IPtr* const limit) {
         Single_Step_Check();
         if (switches.trace_debug) return;
         break;
-      case Step_Kind::Next: s = Run_At(s->data).steps - 1; break;
+      case Step_Kind::Next:
+        Spend_Step();
+        s = Run_At(s->data).steps - 1;
+        break;
       case Step_Kind::Stop: return Hand_Over(s);
     }
   }

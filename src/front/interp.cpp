@@ -301,9 +301,13 @@ void Set_Loading() { driver.loading = driver.silent = 1; }
 
 size_t Take_Input(const char* text, size_t n) {
   n = std::min(n, static_cast<size_t>(Input_Size - 2));
-  memcpy(driver.StringToBeExecuted, text, n);
-  driver.StringToBeExecuted[n] = 0;
-  driver.new_data = 1;
+  // A NUL byte is nothing, as in a file; the buffer's own NUL ends the text, and an empty
+  // text is the end of the input, so a piece of NULs alone hands over nothing.
+  size_t kept = 0;
+  for (size_t i = 0; i < n; i++)
+    if (text[i] != 0) driver.StringToBeExecuted[kept++] = text[i];
+  driver.StringToBeExecuted[kept] = 0;
+  driver.new_data = kept > 0 || n == 0;
   // An interrupt that came while the console waited belongs to no statement. One that
   // comes between the statements of a line stays, and ends the next one.
   Drop_Pending_Interrupt();

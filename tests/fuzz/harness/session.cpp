@@ -1,0 +1,161 @@
+#include "session.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/globals.h"
+#include "common/host.h"
+#include "data/manager.h"
+#include "data/symbol.h"
+#include "front/interp.h"
+#include "front/scanner.h"
+#include "graph/graph.h"
+#include "predef/predef.h"
+#include "vm/signals.h"
+#ifdef TAVRO_HAVE_SURFACE
+#include "surface/surface.h"
+#endif
+
+namespace {
+
+struct Input {
+  std::string text;
+  size_t at = 0;
+  bool done = false;
+  std::string out;
+};
+Input input;
+Session_Limits limits;
+int16_t known_at_start = 0;  // the identifiers of the built-ins and the start-up
+
+void Put_String(const char* s) {
+  // Kept to a bound: a loop of prints within the budget can still write megabytes.
+  if (input.out.size() < (1u << 20)) input.out += s;
+}
+
+// Where the line from `from` ends: after its "\n", or after a "\r" alone.
+size_t Line_End(const std::string& s, size_t from) {
+  size_t e = s.find_first_of("\r\n", from);
+  if (e == std::string::npos) return s.size();
+  if (s[e] == '\r' && e + 1 < s.size() && s[e + 1] == '\n') e++;
+  return e + 1;
+}
+
+// At the end of the input the cycle waiting for more is dropped, as the kernel does.
+bool Wait_Input() {
+  if (input.at == input.text.size()) {
+    input.done = true;
+    on_int(2);
+  }
+  input.at += Take_Input(input.text.data() + input.at,
+                         Line_End(input.text, input.at) - input.at);
+  return true;
+}
+
+[[noreturn]] void Fail(const char* what) {
+  fprintf(stderr, "fuzz: %s\n--- console text ---\n%s\n", what, input.out.c_str());
+  abort();
+}
+
+void Exit(int status) {
+  fprintf(stderr, "fuzz: the interpreter exited with status %d\n", status);
+  Fail("exit");
+}
+
+void Nothing() {}
+void No_Delay(int32_t) {}
+const char* About_Text(About) { return "TAVRO (fuzzing)\n"; }
+
+void Run_Text(std::string_view text) {
+  // The switches are the directives' to set within one input; each input starts afresh,
+  // so that one that ends with the debugger or the trace on leaves nothing behind.
+  switches = Switches_State{};
+  input.text.assign(text);
+  if (!input.text.empty() && input.text.back() != '\n') input.text += '\n';
+  input.at = 0;
+  input.done = false;
+#ifdef TAVRO_STEP_BUDGET
+  machine.step_budget = limits.steps;
+#endif
+  while (!input.done) Execute_TAVRO_Line();
+#ifdef TAVRO_STEP_BUDGET
+  machine.step_budget = -1;
+#endif
+}
+
+// At rest after the input: nothing on the stack, the base environment, no include or data
+// file open, the interrupt signal not held, and a store whose every block and reference
+// is sound.
+void Check_Rest(const std::string& out) {
+  const char* why = nullptr;
+  if (!Verify_Store(&why)) {
+    fprintf(stderr, "fuzz: store: %s\n", why);
+    input.out = out;
+    Fail("the store is broken");
+  }
+  if (!mcIsEmpty() || machine.Environment != machine.Base_Env || scanner.pushes != 0 ||
+      Signals_Held_Now()) {
+    input.out = out;
+    Fail("not at rest after the input");
+  }
+}
+
+}  // namespace
+
+void Session_Start(const Session_Limits& l) {
+  limits = l;
+  host.put_string = Put_String;
+  host.wait_input = Wait_Input;
+  host.exit = Exit;
+  host.quit = Nothing;
+  host.system = Nothing;
+  host.about = About_Text;
+  host.graph.delay = No_Delay;
+#ifdef TAVRO_HAVE_SURFACE
+  if (limits.surface) Surface_Install(640, 480);
+#endif
+  Set_Arguments("tavro", 0, nullptr, nullptr);
+  Install_Predefined();
+  Init_TAVRO();
+  Start_Graph();
+  store.max_mem = limits.max_mem;
+  known_at_start = symbols.known;
+}
+
+// Each input starts with the names it makes unbound and the memory limit as set, so that
+// one that filled the store or raised the limit leaves nothing for the next.
+void Forget_Input() {
+  for (int i = known_at_start + 1; i <= symbols.known; i++) {
+    IPtr a = Global_Val(static_cast<int16_t>(i));
+    if (a != Nil) B(a)->assoc.var_value = OM;
+  }
+  if (store.current_mem <= limits.max_mem) store.max_mem = limits.max_mem;
+}
+
+std::string Session_Run(std::string_view text) {
+  Forget_Input();
+  input.out.clear();
+  Run_Text(text);
+  std::string out = std::move(input.out);
+  Check_Rest(out);
+  // At rest: a statement that allocates runs and prints its value. The input may have
+  // switched output off or left a file open for recording; neither hides this value from
+  // the console text.
+  input.out.clear();
+  Forget_Input();
+  Run_Text("fuzz_check := {7 * 191}; fuzz_check;\n");
+  if (input.out.find("1337") == std::string::npos) {
+    input.out = out + "\n--- then ---\n" + input.out;
+    Fail("the statement after the input did not work");
+  }
+  // TAVRO_FUZZ_ECHO=1 shows the console text, to read what an input did.
+  static const bool echo = getenv("TAVRO_FUZZ_ECHO") != nullptr;
+  if (echo) fwrite(out.data(), 1, out.size(), stdout);
+  return out;
+}
+
+std::string Session_File(const char* suffix) {
+  return "fuzz-" + std::to_string(getpid()) + suffix;
+}

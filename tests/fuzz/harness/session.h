@@ -1,0 +1,24 @@
+// An interpreter in the fuzzing process: console input from a buffer, console output kept,
+// a small memory limit and a budget of steps, so that every input ends soon.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct Session_Limits {
+  int32_t max_mem = 400000;   // bytes of store, as !memory counts them
+  int64_t steps = 20000;      // jumps, calls and chain elements per input
+  bool surface = false;       // draw on the image surface (else the headless one)
+};
+
+// Starts the interpreter once per process.
+void Session_Start(const Session_Limits& limits);
+
+// Runs text as console input (statements, directives and the data of reads) to its end,
+// then a statement that must still work; aborts when the interpreter is not at rest or the
+// statement fails. Returns the console text of the input.
+std::string Session_Run(std::string_view text);
+
+// The file name the harness may write for this process (in the current directory).
+std::string Session_File(const char* suffix);
