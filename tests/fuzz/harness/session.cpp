@@ -1,9 +1,12 @@
 #include "session.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/globals.h"
 #include "common/host.h"
@@ -29,6 +32,23 @@ struct Input {
 Input input;
 Session_Limits limits;
 int16_t known_at_start = 0;  // the identifiers of the built-ins and the start-up
+std::string work_dir;        // the process's own directory, emptied after every input
+
+// Removes the files the input wrote (transcripts, data files), so that they do not grow
+// from input to input; an input that was slow only because of its forerunners' files
+// would be no fault of its own.
+void Empty_Work_Dir() {
+  DIR* d = opendir(".");
+  if (!d) return;
+  while (dirent* e = readdir(d))
+    if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) unlink(e->d_name);
+  closedir(d);
+}
+
+void Leave_Work_Dir() {
+  Empty_Work_Dir();
+  if (chdir("..") == 0) rmdir(work_dir.c_str());
+}
 
 void Put_String(const char* s) {
   // Kept to a bound: a loop of prints within the budget can still write megabytes.
@@ -106,6 +126,8 @@ void Check_Rest(const std::string& out) {
 
 void Session_Start(const Session_Limits& l) {
   limits = l;
+  work_dir = "run-" + std::to_string(getpid());
+  if (mkdir(work_dir.c_str(), 0700) == 0 && chdir(work_dir.c_str()) == 0) atexit(Leave_Work_Dir);
   host.put_string = Put_String;
   host.wait_input = Wait_Input;
   host.exit = Exit;
@@ -150,6 +172,7 @@ std::string Session_Run(std::string_view text) {
     input.out = out + "\n--- then ---\n" + input.out;
     Fail("the statement after the input did not work");
   }
+  Empty_Work_Dir();
   // TAVRO_FUZZ_ECHO=1 shows the console text, to read what an input did.
   static const bool echo = getenv("TAVRO_FUZZ_ECHO") != nullptr;
   if (echo) fwrite(out.data(), 1, out.size(), stdout);

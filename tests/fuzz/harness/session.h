@@ -12,7 +12,8 @@ struct Session_Limits {
   bool surface = false;       // draw on the image surface (else the headless one)
 };
 
-// Starts the interpreter once per process.
+// Starts the interpreter once per process, in a directory of its own below the current
+// one, which is emptied after every input and removed at exit.
 void Session_Start(const Session_Limits& limits);
 
 // Runs text as console input (statements, directives and the data of reads) to its end,
@@ -20,5 +21,5 @@ void Session_Start(const Session_Limits& limits);
 // statement fails. Returns the console text of the input.
 std::string Session_Run(std::string_view text);
 
-// The file name the harness may write for this process (in the current directory).
+// A file name the harness may write for the input (in the process's directory).
 std::string Session_File(const char* suffix);
