@@ -11,9 +11,9 @@
 #include "hooks.h"
 #include "host.h"
 
-void Jump_Err_Ret() {
+void Jump_Err_Ret(bool error) {
   machine.Jump_Top = machine.Top;  // the traceback lists the stack as the report found it
-  throw Recovery{};
+  throw Recovery{error};
 }
 
 // ---------------------------------------------------------------------------------------

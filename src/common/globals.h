@@ -10,9 +10,13 @@
 using flag = int16_t;
 
 // The recovery point: every report that abandons the input throws this; only the
-// driver (and the places that nest it) catch it.
-struct Recovery {};
-[[noreturn]] void Jump_Err_Ret();
+// driver (and the places that nest it) catch it. on_int drops the input without an
+// error (a directive line, clear, an interrupt): a front end that answers errors itself
+// tells the two apart.
+struct Recovery {
+  bool error = true;
+};
+[[noreturn]] void Jump_Err_Ret(bool error = true);
 
 // Each module's state lives in one record, named after the module; the fields keep the
 // names the rest of the system knows them by.

@@ -163,6 +163,7 @@ static void Check_Rest() {
 
 // One cycle: returns normally or through the recovery path.
 static bool value_shown = false;
+static bool cycle_failed = false;  // a cycle was abandoned by an error
 
 static void Cycle() {
   value_shown = false;
@@ -192,11 +193,13 @@ static void Cycle() {
     machine.Top--;
     tv_assert(mcIsEmpty());
     tv_assert(machine.Environment == machine.Base_Env);
-  } catch (const Recovery&) {
+  } catch (const Recovery& r) {
+    if (r.error) cycle_failed = true;
     Recover();
   } catch (const std::bad_alloc&) {
     // Memory outside the store ran out where no walk expected it: the exhaustion report,
     // then the recovery as after any report.
+    cycle_failed = true;
     try {
       Memory_Exhausted();
     } catch (const Recovery&) {
@@ -367,6 +370,12 @@ std::vector<std::string> Completions(bool directive) {
 bool Take_Reported() {
   bool was = driver.reported;
   driver.reported = 0;
+  return was;
+}
+
+bool Take_Failed() {
+  bool was = cycle_failed;
+  cycle_failed = false;
   return was;
 }
 

@@ -49,6 +49,11 @@ std::vector<std::string> Completions(bool directive);
 // Whether an error, warning or syntax error was reported since the last call (a host that
 // answers reports itself, without Set_Stop_On_Error).
 bool Take_Reported();
+// Whether a cycle was abandoned by an error since the last call: a report that drops the
+// statement, a syntax error, a failed output. A warning lets the statement run on, and
+// on_int drops input without an error (a directive line, the end of the input, an
+// interrupt, which Take_Interrupted tells).
+bool Take_Failed();
 // Whether the last cycle ended by printing the value of an expression.
 bool Value_Shown();
 // From now on the first report ends the run with exit status 1 (scripts and grading).

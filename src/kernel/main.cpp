@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QPainter>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +26,8 @@
 #include <xeus/xinterpreter.hpp>
 #include <xeus/xkernel.hpp>
 #include <xeus/xkernel_configuration.hpp>
-#include <xeus/xserver_zmq.hpp>
+#include <xeus/xguid.hpp>
+#include <xeus/xserver_shell_main.hpp>
 #include <zmq.hpp>
 
 #include "common/host.h"
@@ -71,6 +73,31 @@ struct Interrupts_Held {
   Interrupts_Held() { Mask_Interrupts(SIG_BLOCK, &old); }
   ~Interrupts_Held() { pthread_sigmask(SIG_SETMASK, &old, nullptr); }
 };
+
+// An interrupt_request comes on xeus's control thread: it is sent as the interrupt signal
+// to the thread that runs the cell, so that it interrupts exactly as SIGINT does. While no
+// cell runs there is nothing to interrupt.
+std::atomic<bool> cell_running{false};
+pthread_t cell_thread;
+struct Cell_Running {
+  Cell_Running() {
+    cell_thread = pthread_self();
+    cell_running.store(true);
+  }
+  ~Cell_Running() { cell_running.store(false); }
+};
+void Interrupt_Cell() {
+  if (cell_running.load()) pthread_kill(cell_thread, SIGINT);
+}
+// A signal that came while no cell ran (held, so still pending) belongs to no cell.
+void Drop_Idle_Interrupt() {
+  sigset_t s;
+  sigemptyset(&s);
+  sigaddset(&s, SIGINT);
+  timespec now{0, 0};
+  while (sigtimedwait(&s, nullptr, &now) == SIGINT) {
+  }
+}
 
 void Flush_Stream();
 
@@ -229,21 +256,28 @@ class Tavro_Interpreter : public xeus::xinterpreter {
     QImage before = Surface_Image();
     std::string error_text, ename, result;
     Take_Interrupted();
+    Drop_Idle_Interrupt();
     {
       Interrupts_Taken taken;
+      Cell_Running running;
       while (!cell.done) {
         cell.out.clear();
         Take_Reported();
+        Take_Failed();
         Execute_TAVRO_Line();
         bool interrupted = Take_Interrupted();
+        bool failed = Take_Failed();
+        // A warning (a report that lets the statement run) is output like any other.
+        bool warned = Take_Reported() && !failed;
         if (cell.done && !interrupted) break;
-        if (Take_Reported() || interrupted) {
+        if (failed || interrupted) {
           ename = interrupted ? "Interrupt" : "Error";
           error_text = cell.out;
           break;
         }
-        // A value shown by the last statement of the cell is its result.
-        if (Value_Shown() && cell.at == cell.text.size() && !silent) {
+        // A value shown by the last statement of the cell is its result; after a warning
+        // the two stay together as output, in the console's order.
+        if (Value_Shown() && cell.at == cell.text.size() && !silent && !warned) {
           result = cell.out;
           cell.out.clear();
         }
@@ -313,6 +347,61 @@ class Tavro_Interpreter : public xeus::xinterpreter {
  public:
   Tavro_Interpreter() { kernel = this; }
 };
+
+// xeus's own server with the control channel on a thread of its own, so that a request
+// there is seen while a cell runs on the main thread. interrupt_request is answered here
+// (this xeus only acknowledges it); every other message goes on unchanged.
+class Interrupting_Server : public xeus::xserver {
+ public:
+  explicit Interrupting_Server(std::unique_ptr<xeus::xserver> server)
+      : inner(std::move(server)), session(xeus::new_xguid().c_str()) {
+    inner->register_shell_listener([this](xeus::xmessage m) { notify_shell_listener(std::move(m)); });
+    inner->register_control_listener([this](xeus::xmessage m) { On_Control(std::move(m)); });
+    inner->register_stdin_listener([this](xeus::xmessage m) { notify_stdin_listener(std::move(m)); });
+    inner->register_internal_listener(
+        [this](nl::json m) { return notify_internal_listener(std::move(m)); });
+  }
+
+ private:
+  void On_Control(xeus::xmessage request) {
+    if (request.header().value("msg_type", "") != "interrupt_request") {
+      notify_control_listener(std::move(request));
+      return;
+    }
+    Interrupt_Cell();
+    nl::json header = xeus::make_header("interrupt_reply", xeus::get_user_name(), session);
+    send_control(xeus::xmessage(request.identities(), std::move(header), request.header(),
+                                nl::json::object(), nl::json{{"status", "ok"}},
+                                xeus::buffer_sequence()));
+  }
+
+  xeus::xcontrol_messenger& get_control_messenger_impl() override {
+    return inner->get_control_messenger();
+  }
+  void send_shell_impl(xeus::xmessage m) override { inner->send_shell(std::move(m)); }
+  void send_control_impl(xeus::xmessage m) override { inner->send_control(std::move(m)); }
+  void send_stdin_impl(xeus::xmessage m) override { inner->send_stdin(std::move(m)); }
+  void publish_impl(xeus::xpub_message m, xeus::channel c) override {
+    inner->publish(std::move(m), c);
+  }
+  void start_impl(xeus::xpub_message m) override { inner->start(std::move(m)); }
+  void abort_queue_impl(const listener& l, long polling_interval) override {
+    inner->abort_queue(l, polling_interval);
+  }
+  void stop_impl() override { inner->stop(); }
+  void update_config_impl(xeus::xconfiguration& config) const override {
+    inner->update_config(config);
+  }
+
+  std::unique_ptr<xeus::xserver> inner;
+  std::string session;
+};
+
+std::unique_ptr<xeus::xserver> Make_Server(xeus::xcontext& context,
+                                           const xeus::xconfiguration& config,
+                                           nl::json::error_handler_t eh) {
+  return std::make_unique<Interrupting_Server>(xeus::make_xserver_shell_main(context, config, eh));
+}
 
 // The logo of the kernelspec: a black brace pair on white, drawn without a font.
 QImage Logo(int size) {
@@ -434,7 +523,7 @@ int main(int argc, char** argv) {
   auto interpreter = std::make_unique<Tavro_Interpreter>();
   xeus::register_interpreter(interpreter.get());  // for blocking_input_request
   xeus::xkernel k(config, xeus::get_user_name(), std::move(context), std::move(interpreter),
-                  xeus::make_xserver_zmq);
+                  Make_Server);
   k.start();
   return 0;
 }
