@@ -46,6 +46,14 @@ bool Take_Interrupted();
 // The words Tab may complete, sorted: the reserved words and the names of bound identifiers
 // (the built-ins among them), or with directive the directive and switch words.
 std::vector<std::string> Completions(bool directive);
+// What a name is bound to now, found as Completions finds the bindings (without entering
+// the name): the kind of its value, and for a built-in its row of the predefined table.
+// Kind 0 when the name has no value.
+struct Name_Binding {
+  int kind = 0;
+  int32_t pd_row = -1;
+};
+Name_Binding Binding_Of(const std::string& name);
 // Whether an error, warning or syntax error was reported since the last call (a host that
 // answers reports itself, without Set_Stop_On_Error).
 bool Take_Reported();

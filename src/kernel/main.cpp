@@ -33,6 +33,7 @@
 #include "common/host.h"
 #include "front/interp.h"
 #include "graph/graph.h"
+#include "kernel/inspect.h"
 #include "predef/predef.h"
 #include "surface/surface.h"
 #include "vm/signals.h"
@@ -192,13 +193,6 @@ std::vector<std::string> Lines_Of(const std::string& text) {
   return lines;
 }
 
-// Where the word that ends at end begins.
-size_t Word_Start(const std::string& code, size_t end) {
-  size_t s = end;
-  while (s > 0 && (isalnum(static_cast<unsigned char>(code[s - 1])) || code[s - 1] == '_')) s--;
-  return s;
-}
-
 // Without running anything: a text is complete when its brackets are closed, every block
 // word (if, do, func, proc, program, where) has its end, and it ends with a ";"; directive
 // and comment lines are complete. A newline ends an open string, as the scanner has it.
@@ -317,18 +311,21 @@ class Tavro_Interpreter : public xeus::xinterpreter {
   }
 
   nl::json complete_request_impl(const std::string& code, int cursor_pos) override {
-    size_t end = std::min(static_cast<size_t>(std::max(cursor_pos, 0)), code.size());
+    size_t end = Byte_Offset(code, cursor_pos);
     size_t start = Word_Start(code, end);
     bool directive = start > 0 && code[start - 1] == '!';
     std::string prefix = code.substr(start, end - start);
     nl::json matches = nl::json::array();
     for (const std::string& w : Completions(directive))
       if (w.compare(0, prefix.size(), prefix) == 0) matches.push_back(w);
-    return xeus::create_complete_reply(matches, static_cast<int>(start), static_cast<int>(end));
+    return xeus::create_complete_reply(matches, Char_Offset(code, start), Char_Offset(code, end));
   }
 
-  nl::json inspect_request_impl(const std::string&, int, int) override {
-    return xeus::create_inspect_reply();
+  nl::json inspect_request_impl(const std::string& code, int cursor_pos, int) override {
+    std::string name = Name_At(code, Byte_Offset(code, cursor_pos));
+    std::string text = name.empty() ? "" : Inspect_Text(name);
+    if (text.empty()) return xeus::create_inspect_reply(false);
+    return xeus::create_inspect_reply(true, nl::json{{"text/plain", text}});
   }
 
   nl::json is_complete_request_impl(const std::string& code) override {
