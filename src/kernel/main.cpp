@@ -9,7 +9,6 @@
 #include <QByteArray>
 #include <QImage>
 #include <QPainter>
-#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -76,29 +75,10 @@ struct Interrupts_Held {
 };
 
 // An interrupt_request comes on xeus's control thread: it is sent as the interrupt signal
-// to the thread that runs the cell, so that it interrupts exactly as SIGINT does. While no
-// cell runs there is nothing to interrupt.
-std::atomic<bool> cell_running{false};
+// to the thread that runs the cells, so that it interrupts exactly as SIGINT does (while
+// no cell runs the signal waits, and the driver drops it with the next input).
 pthread_t cell_thread;
-struct Cell_Running {
-  Cell_Running() {
-    cell_thread = pthread_self();
-    cell_running.store(true);
-  }
-  ~Cell_Running() { cell_running.store(false); }
-};
-void Interrupt_Cell() {
-  if (cell_running.load()) pthread_kill(cell_thread, SIGINT);
-}
-// A signal that came while no cell ran (held, so still pending) belongs to no cell.
-void Drop_Idle_Interrupt() {
-  sigset_t s;
-  sigemptyset(&s);
-  sigaddset(&s, SIGINT);
-  timespec now{0, 0};
-  while (sigtimedwait(&s, nullptr, &now) == SIGINT) {
-  }
-}
+void Interrupt_Cell() { pthread_kill(cell_thread, SIGINT); }
 
 void Flush_Stream();
 
@@ -250,10 +230,8 @@ class Tavro_Interpreter : public xeus::xinterpreter {
     QImage before = Surface_Image();
     std::string error_text, ename, result;
     Take_Interrupted();
-    Drop_Idle_Interrupt();
     {
       Interrupts_Taken taken;
-      Cell_Running running;
       while (!cell.done) {
         cell.out.clear();
         Take_Reported();
@@ -333,9 +311,11 @@ class Tavro_Interpreter : public xeus::xinterpreter {
                              : xeus::create_is_complete_reply("incomplete", "");
   }
 
+  // No highlighter knows TAVRO: the lexer and the editor mode are plain text, not a guess
+  // at a language that only looks alike.
   nl::json kernel_info_request_impl() override {
     return xeus::create_info_reply("5.3", "tavro-kernel", TAVRO_VERSION, "tavro", TAVRO_VERSION,
-                                   "text/x-tavro", ".tvr", "", "", "",
+                                   "text/x-tavro", ".tvr", "text", "text/plain", "",
                                    "TAVRO " TAVRO_VERSION ", a set-theoretic teaching language");
   }
 
@@ -513,8 +493,10 @@ int main(int argc, char** argv) {
   Init_TAVRO();
   Start_Graph();
 
-  // Held before xeus starts its threads, which keep the mask; a cell takes it back.
+  // Held before xeus starts its threads, which keep the mask; a cell takes it back. The
+  // cells run on this thread (the shell channel's).
   Mask_Interrupts(SIG_BLOCK, nullptr);
+  cell_thread = pthread_self();
   xeus::xconfiguration config = xeus::load_configuration(connection);
   auto context = xeus::make_context<zmq::context_t>();
   auto interpreter = std::make_unique<Tavro_Interpreter>();
