@@ -163,7 +163,6 @@ static void Check_Rest() {
 
 // One cycle: returns normally or through the recovery path.
 static bool value_shown = false;
-static bool cycle_failed = false;  // a cycle was abandoned by an error
 
 static void Cycle() {
   value_shown = false;
@@ -193,13 +192,11 @@ static void Cycle() {
     machine.Top--;
     tv_assert(mcIsEmpty());
     tv_assert(machine.Environment == machine.Base_Env);
-  } catch (const Recovery& r) {
-    if (r.error) cycle_failed = true;
+  } catch (const Recovery&) {
     Recover();
   } catch (const std::bad_alloc&) {
     // Memory outside the store ran out where no walk expected it: the exhaustion report,
     // then the recovery as after any report.
-    cycle_failed = true;
     try {
       Memory_Exhausted();
     } catch (const Recovery&) {
@@ -393,8 +390,8 @@ bool Take_Reported() {
 }
 
 bool Take_Failed() {
-  bool was = cycle_failed;
-  cycle_failed = false;
+  bool was = driver.failed;
+  driver.failed = 0;
   return was;
 }
 

@@ -119,6 +119,10 @@ reply, out, res, err, _ = run('w := 2.0e;\nprint("after");\nw;')
 check(reply["status"] == "ok" and not err and "!Syntax: Badly formed float" in out
       and "after" in out and res == ["2.000;"], "a warning is output: %r %r %r" % (reply, out, res))
 
+reply, out, res, err, _ = run('v := ;\nprint("not run");')
+check(reply["status"] == "error" and "!Syntax error" in reply["evalue"] and "not run" not in out,
+      "a syntax error is an error reply: %r %r" % (reply, out))
+
 reply, out, res, err, _ = run("get_coord();")
 check(reply["status"] == "error" and "no point can be picked" in reply["evalue"],
       "get_coord says no point can be picked: %r" % reply)
