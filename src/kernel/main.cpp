@@ -1,7 +1,8 @@
 // The Jupyter kernel host (xeus): one interpreter per kernel process. A cell's text is
 // handed to the driver line by line as the console would type it; what the console would
-// print goes back as stream output, a report as an error reply, the value of a trailing
-// expression as the execution result, and a changed picture as a PNG.
+// print goes back as stream output (warnings too), an error's report as an error reply,
+// the value of a trailing expression as the execution result, and a changed picture as a
+// PNG.
 #include <pthread.h>
 #include <unistd.h>
 
@@ -20,12 +21,12 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <xeus/xguid.hpp>
 #include <xeus/xhelper.hpp>
 #include <xeus/xinput.hpp>
 #include <xeus/xinterpreter.hpp>
 #include <xeus/xkernel.hpp>
 #include <xeus/xkernel_configuration.hpp>
-#include <xeus/xguid.hpp>
 #include <xeus/xserver_shell_main.hpp>
 #include <zmq.hpp>
 
@@ -332,9 +333,11 @@ class Interrupting_Server : public xeus::xserver {
  public:
   explicit Interrupting_Server(std::unique_ptr<xeus::xserver> server)
       : inner(std::move(server)), session(xeus::new_xguid().c_str()) {
-    inner->register_shell_listener([this](xeus::xmessage m) { notify_shell_listener(std::move(m)); });
+    inner->register_shell_listener(
+        [this](xeus::xmessage m) { notify_shell_listener(std::move(m)); });
     inner->register_control_listener([this](xeus::xmessage m) { On_Control(std::move(m)); });
-    inner->register_stdin_listener([this](xeus::xmessage m) { notify_stdin_listener(std::move(m)); });
+    inner->register_stdin_listener(
+        [this](xeus::xmessage m) { notify_stdin_listener(std::move(m)); });
     inner->register_internal_listener(
         [this](nl::json m) { return notify_internal_listener(std::move(m)); });
   }
