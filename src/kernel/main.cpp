@@ -74,6 +74,14 @@ struct Interrupts_Held {
   Interrupts_Held() { Mask_Interrupts(SIG_BLOCK, &old); }
   ~Interrupts_Held() { pthread_sigmask(SIG_SETMASK, &old, nullptr); }
 };
+// Takes an interrupt signal that waits while held; whether there was one.
+bool Take_Held_Interrupt() {
+  sigset_t s;
+  sigemptyset(&s);
+  sigaddset(&s, SIGINT);
+  timespec now{0, 0};
+  return sigtimedwait(&s, nullptr, &now) == SIGINT;
+}
 
 // An interrupt_request comes on xeus's control thread: it is sent as the interrupt signal
 // to the thread that runs the cells, so that it interrupts exactly as SIGINT does (while
@@ -117,11 +125,16 @@ bool Ask_Input() {
   if (!cell.allow_stdin) return false;
   Flush_Stream();
   std::string answer;
+  bool interrupted = false;
   {
     Interrupts_Held held;
     std::string prompt = Prompt_Word(0);
     answer = xeus::blocking_input_request(prompt.empty() ? "?" : prompt, false);
+    interrupted = Take_Held_Interrupt();
   }
+  // An interrupt while the front end was asked abandons the read with its statement, as
+  // Ctrl-C at the console's prompt does; the answer is not used.
+  if (interrupted) Interrupt_Input();
   cell.text += answer;
   cell.text += '\n';
   return true;

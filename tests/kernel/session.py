@@ -40,7 +40,8 @@ def interrupt_request():
 
 
 def run(code, stdin=None, interrupt_after=None, interrupt=None):
-    """Runs a cell; returns (reply content, stream text, results, errors, displays)."""
+    """Runs a cell; returns (reply content, stream text, results, errors, displays). With
+    stdin and interrupt, the interrupt comes while the first read waits for its answer."""
     msg_id = kc.execute(code, allow_stdin=stdin is not None)
     if interrupt_after is not None:
         threading.Timer(interrupt_after, interrupt or km.interrupt_kernel).start()
@@ -48,6 +49,9 @@ def run(code, stdin=None, interrupt_after=None, interrupt=None):
         for answer in stdin:
             req = kc.get_stdin_msg(timeout=30)
             check(req["content"]["prompt"] == "?", "the read's prompt is ?: %r" % req["content"])
+            if interrupt is not None and interrupt_after is None:
+                interrupt()
+                time.sleep(0.2)
             kc.input(answer)
     stream, results, errors, displays = "", [], [], []
     while True:
@@ -136,6 +140,15 @@ reply, out, res, err, _ = run("t;")
 check(res == ['"abcde";'], "readf answered through stdin: %r %r" % (reply, res))
 reply, out, res, err, _ = run("read z;")
 check(reply["status"] == "error", "read without stdin ends, with an error: %r" % reply)
+# An interrupt while the read waits abandons it with its statement, as at the console.
+for interrupt in [km.interrupt_kernel, interrupt_request]:
+    reply, out, res, err, _ = run("read q;", stdin=["5;"], interrupt=interrupt)
+    check(reply["status"] == "error" and err and err[0]["evalue"].strip() == "INTERRUPT",
+          "an interrupt at the read's prompt: %r %r" % (reply, err))
+    if interrupt == interrupt_request:
+        kc.get_control_msg(timeout=30)
+reply, out, res, err, _ = run("q;")
+check(res == ["OM;"], "the abandoned read assigned nothing: %r" % res)
 
 reply, out, res, err, _ = run("i := 0; while true do i := i + 1; w := [i]; end;",
                               interrupt_after=1.0)
