@@ -55,8 +55,8 @@ std::vector<std::string> Names_In(const std::string& cell) {
   return names;
 }
 
-// A row as shown: its first cell, then "  heading: cell" for every other cell that says
-// something.
+// Each function's rows, as shown: the first cell, then "  heading: cell" for every other
+// cell that says something.
 using Rows = std::map<std::string, std::vector<std::string>>;
 
 Rows Read_Manual() {

@@ -185,8 +185,14 @@ for code, status in [("x := [1,", "incomplete"), ("x := [1, 2];", "complete"),
     c = shell_reply(kc.is_complete(code))
     check(c["status"] == status, "is_complete on %r: %r" % (code, c))
 
-c = shell_reply(kc.complete("get_co", 6))
-check("get_coord" in c["matches"] and c["cursor_start"] == 0, "completion: %r" % c)
+# Completion of built-ins, keywords, bound names and, after "!", directives.
+for code, word, start in [("get_co", "get_coord", 0), ("y := whi", "while", 5),
+                          ("print(x + tav", "tavro_var", 10), ("!verb", "verbose", 1)]:
+    if word == "tavro_var":
+        run("tavro_var := 1;")
+    c = shell_reply(kc.complete(code, len(code)))
+    check(word in c["matches"] and c["cursor_start"] == start and c["cursor_end"] == len(code),
+          "completion of %r: %r" % (code, c))
 # Jupyter counts the cursor in characters, not in the bytes of UTF-8.
 c = shell_reply(kc.complete('"é"; get_co', 11))
 check("get_coord" in c["matches"] and c["cursor_start"] == 5 and c["cursor_end"] == 11,
