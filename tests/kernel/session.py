@@ -50,8 +50,10 @@ def run(code, stdin=None, interrupt_after=None, interrupt=None):
             req = kc.get_stdin_msg(timeout=30)
             check(req["content"]["prompt"] == "?", "the read's prompt is ?: %r" % req["content"])
             if interrupt is not None and interrupt_after is None:
+                # The signal is sent at once; interrupt_request once it is answered.
                 interrupt()
-                time.sleep(0.2)
+                if interrupt == interrupt_request:
+                    kc.get_control_msg(timeout=30)
             kc.input(answer)
     stream, results, errors, displays = "", [], [], []
     while True:
@@ -145,8 +147,6 @@ for interrupt in [km.interrupt_kernel, interrupt_request]:
     reply, out, res, err, _ = run("read q;", stdin=["5;"], interrupt=interrupt)
     check(reply["status"] == "error" and err and err[0]["evalue"].strip() == "INTERRUPT",
           "an interrupt at the read's prompt: %r %r" % (reply, err))
-    if interrupt == interrupt_request:
-        kc.get_control_msg(timeout=30)
 reply, out, res, err, _ = run("q;")
 check(res == ["OM;"], "the abandoned read assigned nothing: %r" % res)
 
@@ -173,7 +173,6 @@ check(res == ["[42, true];"], "variables kept after interrupt_request: %r" % res
 os.kill(km.provisioner.process.pid, signal.SIGINT)
 interrupt_request()
 kc.get_control_msg(timeout=30)
-time.sleep(0.2)
 reply, out, res, err, _ = run("k := 0; for n in [1..20000] do k := k + 1; end; k;")
 check(reply["status"] == "ok" and res == ["20000;"], "an idle interrupt is dropped: %r %r" % (reply, res))
 
