@@ -95,11 +95,11 @@ def tavro_output(code):
 user_dir = os.path.join(work, "user")
 subprocess.run([kernel, "--install", "--user"], check=True, stdout=subprocess.DEVNULL,
                env=dict(os.environ, JUPYTER_DATA_DIR=user_dir))
-spec_dir = os.path.join(user_dir, "kernels", "tavro")
-with open(os.path.join(spec_dir, "kernel.json")) as f:
-    spec = json.load(f)
-check(spec["language"] == "tavro" and os.path.samefile(spec["argv"][0], kernel)
-      and os.path.exists(os.path.join(spec_dir, "logo-64x64.png")), "--install --user: %r" % spec)
+kernel_dir = os.path.join(user_dir, "kernels", "tavro")
+with open(os.path.join(kernel_dir, "kernel.json")) as f:
+    kernel_json = json.load(f)
+check(kernel_json["language"] == "tavro" and os.path.samefile(kernel_json["argv"][0], kernel)
+      and os.path.exists(os.path.join(kernel_dir, "logo-64x64.png")), "--install --user: %r" % kernel_json)
 
 info = kc.kernel_info(reply=True)["content"]
 lang = info["language_info"]
