@@ -99,7 +99,8 @@ kernel_dir = os.path.join(user_dir, "kernels", "tavro")
 with open(os.path.join(kernel_dir, "kernel.json")) as f:
     kernel_json = json.load(f)
 check(kernel_json["language"] == "tavro" and os.path.samefile(kernel_json["argv"][0], kernel)
-      and os.path.exists(os.path.join(kernel_dir, "logo-64x64.png")), "--install --user: %r" % kernel_json)
+      and os.path.exists(os.path.join(kernel_dir, "logo-64x64.png")),
+      "--install --user: %r" % kernel_json)
 
 info = kc.kernel_info(reply=True)["content"]
 lang = info["language_info"]
