@@ -175,7 +175,8 @@ os.kill(km.provisioner.process.pid, signal.SIGINT)
 interrupt_request()
 kc.get_control_msg(timeout=30)
 reply, out, res, err, _ = run("k := 0; for n in [1..20000] do k := k + 1; end; k;")
-check(reply["status"] == "ok" and res == ["20000;"], "an idle interrupt is dropped: %r %r" % (reply, res))
+check(reply["status"] == "ok" and res == ["20000;"],
+      "an idle interrupt is dropped: %r %r" % (reply, res))
 
 for code, status in [("x := [1,", "incomplete"), ("x := [1, 2];", "complete"),
                      ("if x > 1 then\n  y := 2;", "incomplete"),
