@@ -11,7 +11,8 @@
 #include "hooks.h"
 #include "host.h"
 
-void Jump_Err_Ret() {
+void Jump_Err_Ret(bool error) {
+  if (error) driver.failed = 1;
   machine.Jump_Top = machine.Top;  // the traceback lists the stack as the report found it
   throw Recovery{};
 }

@@ -10,9 +10,11 @@
 using flag = int16_t;
 
 // The recovery point: every report that abandons the input throws this; only the
-// driver (and the places that nest it) catch it.
+// driver (and the places that nest it) catch it. An error also sets driver.failed;
+// on_int jumps with error false, dropping input without one (a directive line, clear,
+// an interrupt).
 struct Recovery {};
-[[noreturn]] void Jump_Err_Ret();
+[[noreturn]] void Jump_Err_Ret(bool error = true);
 
 // Each module's state lives in one record, named after the module; the fields keep the
 // names the rest of the system knows them by.
@@ -132,6 +134,7 @@ struct Driver_State {
   FILE* stdin1 = nullptr;
   flag console_named = 0;  // "-" among the files: the console input is not read again after them
   flag reported = 0;       // an error, warning or syntax error has been reported
+  flag failed = 0;         // an error or syntax error has dropped a statement
   flag file_missing = 0;   // a file named on the command line could not be opened
   flag stop_on_error = 0;  // the first report ends the run with status 1
 };

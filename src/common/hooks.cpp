@@ -11,7 +11,7 @@ void No_Alloc_Event(bool) {}
 void No_Collect_Event(Store_Event, int32_t) {}
 void Abandon(int) {
   driver.BreakOutOfProcessing = 0;
-  Jump_Err_Ret();
+  Jump_Err_Ret(false);
 }
 void Show(const char* text, FILE* f) {
   if (f == stdout) mcPutString(text);

@@ -368,9 +368,34 @@ std::vector<std::string> Completions(bool directive) {
   return words;
 }
 
+Name_Binding Binding_Of(const std::string& name) {
+  IPtr assoc = Nil;
+  for (IPtr e = machine.Environment; e != Nil && assoc == Nil; e = B(e)->list.next) {
+    IPtr a = B(e)->list.info;
+    int16_t i = B(a)->assoc.var_index;
+    if (i > 0 && name == Id_String(i)) assoc = a;
+  }
+  // Looked up without find_id, which would enter a name that is new.
+  for (int i = 1; i <= symbols.known && assoc == Nil; i++)
+    if (name == Id_String(static_cast<int16_t>(i))) assoc = Global_Val(static_cast<int16_t>(i));
+  Name_Binding b;
+  if (assoc == Nil) return b;
+  IPtr v = B(assoc)->assoc.var_value;
+  if (Kind(v) == Undef) return b;
+  b.kind = Kind(v);
+  if (b.kind == Predef) b.pd_row = B(v)->pd.pd_name;
+  return b;
+}
+
 bool Take_Reported() {
   bool was = driver.reported;
   driver.reported = 0;
+  return was;
+}
+
+bool Take_Failed() {
+  bool was = driver.failed;
+  driver.failed = 0;
   return was;
 }
 

@@ -46,9 +46,22 @@ bool Take_Interrupted();
 // The words Tab may complete, sorted: the reserved words and the names of bound identifiers
 // (the built-ins among them), or with directive the directive and switch words.
 std::vector<std::string> Completions(bool directive);
+// What a name is bound to now, found as Completions finds the bindings (without entering
+// the name): the kind of its value, and for a built-in its row of the predefined table.
+// Kind 0 when the name has no value.
+struct Name_Binding {
+  int kind = 0;
+  int32_t pd_row = -1;
+};
+Name_Binding Binding_Of(const std::string& name);
 // Whether an error, warning or syntax error was reported since the last call (a host that
 // answers reports itself, without Set_Stop_On_Error).
 bool Take_Reported();
+// Whether an error has dropped a statement since the last call: a report that abandons
+// the input, a syntax error, a failed output. A warning lets the statement run on, and
+// on_int drops input without an error (a directive line, the end of the input, an
+// interrupt, which Take_Interrupted tells).
+bool Take_Failed();
 // Whether the last cycle ended by printing the value of an expression.
 bool Value_Shown();
 // From now on the first report ends the run with exit status 1 (scripts and grading).

@@ -114,6 +114,7 @@ void fix_error() {
   Show_Error();
   mcPutString("\n!clear\n");
   driver.reported = 1;
+  driver.failed = 1;
   Stop_If_Reported();
   driver.reading = 0;
   // Discarding the rest of the line may take more text from the shell, so the "!clear"

@@ -1,7 +1,8 @@
 // The Jupyter kernel host (xeus): one interpreter per kernel process. A cell's text is
 // handed to the driver line by line as the console would type it; what the console would
-// print goes back as stream output, a report as an error reply, the value of a trailing
-// expression as the execution result, and a changed picture as a PNG.
+// print goes back as stream output (warnings too), an error's report as an error reply,
+// the value of a trailing expression as the execution result, and a changed picture as a
+// PNG.
 #include <pthread.h>
 #include <unistd.h>
 
@@ -20,17 +21,19 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <xeus/xguid.hpp>
 #include <xeus/xhelper.hpp>
 #include <xeus/xinput.hpp>
 #include <xeus/xinterpreter.hpp>
 #include <xeus/xkernel.hpp>
 #include <xeus/xkernel_configuration.hpp>
-#include <xeus/xserver_zmq.hpp>
+#include <xeus/xserver_shell_main.hpp>
 #include <zmq.hpp>
 
 #include "common/host.h"
 #include "front/interp.h"
 #include "graph/graph.h"
+#include "kernel/inspect.h"
 #include "predef/predef.h"
 #include "surface/surface.h"
 #include "vm/signals.h"
@@ -71,6 +74,20 @@ struct Interrupts_Held {
   Interrupts_Held() { Mask_Interrupts(SIG_BLOCK, &old); }
   ~Interrupts_Held() { pthread_sigmask(SIG_SETMASK, &old, nullptr); }
 };
+// Takes an interrupt signal that waits while held; whether there was one.
+bool Take_Held_Interrupt() {
+  sigset_t s;
+  sigemptyset(&s);
+  sigaddset(&s, SIGINT);
+  timespec now{0, 0};
+  return sigtimedwait(&s, nullptr, &now) == SIGINT;
+}
+
+// An interrupt_request comes on xeus's control thread: it is sent as the interrupt signal
+// to the thread that runs the cells, so that it interrupts exactly as SIGINT does (while
+// no cell runs the signal waits, and the driver drops it with the next input).
+pthread_t cell_thread;
+void Interrupt_Cell() { pthread_kill(cell_thread, SIGINT); }
 
 void Flush_Stream();
 
@@ -108,11 +125,16 @@ bool Ask_Input() {
   if (!cell.allow_stdin) return false;
   Flush_Stream();
   std::string answer;
+  bool interrupted = false;
   {
     Interrupts_Held held;
     std::string prompt = Prompt_Word(0);
     answer = xeus::blocking_input_request(prompt.empty() ? "?" : prompt, false);
+    interrupted = Take_Held_Interrupt();
   }
+  // An interrupt while the front end was asked abandons the read with its statement, as
+  // Ctrl-C at the console's prompt does; the answer is not used.
+  if (interrupted) Interrupt_Input();
   cell.text += answer;
   cell.text += '\n';
   return true;
@@ -163,13 +185,6 @@ std::vector<std::string> Lines_Of(const std::string& text) {
     from = nl + 1;
   }
   return lines;
-}
-
-// Where the word that ends at end begins.
-size_t Word_Start(const std::string& code, size_t end) {
-  size_t s = end;
-  while (s > 0 && (isalnum(static_cast<unsigned char>(code[s - 1])) || code[s - 1] == '_')) s--;
-  return s;
 }
 
 // Without running anything: a text is complete when its brackets are closed, every block
@@ -234,16 +249,21 @@ class Tavro_Interpreter : public xeus::xinterpreter {
       while (!cell.done) {
         cell.out.clear();
         Take_Reported();
+        Take_Failed();
         Execute_TAVRO_Line();
         bool interrupted = Take_Interrupted();
+        bool failed = Take_Failed();
+        // A warning (a report that lets the statement run) is output like any other.
+        bool warned = Take_Reported() && !failed;
         if (cell.done && !interrupted) break;
-        if (Take_Reported() || interrupted) {
+        if (failed || interrupted) {
           ename = interrupted ? "Interrupt" : "Error";
           error_text = cell.out;
           break;
         }
-        // A value shown by the last statement of the cell is its result.
-        if (Value_Shown() && cell.at == cell.text.size() && !silent) {
+        // A value shown by the last statement of the cell is its result; after a warning
+        // the two stay together as output, in the console's order.
+        if (Value_Shown() && cell.at == cell.text.size() && !silent && !warned) {
           result = cell.out;
           cell.out.clear();
         }
@@ -283,18 +303,21 @@ class Tavro_Interpreter : public xeus::xinterpreter {
   }
 
   nl::json complete_request_impl(const std::string& code, int cursor_pos) override {
-    size_t end = std::min(static_cast<size_t>(std::max(cursor_pos, 0)), code.size());
+    size_t end = Byte_Offset(code, cursor_pos);
     size_t start = Word_Start(code, end);
     bool directive = start > 0 && code[start - 1] == '!';
     std::string prefix = code.substr(start, end - start);
     nl::json matches = nl::json::array();
     for (const std::string& w : Completions(directive))
       if (w.compare(0, prefix.size(), prefix) == 0) matches.push_back(w);
-    return xeus::create_complete_reply(matches, static_cast<int>(start), static_cast<int>(end));
+    return xeus::create_complete_reply(matches, Char_Offset(code, start), Char_Offset(code, end));
   }
 
-  nl::json inspect_request_impl(const std::string&, int, int) override {
-    return xeus::create_inspect_reply();
+  nl::json inspect_request_impl(const std::string& code, int cursor_pos, int) override {
+    std::string name = Name_At(code, Byte_Offset(code, cursor_pos));
+    std::string text = name.empty() ? "" : Inspect_Text(name);
+    if (text.empty()) return xeus::create_inspect_reply(false);
+    return xeus::create_inspect_reply(true, nl::json{{"text/plain", text}});
   }
 
   nl::json is_complete_request_impl(const std::string& code) override {
@@ -302,9 +325,11 @@ class Tavro_Interpreter : public xeus::xinterpreter {
                              : xeus::create_is_complete_reply("incomplete", "");
   }
 
+  // No highlighter knows TAVRO: the lexer and the editor mode are plain text, not a guess
+  // at a language that only looks alike.
   nl::json kernel_info_request_impl() override {
     return xeus::create_info_reply("5.3", "tavro-kernel", TAVRO_VERSION, "tavro", TAVRO_VERSION,
-                                   "text/x-tavro", ".tvr", "", "", "",
+                                   "text/x-tavro", ".tvr", "text", "text/plain", "",
                                    "TAVRO " TAVRO_VERSION ", a set-theoretic teaching language");
   }
 
@@ -313,6 +338,63 @@ class Tavro_Interpreter : public xeus::xinterpreter {
  public:
   Tavro_Interpreter() { kernel = this; }
 };
+
+// xeus's own server with the control channel on a thread of its own, so that a request
+// there is seen while a cell runs on the main thread. interrupt_request is answered here
+// (this xeus only acknowledges it); every other message goes on unchanged.
+class Interrupting_Server : public xeus::xserver {
+ public:
+  explicit Interrupting_Server(std::unique_ptr<xeus::xserver> server)
+      : inner(std::move(server)), session(xeus::new_xguid().c_str()) {
+    inner->register_shell_listener(
+        [this](xeus::xmessage m) { notify_shell_listener(std::move(m)); });
+    inner->register_control_listener([this](xeus::xmessage m) { On_Control(std::move(m)); });
+    inner->register_stdin_listener(
+        [this](xeus::xmessage m) { notify_stdin_listener(std::move(m)); });
+    inner->register_internal_listener(
+        [this](nl::json m) { return notify_internal_listener(std::move(m)); });
+  }
+
+ private:
+  void On_Control(xeus::xmessage request) {
+    if (request.header().value("msg_type", "") != "interrupt_request") {
+      notify_control_listener(std::move(request));
+      return;
+    }
+    Interrupt_Cell();
+    nl::json header = xeus::make_header("interrupt_reply", xeus::get_user_name(), session);
+    send_control(xeus::xmessage(request.identities(), std::move(header), request.header(),
+                                nl::json::object(), nl::json{{"status", "ok"}},
+                                xeus::buffer_sequence()));
+  }
+
+  xeus::xcontrol_messenger& get_control_messenger_impl() override {
+    return inner->get_control_messenger();
+  }
+  void send_shell_impl(xeus::xmessage m) override { inner->send_shell(std::move(m)); }
+  void send_control_impl(xeus::xmessage m) override { inner->send_control(std::move(m)); }
+  void send_stdin_impl(xeus::xmessage m) override { inner->send_stdin(std::move(m)); }
+  void publish_impl(xeus::xpub_message m, xeus::channel c) override {
+    inner->publish(std::move(m), c);
+  }
+  void start_impl(xeus::xpub_message m) override { inner->start(std::move(m)); }
+  void abort_queue_impl(const listener& l, long polling_interval) override {
+    inner->abort_queue(l, polling_interval);
+  }
+  void stop_impl() override { inner->stop(); }
+  void update_config_impl(xeus::xconfiguration& config) const override {
+    inner->update_config(config);
+  }
+
+  std::unique_ptr<xeus::xserver> inner;
+  std::string session;
+};
+
+std::unique_ptr<xeus::xserver> Make_Server(xeus::xcontext& context,
+                                           const xeus::xconfiguration& config,
+                                           nl::json::error_handler_t eh) {
+  return std::make_unique<Interrupting_Server>(xeus::make_xserver_shell_main(context, config, eh));
+}
 
 // The logo of the kernelspec: a black brace pair on white, drawn without a font.
 QImage Logo(int size) {
@@ -427,14 +509,16 @@ int main(int argc, char** argv) {
   Init_TAVRO();
   Start_Graph();
 
-  // Held before xeus starts its threads, which keep the mask; a cell takes it back.
+  // Held before xeus starts its threads, which keep the mask; a cell takes it back. The
+  // cells run on this thread (the shell channel's).
   Mask_Interrupts(SIG_BLOCK, nullptr);
+  cell_thread = pthread_self();
   xeus::xconfiguration config = xeus::load_configuration(connection);
   auto context = xeus::make_context<zmq::context_t>();
   auto interpreter = std::make_unique<Tavro_Interpreter>();
   xeus::register_interpreter(interpreter.get());  // for blocking_input_request
   xeus::xkernel k(config, xeus::get_user_name(), std::move(context), std::move(interpreter),
-                  xeus::make_xserver_zmq);
+                  Make_Server);
   k.start();
   return 0;
 }

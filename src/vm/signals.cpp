@@ -73,7 +73,7 @@ void on_int(int code) {
   reset_line();
   driver.inside = 0;
   prompt(driver.last_prompt);
-  Jump_Err_Ret();
+  Jump_Err_Ret(false);
 }
 
 void on_fpe(int, int) {

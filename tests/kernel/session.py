@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The Jupyter kernel driven through jupyter_client as a notebook would: output, errors,
-variables kept between cells, read through stdin, an interrupt, is_complete, completion,
-and a picture compared with the one tavro --png draws. Usage: session.py KERNEL TAVRO"""
-import atexit, base64, os, subprocess, sys, tempfile, threading, time
+warnings, variables kept between cells, read through stdin, interrupts (SIGINT and
+interrupt_request), is_complete, completion, inspection, and a picture compared with the
+one tavro --png draws. Usage: session.py KERNEL TAVRO"""
+import atexit, base64, json, os, signal, subprocess, sys, tempfile, threading, time
 
 try:
     from jupyter_client import KernelManager
@@ -34,15 +35,25 @@ kc.start_channels()
 kc.wait_for_ready(timeout=30)
 
 
-def run(code, stdin=None, interrupt_after=None):
-    """Runs a cell; returns (reply content, stream text, results, errors, displays)."""
+def interrupt_request():
+    kc.control_channel.send(kc.session.msg("interrupt_request", {}))
+
+
+def run(code, stdin=None, interrupt_after=None, interrupt=None):
+    """Runs a cell; returns (reply content, stream text, results, errors, displays). With
+    stdin and interrupt, the interrupt comes while the first read waits for its answer."""
     msg_id = kc.execute(code, allow_stdin=stdin is not None)
     if interrupt_after is not None:
-        threading.Timer(interrupt_after, km.interrupt_kernel).start()
+        threading.Timer(interrupt_after, interrupt or km.interrupt_kernel).start()
     if stdin is not None:
         for answer in stdin:
             req = kc.get_stdin_msg(timeout=30)
             check(req["content"]["prompt"] == "?", "the read's prompt is ?: %r" % req["content"])
+            if interrupt is not None and interrupt_after is None:
+                # The signal is sent at once; interrupt_request once it is answered.
+                interrupt()
+                if interrupt == interrupt_request:
+                    kc.get_control_msg(timeout=30)
             kc.input(answer)
     stream, results, errors, displays = "", [], [], []
     while True:
@@ -71,18 +82,57 @@ def shell_reply(msg_id):
             return m["content"]
 
 
+def tavro_output(code):
+    """What the terminal host prints for code run as a file."""
+    path = os.path.join(work, "run.tvr")
+    with open(path, "w") as f:
+        f.write(code)
+    return subprocess.run([tavro, path], stdin=subprocess.DEVNULL, capture_output=True,
+                          text=True, env=dict(os.environ, QT_QPA_PLATFORM="offscreen")).stdout
+
+
+# --install --user writes the kernelspec into the user's Jupyter data directory.
+user_dir = os.path.join(work, "user")
+subprocess.run([kernel, "--install", "--user"], check=True, stdout=subprocess.DEVNULL,
+               env=dict(os.environ, JUPYTER_DATA_DIR=user_dir))
+kernel_dir = os.path.join(user_dir, "kernels", "tavro")
+with open(os.path.join(kernel_dir, "kernel.json")) as f:
+    kernel_json = json.load(f)
+check(kernel_json["language"] == "tavro" and os.path.samefile(kernel_json["argv"][0], kernel)
+      and os.path.exists(os.path.join(kernel_dir, "logo-64x64.png")),
+      "--install --user: %r" % kernel_json)
+
 info = kc.kernel_info(reply=True)["content"]
-check(info["language_info"]["file_extension"] == ".tvr", "kernel_info: %r" % info)
+lang = info["language_info"]
+check(lang["name"] == "tavro" and lang["file_extension"] == ".tvr" and lang["version"]
+      and lang["mimetype"] == "text/x-tavro" and lang["pygments_lexer"]
+      and lang["codemirror_mode"], "kernel_info: %r" % info)
 
 reply, out, res, err, _ = run('print("hello"); x := 6 * 7;\nx;')
 check(reply["status"] == "ok" and "hello" in out, "output text: %r %r" % (reply, out))
 check(res == ["42;"], "trailing expression as result: %r" % res)
 
-reply, out, res, err, _ = run('y := x + "a";')
-check(reply["status"] == "error" and err and "!" in err[0]["evalue"],
-      "error reply: %r %r" % (reply, err))
+# An error's text is the console's report; the rest of the cell is not run.
+reply, out, res, err, _ = run('y := x + "a";\nprint("not run");')
+report = tavro_output('x := 42;\ny := x + "a";\n').strip("\n")
+check(reply["status"] == "error" and err and err[0]["evalue"].strip("\n") == report
+      and reply["evalue"] == err[0]["evalue"] and "not run" not in out,
+      "error reply: %r %r %r" % (reply, err, report))
 reply, out, res, err, _ = run("x + 1;")
 check(reply["status"] == "ok" and res == ["43;"], "next cell after an error: %r %r" % (reply, res))
+
+# A warning lets its statement run: it is output, and the cell goes on.
+reply, out, res, err, _ = run('w := 2.0e;\nprint("after");\nw;')
+check(reply["status"] == "ok" and not err and "!Syntax: Badly formed float" in out
+      and "after" in out and res == ["2.000;"], "a warning is output: %r %r %r" % (reply, out, res))
+
+reply, out, res, err, _ = run('v := ;\nprint("not run");')
+check(reply["status"] == "error" and "!Syntax error" in reply["evalue"] and "not run" not in out,
+      "a syntax error is an error reply: %r %r" % (reply, out))
+
+reply, out, res, err, _ = run("get_coord();")
+check(reply["status"] == "error" and "no point can be picked" in reply["evalue"],
+      "get_coord says no point can be picked: %r" % reply)
 
 # read takes the next input unit: the cell has none left, so the front end is asked.
 reply, out, res, err, _ = run("read z;", stdin=["21;"])
@@ -93,6 +143,13 @@ reply, out, res, err, _ = run("t;")
 check(res == ['"abcde";'], "readf answered through stdin: %r %r" % (reply, res))
 reply, out, res, err, _ = run("read z;")
 check(reply["status"] == "error", "read without stdin ends, with an error: %r" % reply)
+# An interrupt while the read waits abandons it with its statement, as at the console.
+for interrupt in [km.interrupt_kernel, interrupt_request]:
+    reply, out, res, err, _ = run("read q;", stdin=["5;"], interrupt=interrupt)
+    check(reply["status"] == "error" and err and err[0]["evalue"].strip() == "INTERRUPT",
+          "an interrupt at the read's prompt: %r %r" % (reply, err))
+reply, out, res, err, _ = run("q;")
+check(res == ["OM;"], "the abandoned read assigned nothing: %r" % res)
 
 reply, out, res, err, _ = run("i := 0; while true do i := i + 1; w := [i]; end;",
                               interrupt_after=1.0)
@@ -100,6 +157,26 @@ check(reply["status"] == "error" and err and "INTERRUPT" in err[0]["evalue"],
       "interrupt of a long loop: %r %r" % (reply, err))
 reply, out, res, err, _ = run("x;")
 check(res == ["42;"], "variables kept after the interrupt: %r" % res)
+
+# interrupt_request (interrupt_mode "message") comes on the control channel while the cell
+# runs, and interrupts it as the signal does.
+reply, out, res, err, _ = run("j := 0; while true do j := j + 1; w := [j]; end;",
+                              interrupt_after=1.0, interrupt=interrupt_request)
+check(reply["status"] == "error" and err and err[0]["evalue"].strip() == "INTERRUPT",
+      "interrupt_request during a long loop: %r %r" % (reply, err))
+c = kc.get_control_msg(timeout=30)
+check(c["msg_type"] == "interrupt_reply" and c["content"]["status"] == "ok",
+      "interrupt_reply: %r" % c)
+reply, out, res, err, _ = run("[x, j > 0];")
+check(res == ["[42, true];"], "variables kept after interrupt_request: %r" % res)
+
+# An interrupt while no cell runs belongs to none: the next cell runs whole.
+os.kill(km.provisioner.process.pid, signal.SIGINT)
+interrupt_request()
+kc.get_control_msg(timeout=30)
+reply, out, res, err, _ = run("k := 0; for n in [1..20000] do k := k + 1; end; k;")
+check(reply["status"] == "ok" and res == ["20000;"],
+      "an idle interrupt is dropped: %r %r" % (reply, res))
 
 for code, status in [("x := [1,", "incomplete"), ("x := [1, 2];", "complete"),
                      ("if x > 1 then\n  y := 2;", "incomplete"),
@@ -109,8 +186,44 @@ for code, status in [("x := [1,", "incomplete"), ("x := [1, 2];", "complete"),
     c = shell_reply(kc.is_complete(code))
     check(c["status"] == status, "is_complete on %r: %r" % (code, c))
 
-c = shell_reply(kc.complete("get_co", 6))
-check("get_coord" in c["matches"] and c["cursor_start"] == 0, "completion: %r" % c)
+# Completion of built-ins, keywords, bound names and, after "!", directives.
+for code, word, start in [("get_co", "get_coord", 0), ("y := whi", "while", 5),
+                          ("print(x + tav", "tavro_var", 10), ("!verb", "verbose", 1)]:
+    if word == "tavro_var":
+        run("tavro_var := 1;")
+    c = shell_reply(kc.complete(code, len(code)))
+    check(word in c["matches"] and c["cursor_start"] == start and c["cursor_end"] == len(code),
+          "completion of %r: %r" % (code, c))
+# Jupyter counts the cursor in characters, not in the bytes of UTF-8.
+c = shell_reply(kc.complete('"é"; get_co', 11))
+check("get_coord" in c["matches"] and c["cursor_start"] == 5 and c["cursor_end"] == 11,
+      "completion after a non-ASCII character: %r" % c)
+
+# Inspection: a built-in's argument count and its row of the manual, a bound name's kind.
+run("f := abs; g := func(a); return a; end func;")
+for code, pos, found, words in [
+        ("abs", 3, True, ["abs: built-in function, 1 argument", "absolute value"]),
+        ("y := abs(x);", 6, True, ["abs: built-in function"]),
+        ('"é" + max(1, ', 12, True, ["max: built-in function, 2 arguments", "the larger"]),
+        ("move(1, 2)", 10, True, ["move: built-in function, 2 arguments"]),
+        ("clear_screen", 12, True, ["no argument"]),
+        ("rectangle", 1, True, ["a varying number of arguments", "hollow"]),
+        ("f", 1, True, ["the built-in function abs, 1 argument", "absolute value"]),
+        ("x", 1, True, ["x: a variable holding an integer"]),
+        ("g", 1, True, ["g: a variable holding a function"]),
+        ("unbound_name", 5, False, []), ("1 + 2", 5, False, [])]:
+    c = shell_reply(kc.inspect(code, pos))
+    text = c["data"].get("text/plain", "")
+    check(c["status"] == "ok" and c["found"] == found and all(w in text for w in words),
+          "inspect %r at %d: %r" % (code, pos, c))
+# Every built-in has its row of the manual.
+reply, out, res, err, _ = run("!locked")
+names = [n for line in out.splitlines() if "\t" in line for n in line.split("\t") if n]
+check(len(names) == 90, "the built-ins from !locked: %r" % names)
+for name in names:
+    text = shell_reply(kc.inspect(name, len(name)))["data"].get("text/plain", "")
+    check(text.startswith(name + ": built-in function") and len(text.splitlines()) >= 3,
+          "the manual describes %s: %r" % (name, text))
 
 draw = "move(0, 15); draw(40, 15); move(10, 10); draw(300, 200);\n"
 reply, out, res, err, disp = run(draw)

@@ -81,6 +81,27 @@ TEST_F(Driver, AVerifyingBuildStopsAtABrokenStoreAfterTheStatement) {
 }
 #endif
 
+// A front end that answers errors itself tells an error, which drops the statement, from a
+// warning, after which it runs, and from input dropped without an error.
+TEST_F(Driver, ACycleFailsAtAnErrorNotAtAWarningOrADirective) {
+  struct Case {
+    const char* line;
+    bool reported, failed;
+  };
+  for (const Case& c : {Case{"x := 1;\n", false, false}, Case{"x := 2.0e;\n", true, false},
+                        Case{"x := 1 + \"a\";\n", true, true}, Case{"x := ;\n", true, true},
+                        Case{"abs(1, 2);\n", true, true}, Case{"abs := 1;\n", true, true},
+                        Case{"!ids\n", false, false}}) {
+    Fresh_Interpreter();
+    Feed_Lines({c.line});
+    Take_Reported();
+    Take_Failed();
+    Execute_TAVRO_Line();
+    EXPECT_EQ(Take_Reported(), c.reported) << c.line;
+    EXPECT_EQ(Take_Failed(), c.failed) << c.line;
+  }
+}
+
 TEST_F(Driver, ElapsedTimeHasThreeDigitsOfMilliseconds) {
   EXPECT_EQ(Elapsed_Text(1050), "Elapsed time:\n1.050  seconds");
   EXPECT_EQ(Elapsed_Text(7), "Elapsed time:\n0.007  seconds");
