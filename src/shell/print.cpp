@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -17,7 +16,6 @@
 namespace {
 
 // The dialog's code when there is no printer to print on.
-constexpr long No_Default_Printer = 0x1008;
 
 // The next tab stop after x; past the last one a tab is one space wide.
 int Next_Tab_Stop(const Print_Geometry& g, int x, int space) {
@@ -125,11 +123,11 @@ bool Print_Console(QPrinter* printer, bool selection) {
 }
 
 Print_Answer Print_Dialog(QPrinter* printer, bool selection) {
-  if (QPrinterInfo::availablePrinterNames().isEmpty())
-    return {Print_Choice::failed, No_Default_Printer};
   QPrintDialog dialog(printer, shell.hwndMain);
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-  dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+  // Printing to a file is how a PDF is made here, and the only printer where none is
+  // installed: the dialog keeps it.
+  dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
   dialog.setOption(QAbstractPrintDialog::PrintSelection, selection);
   if (selection) dialog.setPrintRange(QAbstractPrintDialog::Selection);
   if (dialog.exec() != QDialog::Accepted) return {};
