@@ -11,10 +11,6 @@
 #include <QLineEdit>
 #include <QSysInfo>
 #include <QMenuBar>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -39,6 +35,7 @@
 #include "graphwin.h"
 #include "help.h"
 #include "predef/predef.h"
+#include "print.h"
 #include "settings.h"
 #include "shell.h"
 
@@ -307,6 +304,7 @@ void Shell_Install_Host() {
   if (!shell.ask) shell.ask = Ask;
   if (!shell.choose_file) shell.choose_file = Choose_File;
   if (!shell.choose_include) shell.choose_include = Choose_Include_File;
+  if (!shell.print_dialog) shell.print_dialog = Print_Dialog;
 }
 
 void SetMainTitleBarString(const char* text) {
@@ -382,45 +380,9 @@ void Options_OnChangeFont() {
   QFont font = QFontDialog::getFont(&chosen, shell.hwndEdit->font(), shell.hwndMain);
   if (!chosen) return;
   iniinfo.font = font.family().toStdString();
+  if (font.pointSize() > 0) shell.NewPointSize = int16_t(font.pointSize());
   shell.hwndEdit->setFont(font);
   shell.hwndEdit->setTabStopDistance(shell.hwndEdit->fontMetrics().averageCharWidth() * 5);
-}
-
-void Print_Console(QPrinter* printer, bool selection) {
-  Console* edit = shell.hwndEdit;
-  QTextDocument* doc = edit->document();
-  QString text = edit->toPlainText();
-  if (selection) {
-    // Whole lines, from the line of the first selected character to that of the last.
-    QTextCursor c = edit->textCursor();
-    int first = doc->findBlock(c.selectionStart()).blockNumber();
-    int last = doc->findBlock(std::max(c.selectionStart(), c.selectionEnd() - 1)).blockNumber();
-    QStringList lines;
-    for (int n = first; n <= last; n++) lines << doc->findBlockByNumber(n).text();
-    text = lines.join('\n');
-  }
-  QTextDocument page;
-  page.setDefaultFont(edit->font());
-  QTextOption option = page.defaultTextOption();
-  option.setTabStopDistance(printer->resolution() / 2.0);
-  page.setDefaultTextOption(option);
-  page.setPlainText(text);
-  printer->setDocName("TAVRO Print Job");
-  page.print(printer);
-}
-
-void File_OnPrint() {
-  QPrinter printer;
-  QPrintDialog dialog(&printer, shell.hwndMain);
-  bool selection = shell.hwndEdit->textCursor().hasSelection();
-  dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-  dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-  dialog.setOption(QAbstractPrintDialog::PrintSelection, selection);
-  if (selection) dialog.setPrintRange(QAbstractPrintDialog::Selection);
-  if (dialog.exec() != QDialog::Accepted) return;
-  QTextCursor kept = shell.hwndEdit->textCursor();
-  Print_Console(&printer, dialog.printRange() == QAbstractPrintDialog::Selection);
-  shell.hwndEdit->setTextCursor(kept);
 }
 
 QString Menu_Text(int id) {

@@ -9,7 +9,6 @@
 
 class QAction;
 class QPushButton;
-class QPrinter;
 
 class Main_Window : public QMainWindow {
   Q_OBJECT
@@ -49,8 +48,5 @@ void TAVROW_OnSize(int width, int height);
 std::string StringToNumberWithCommas(const std::string& digits);
 // The information box's fields: label and content, in order.
 std::vector<std::pair<std::string, std::string>> Information_Fields();
-// Prints the console's text, or the lines of its selection, as the document
-// "TAVRO Print Job".
-void Print_Console(QPrinter* printer, bool selection);
 // The text of a menu item by its id ("" when there is none), for the tests.
 QString Menu_Text(int id);

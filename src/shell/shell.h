@@ -10,8 +10,17 @@ class Main_Window;
 class Graph_Window;
 class QDialog;
 class QLabel;
+class QPrinter;
 
 enum class Box_Icon { information, error, question };
+
+// What the print dialog answered: the whole text, the selection, nothing, or a failure of
+// the dialog with its error code.
+enum class Print_Choice { all, selection, cancel, failed };
+struct Print_Answer {
+  Print_Choice choice = Print_Choice::cancel;
+  long code = 0;
+};
 
 struct Shell_State {
   Main_Window* hwndMain = nullptr;
@@ -31,12 +40,16 @@ struct Shell_State {
   bool quit_asked = false;
   // The console's file: its path and its name without the directory ("" for none).
   std::string szFile, szFileTitle;
-  // Message boxes, the answer to a question, the console's file dialog and the dialog
-  // for a TAVRO file to include ("" when cancelled); tests replace them.
+  // The console font's size in points, which printing scales to the printer.
+  int16_t NewPointSize = 12;
+  // Message boxes, the answer to a question, the console's file dialog, the dialog for a
+  // TAVRO file to include ("" when cancelled) and the print dialog, which sets up the
+  // printer and offers the selection when there is one; tests replace them.
   void (*message_box)(Box_Icon icon, const char* caption, const char* text);
   bool (*ask)(const char* caption, const char* text);
   std::string (*choose_file)(bool save);
   std::string (*choose_include)(const char* title);
+  Print_Answer (*print_dialog)(QPrinter* printer, bool selection);
 };
 extern Shell_State shell;
 

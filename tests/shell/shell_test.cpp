@@ -1,15 +1,17 @@
 // The desktop shell on the offscreen platform: typing into the console and pressing
 // Enter, selections, continuations, reads, the interrupt, the console limit, the menus,
-// the layout and the graph window. Each test function runs in a process of its own
+// the layout, printing and the graph window. Each test function runs in a process of its own
 // (CTest passes its name), so that the interpreter starts fresh.
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDialog>
 #include <QImage>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPageLayout>
 #include <QPointer>
 #include <QPrinter>
 #include <QProcess>
@@ -38,6 +40,7 @@
 #include "shell/graphwin.h"
 #include "shell/help.h"
 #include "shell/mainwin.h"
+#include "shell/print.h"
 #include "shell/settings.h"
 #include "shell/shell.h"
 #include "surface/surface.h"
@@ -118,6 +121,40 @@ void With_Dialog(int command, const char* name, std::function<void(QDialog*)> f)
 }
 
 std::vector<std::string> include_titles;
+
+// The page objects of a PDF file (not its page tree, "/Type /Pages").
+qsizetype Pdf_Pages(const QString& file) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  QByteArray pdf = f.readAll();
+  if (!pdf.startsWith("%PDF")) return -1;
+  return pdf.count("/Type /Page\n") + pdf.count("/Type /Page ");
+}
+
+// The print dialog of the tests: it sends the printing to a PDF file on letter paper without
+// margins, notes whether the selection was offered, and answers as told.
+QString print_file;
+bool selection_offered = false;
+Print_Answer print_answer;
+
+Print_Answer Pdf_Print_Dialog(QPrinter* printer, bool selection) {
+  selection_offered = selection;
+  printer->setOutputFormat(QPrinter::PdfFormat);
+  printer->setOutputFileName(print_file);
+  printer->setPageLayout(
+      QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+  return print_answer;
+}
+
+// Lines per page and pages for n lines, from a printer's resolution and printable area:
+// one-inch margins on letter paper, the 12-point font, lines 1.17 times its height.
+int Expected_Pages(QPrinter& printer, int n) {
+  int res = printer.resolution();
+  int font = (12 * res + 36) / 72, line = font * 117 / 100;
+  double top = res - (11.0 * res - printer.height()) / 2 + line / 2.0;
+  int per_page = int((printer.height() - 2 * int(top)) / line) + 1;
+  return (n + per_page - 1) / per_page;
+}
 
 }  // namespace
 
@@ -1007,6 +1044,169 @@ class Shell_Test : public QObject {
       QCOMPARE(printer.docName(), QString("TAVRO Print Job"));
     }
     QVERIFY(QFileInfo(dir.filePath("sel.pdf")).size() < QFileInfo(dir.filePath("all.pdf")).size());
+  }
+
+  // The page geometry and the layout of the lines, with a font 10 pixels per character.
+  void print_layout() {
+    const struct {
+      int hres, vres, width, height, font;
+      int line, left, top;
+    } cases[] = {
+        {1200, 1200, 10200, 13200, 200, 234, 1200, 1317},  // letter, no margins
+        {1200, 1200, 9600, 12600, 200, 234, 900, 1017},    // quarter-inch margins
+        {600, 600, 4800, 6300, 100, 117, 450, 508},        // half a line of 117 rounds down
+        {300, 300, 2451, 3201, 50, 58, 250, 279},          // odd margins round down
+        {72, 72, 612, 792, 12, 14, 72, 79},
+    };
+    for (const auto& c : cases) {
+      Print_Geometry g = Make_Print_Geometry(c.hres, c.vres, c.width, c.height, c.font);
+      QCOMPARE(g.line_height, c.line);
+      QCOMPARE(g.left, c.left);
+      QCOMPARE(g.top, c.top);
+      QCOMPARE(g.tab_stops[0], c.hres / 2);
+      QCOMPARE(g.tab_stops[Num_Tab_Stops - 1], 15 * c.hres / 2);
+    }
+    Print_Geometry g = Make_Print_Geometry(1200, 1200, 10200, 13200, 200);
+    auto width = [](const QString& text) { return int(text.size()) * 10; };
+    auto runs = [&](const QString& line) {
+      QStringList out;
+      std::vector<Print_Page> pages = Lay_Out_Print({line}, g, width);
+      for (const Print_Run& r : pages[0][0].runs)
+        out << QString("%1:%2").arg(r.x).arg(r.text.size() > 8 ? QString::number(r.text.size())
+                                                               : r.text);
+      return out.join(" ");
+    };
+    // Tab stops every half inch (600 pixels) from the left edge at 1200.
+    QCOMPARE(runs("a\tbc\td"), QString("1200:a 1800:bc 2400:d"));
+    QCOMPARE(runs("\t\tx"), QString("2400:x"));
+    QCOMPARE(runs(QString(60, 'w') + "\tz"), QString("1200:60 2400:z"));  // ends on a stop
+    QCOMPARE(runs(QString(16, '\t') + "q"), QString("10210:q"));          // past the 15th, a space
+    // Lines are cut at 255 characters, tabs counted as one, before the tabs are expanded.
+    QCOMPARE(runs(QString(300, 'x')), QString("1200:255"));
+    QCOMPARE(runs("\t" + QString(300, 'x')), QString("1800:254"));
+    QCOMPARE(runs(""), QString(""));
+    // 13200 - 1317 = 11883 is the last start on a page: 1317 + 45 x 234 = 11847 is the 46th.
+    QStringList lines;
+    for (int i = 0; i < 93; i++) lines << QString::number(i);
+    for (int n : {0, 1, 46, 47, 92, 93}) {
+      std::vector<Print_Page> pages = Lay_Out_Print(lines.mid(0, n), g, width);
+      QCOMPARE(int(pages.size()), std::max(1, (n + 45) / 46));
+      QCOMPARE(int(pages.back().size()), n == 0 ? 0 : (n - 1) % 46 + 1);
+      if (n == 0) continue;
+      QCOMPARE(pages[0][0].y, 1317);
+      QCOMPARE(pages.back().back().y, 1317 + (n - 1) % 46 * 234);
+      QCOMPARE(pages.back().back().runs[0].text, QString::number(n - 1));
+    }
+    // A font too large for the page: its top edge 72 + 409 lies below 792 - 481, and each
+    // page still takes a line.
+    Print_Geometry tiny = Make_Print_Geometry(72, 72, 612, 792, 700);
+    QCOMPARE(tiny.top, 481);
+    QCOMPARE(Lay_Out_Print({"a", "b", "c"}, tiny, width).size(), size_t(3));
+  }
+
+  // The Print command to PDF files: the whole text across pages, then the lines of the
+  // selection, which is offered, preselected and kept.
+  void print_command_pages() {
+    QTemporaryDir dir;
+    shell.print_dialog = Pdf_Print_Dialog;
+    QStringList lines;
+    for (int i = 0; i < 100; i++) lines << QString("line %1\tcol").arg(i);
+    Edit()->setPlainText(lines.join('\n'));
+    QPrinter printer(QPrinter::HighResolution);
+    print_file = dir.filePath("size.pdf");
+    Pdf_Print_Dialog(&printer, false);
+    QCOMPARE(Expected_Pages(printer, 100), 3);  // 46 lines a page at 1200 on letter paper
+    QCOMPARE(Expected_Pages(printer, 51), 2);
+    auto at = [](int line, int offset) {
+      return Edit()->document()->findBlockByNumber(line).position() + offset;
+    };
+    const struct {
+      int from, to;  // the selection, or none when from == to
+      Print_Choice choice;
+      int first, count;  // the lines printed
+    } cases[] = {
+        {0, 0, Print_Choice::all, 0, 100},
+        {at(5, 2), at(5, 2), Print_Choice::all, 0, 100},
+        // From inside line 10 to inside line 60, to the start of line 61, and backwards.
+        {at(10, 3), at(60, 2), Print_Choice::selection, 10, 51},
+        {at(10, 3), at(61, 0), Print_Choice::selection, 10, 51},
+        {at(60, 2), at(10, 0), Print_Choice::selection, 10, 51},
+        {at(99, 1), at(99, 2), Print_Choice::selection, 99, 1},
+        {at(10, 3), at(60, 2), Print_Choice::all, 0, 100},  // the selection left
+    };
+    int k = 0;
+    for (const auto& c : cases) {
+      QTextCursor cursor = Edit()->textCursor();
+      cursor.setPosition(c.from);
+      cursor.setPosition(c.to, QTextCursor::KeepAnchor);
+      Edit()->setTextCursor(cursor);
+      print_file = dir.filePath(QString("p%1.pdf").arg(k++));
+      print_answer = {c.choice};
+      TAVROW_OnCommand(106);
+      QCOMPARE(selection_offered, c.from != c.to);
+      QCOMPARE(Edit()->textCursor().anchor(), c.from);
+      QCOMPARE(Edit()->textCursor().position(), c.to);
+      QCOMPARE(Print_Lines(c.choice == Print_Choice::selection), lines.mid(c.first, c.count));
+      QCOMPARE(Pdf_Pages(print_file), qsizetype(Expected_Pages(printer, c.count)));
+    }
+    // The layout on this printer, with its font: tabs on the stops, a long line cut.
+    Print_Geometry g = Printer_Geometry(&printer);
+    QCOMPARE(g.hres, 1200);
+    QCOMPARE(g.page_height, 13200);
+    QFontMetrics metrics(Print_Font(1200), &printer);
+    QVERIFY2(metrics.height() >= 200 && metrics.height() < 300,
+             qPrintable(QString::number(metrics.height())));
+    auto width = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
+    std::vector<Print_Page> pages = Lay_Out_Print({"ab\tc", QString(400, 'm')}, g, width);
+    QCOMPARE(pages[0][0].runs[1].x, g.left + 600);
+    QCOMPARE(pages[0][1].runs[0].text.size(), 255);
+    // Long lines print.
+    Edit()->setPlainText(QString(300, 'm') + "\n\t" + QString(300, 'n'));
+    print_file = dir.filePath("long.pdf");
+    print_answer = {Print_Choice::all};
+    TAVROW_OnCommand(106);
+    QCOMPARE(Pdf_Pages(print_file), qsizetype(1));
+  }
+
+  // The dialog's failure and cancel, a printer that cannot start, and the font's size from
+  // the font dialog.
+  void print_failures_and_font() {
+    QTemporaryDir dir;
+    shell.print_dialog = Pdf_Print_Dialog;
+    Edit()->setPlainText("text");
+    print_file = dir.filePath("none.pdf");
+    boxes.clear();
+    print_answer = {Print_Choice::failed, 4104};
+    TAVROW_OnCommand(106);
+    print_answer = {Print_Choice::cancel};
+    TAVROW_OnCommand(106);
+    QCOMPARE(boxes.size(), size_t(1));
+    QCOMPARE(boxes[0], std::make_pair(std::string("Unable to Print"),
+                                      std::string("PrintDlg failed with CommDlgExtendedError "
+                                                  "code 4104")));
+    QVERIFY(!QFileInfo::exists(print_file));
+    print_file = dir.filePath("no/such/dir/x.pdf");
+    print_answer = {Print_Choice::all};
+    TAVROW_OnCommand(106);
+    QCOMPARE(boxes.size(), size_t(2));
+    QCOMPARE(boxes[1],
+             std::make_pair(std::string("Error"), std::string("Unable to print\nError code (1)")));
+    QCOMPARE(Text(), QString("text"));
+    // The print font is the chosen size scaled to the printer: 24 points at 1200 are 400.
+    QCOMPARE(Print_Font_Height(1200), 200);
+    Later([] {
+      auto* d = shell.hwndMain->findChild<QFontDialog*>();
+      QVERIFY(d);
+      QFont font = Edit()->font();
+      font.setPointSize(24);
+      d->setCurrentFont(font);
+      d->accept();
+    });
+    TAVROW_OnCommand(301);
+    QCOMPARE(shell.NewPointSize, int16_t(24));
+    QCOMPARE(Print_Font_Height(1200), 400);
+    QCOMPARE(Make_Print_Geometry(1200, 1200, 10200, 13200, Print_Font_Height(1200)).line_height,
+             468);
   }
 
   void print_to_pdf() {
