@@ -15,8 +15,6 @@
 
 namespace {
 
-// The dialog's code when there is no printer to print on.
-
 // The next tab stop after x; past the last one a tab is one space wide.
 int Next_Tab_Stop(const Print_Geometry& g, int x, int space) {
   for (int stop : g.tab_stops)
