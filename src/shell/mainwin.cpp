@@ -504,7 +504,7 @@ void TAVROW_OnCommand(int id) {
     case 101: NotYetImplemented("Multiple Windows"); break;
     case 102: Open_File(); break;
     case 103:
-      if (ClearScreen("Close")) WinPrompt(driver.CodeIsExecuting);
+      if (ClearScreen("Close")) WinPrompt(0);
       break;
     case 104:
       if (shell.szFile.empty()) Save_As();
