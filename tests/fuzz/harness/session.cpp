@@ -50,6 +50,13 @@ void Leave_Work_Dir() {
   if (chdir("..") == 0) rmdir(work_dir.c_str());
 }
 
+// Entered at the first input, after the fuzzer has read its files by their names.
+void Enter_Work_Dir() {
+  if (!work_dir.empty()) return;
+  work_dir = "run-" + std::to_string(getpid());
+  if (mkdir(work_dir.c_str(), 0700) == 0 && chdir(work_dir.c_str()) == 0) atexit(Leave_Work_Dir);
+}
+
 void Put_String(const char* s) {
   // Kept to a bound: a loop of prints within the budget can still write megabytes.
   if (input.out.size() < (1u << 20)) input.out += s;
@@ -126,8 +133,6 @@ void Check_Rest(const std::string& out) {
 
 void Session_Start(const Session_Limits& l) {
   limits = l;
-  work_dir = "run-" + std::to_string(getpid());
-  if (mkdir(work_dir.c_str(), 0700) == 0 && chdir(work_dir.c_str()) == 0) atexit(Leave_Work_Dir);
   host.put_string = Put_String;
   host.wait_input = Wait_Input;
   host.exit = Exit;
@@ -157,6 +162,7 @@ void Forget_Input() {
 }
 
 std::string Session_Run(std::string_view text) {
+  Enter_Work_Dir();
   Forget_Input();
   input.out.clear();
   Run_Text(text);
@@ -180,5 +186,6 @@ std::string Session_Run(std::string_view text) {
 }
 
 std::string Session_File(const char* suffix) {
+  Enter_Work_Dir();
   return "fuzz-" + std::to_string(getpid()) + suffix;
 }
