@@ -1075,24 +1075,35 @@ class Shell_Test : public QObject {
     d.ok->click();
     QVERIFY(!d.dialog->isVisible());
     QCOMPARE(d.dialog->result(), int(QDialog::Accepted));
-    // Run as the hook does, it answers the choice made.
-    Later([] {
-      auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-      QVERIFY(box && box->objectName() == "browse_create_ini");
-      box->findChild<QRadioButton*>("config_dir")->click();
-      box->findChild<QPushButton*>("ok")->click();
+    // Run as the hook does, it answers the choice made. What the modal dialogs show is
+    // noted and checked once they have ended.
+    QString seen;
+    Later([&seen] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (!box) return;
+      seen = box->objectName();
+      if (auto* r = box->findChild<QRadioButton*>("config_dir")) r->click();
+      if (auto* ok = box->findChild<QPushButton*>("ok")) ok->click();
+      else if (auto* d = qobject_cast<QDialog*>(box)) d->done(QDialog::Accepted);
     });
     QCOMPARE(BrowseCreateIniDialog("/a/", "/b"), Ini_Choice::config_dir);
+    QCOMPARE(seen, QString("browse_create_ini"));
     // The question: its icon, its three buttons.
-    Later([] {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    Later([&] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      QVERIFY(box && box->icon() == QMessageBox::Question);
-      QCOMPARE(box->windowTitle(), QString("TAVORW Notification"));
-      QCOMPARE(box->standardButtons(),
-               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-      box->button(QMessageBox::No)->click();
+      if (!box) return;
+      icon = box->icon();
+      seen = box->windowTitle() + "|" + box->text();
+      buttons = box->standardButtons();
+      if (QAbstractButton* no = box->button(QMessageBox::No)) no->click();
+      else box->done(QMessageBox::Cancel);
     });
     QCOMPARE(Ask_Yes_No_Cancel("TAVORW Notification", "TAVROW.INI not found."), Box_Answer::no);
+    QCOMPARE(icon, QMessageBox::Question);
+    QCOMPARE(seen, QString("TAVORW Notification|TAVROW.INI not found."));
+    QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     // The file dialog: its title and filter, a new file allowed, no question before an
     // existing one is taken, the initial name.
     QTemporaryDir dir;
