@@ -305,6 +305,9 @@ void Shell_Install_Host() {
   if (!shell.choose_file) shell.choose_file = Choose_File;
   if (!shell.choose_include) shell.choose_include = Choose_Include_File;
   if (!shell.print_dialog) shell.print_dialog = Print_Dialog;
+  if (!shell.ask_yes_no_cancel) shell.ask_yes_no_cancel = Ask_Yes_No_Cancel;
+  if (!shell.browse_create_ini) shell.browse_create_ini = BrowseCreateIniDialog;
+  if (!shell.choose_ini) shell.choose_ini = Choose_Ini_File;
 }
 
 void SetMainTitleBarString(const char* text) {

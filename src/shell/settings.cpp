@@ -2,16 +2,22 @@
 // do: sections in square brackets, key=value lines; other lines are kept as they are.
 #include "settings.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
-#include <QInputDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStandardPaths>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "mainwin.h"
 #include "shell.h"
 
 Ini_Info iniinfo;
@@ -52,8 +58,10 @@ std::string Program_Dir(const std::string& program) {
   return cut == std::string::npos ? "" : program.substr(0, cut + 1);
 }
 
+// $XDG_CONFIG_HOME/tavrow, else ~/.config/tavrow, whatever the program is called.
 std::string Config_Dir() {
-  return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString();
+  QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  return QFile::encodeName(base + "/tavrow").toStdString();
 }
 
 // A list of items each followed by ";"; a last item without one is taken too.
@@ -91,6 +99,19 @@ void Read_From(const std::string& file) {
 void Unable_To_Save() {
   shell.message_box(Box_Icon::information, "TAVROW Notification",
                     "You will be unable to save your changes.");
+}
+
+// The Setup/Browse dialog ends only with OK: Escape and the close button do nothing.
+class Ok_Only_Dialog : public QDialog {
+ public:
+  void reject() override {}
+};
+
+QLineEdit* Directory_Field(const char* name, const std::string& dir) {
+  auto* field = new QLineEdit(QFile::decodeName(dir.c_str()));
+  field->setObjectName(name);
+  field->setReadOnly(true);
+  return field;
 }
 
 }  // namespace
@@ -190,7 +211,8 @@ void UpdateIni() {
 
 void WriteInitialIni() {
   const std::string& f = iniinfo.inifile;
-  if (!Write_Profile(f, "OPTIONS", "Font", "Times New Roman")) {
+  // A path longer than the path buffers would not be found at the next start.
+  if (f.size() > Path_Max || !Write_Profile(f, "OPTIONS", "Font", "Times New Roman")) {
     std::string text = "Unable to create\n" + f;
     shell.message_box(Box_Icon::error, "TAVROW Error", text.c_str());
     iniinfo.found = 0;
@@ -205,43 +227,113 @@ void WriteInitialIni() {
   shell.message_box(Box_Icon::information, "TAVROW Notification", text.c_str());
 }
 
+Box_Answer Ask_Yes_No_Cancel(const char* caption, const char* text) {
+  QMessageBox::StandardButton answer = QMessageBox::question(
+      shell.hwndMain, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  return answer == QMessageBox::Yes ? Box_Answer::yes
+         : answer == QMessageBox::No ? Box_Answer::no
+                                     : Box_Answer::cancel;
+}
+
+void Make_Browse_Create_Dialog(Browse_Create_Dialog& d, const std::string& program_dir,
+                               const std::string& config_dir) {
+  d.dialog = std::make_unique<Ok_Only_Dialog>();
+  QDialog* box = d.dialog.get();
+  box->setObjectName("browse_create_ini");
+  box->setWindowTitle("Setup/Browse TAVROW.INI");
+  box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  d.program_dir = new QRadioButton("Create TAVROW.INI in program directory");
+  d.program_dir->setObjectName("program_dir");
+  d.config_dir = new QRadioButton("Create TAVROW.INI in configuration directory");
+  d.config_dir->setObjectName("config_dir");
+  d.browse = new QRadioButton("Browse for TAVROW.INI");
+  d.browse->setObjectName("browse");
+  d.program_field = Directory_Field("program_field", program_dir);
+  d.config_field = Directory_Field("config_field", config_dir);
+  d.ok = new QPushButton("OK");
+  d.ok->setObjectName("ok");
+  d.ok->setDefault(true);
+  auto* grid = new QGridLayout(box);
+  grid->setColumnMinimumWidth(0, 20);
+  grid->addWidget(d.program_dir, 0, 0, 1, 2);
+  grid->addWidget(d.program_field, 1, 1);
+  grid->addWidget(d.config_dir, 2, 0, 1, 2);
+  grid->addWidget(d.config_field, 3, 1);
+  grid->addWidget(d.browse, 4, 0, 1, 2);
+  grid->addWidget(d.ok, 5, 0, 1, 2, Qt::AlignCenter);
+  d.program_dir->setChecked(true);
+  d.program_dir->setFocus();
+  QObject::connect(d.ok, &QPushButton::clicked, box, &QDialog::accept);
+}
+
+Ini_Choice Browse_Create_Choice(const Browse_Create_Dialog& d) {
+  if (d.config_dir->isChecked()) return Ini_Choice::config_dir;
+  if (d.program_dir->isChecked()) return Ini_Choice::program_dir;
+  return Ini_Choice::browse;
+}
+
+Ini_Choice BrowseCreateIniDialog(const std::string& program_dir, const std::string& config_dir) {
+  Browse_Create_Dialog d;
+  Make_Browse_Create_Dialog(d, program_dir, config_dir);
+  d.dialog->exec();
+  return Browse_Create_Choice(d);
+}
+
+void Setup_Ini_File_Dialog(QFileDialog& d, const std::string& initial) {
+  QFileInfo start(QFile::decodeName(initial.c_str()));
+  d.setWindowTitle("Browse/Create ini file");
+  d.setAcceptMode(QFileDialog::AcceptOpen);
+  d.setFileMode(QFileDialog::AnyFile);  // a new file is made by WriteInitialIni
+  d.setOption(QFileDialog::DontConfirmOverwrite);
+  // Qt's own dialog matches the filter in any case, so that TAVROW.INI is listed.
+  d.setOption(QFileDialog::DontUseNativeDialog);
+  d.setNameFilter("Ini files (*.ini)");
+  d.setDefaultSuffix("INI");
+  d.setDirectory(start.absolutePath());
+  d.selectFile(start.fileName());
+}
+
+std::string Choose_Ini_File(const std::string& initial) {
+  QFileDialog d(shell.hwndMain);
+  Setup_Ini_File_Dialog(d, initial);
+  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return "";
+  return QFile::encodeName(d.selectedFiles().first()).toStdString();
+}
+
+int BrowseForIni() {
+  std::string file = shell.choose_ini(QFile::encodeName(QDir::currentPath()).toStdString() +
+                                      "/" + Ini_Name);
+  if (file.empty()) {
+    iniinfo.found = 0;
+    Unable_To_Save();
+    return 0;
+  }
+  iniinfo.found = 1;
+  iniinfo.inifile = file;
+  return 1;
+}
+
 int BrowseCreateIni(const std::string& program) {
-  QMessageBox::StandardButton answer =
-      QMessageBox::question(nullptr, "TAVORW Notification",
-                            "TAVROW.INI not found.\nSetup/Browse ini file now?",
-                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-  if (answer == QMessageBox::Cancel) return 0;
-  if (answer == QMessageBox::No) {
+  Box_Answer answer = shell.ask_yes_no_cancel(
+      "TAVORW Notification", "TAVROW.INI not found.\nSetup/Browse ini file now?");
+  // Cancel stops the program before its window is made.
+  if (answer == Box_Answer::cancel) return 0;
+  if (answer == Box_Answer::no) {
     Unable_To_Save();
     iniinfo.found = 0;
     iniinfo.inifile.clear();
     return 1;
   }
   std::string program_dir = Program_Dir(program), config = Config_Dir();
-  QStringList choices = {
-      QString("Create TAVROW.INI in program directory (%1)").arg(program_dir.c_str()),
-      QString("Create TAVROW.INI in configuration directory (%1)").arg(config.c_str()),
-      "Browse for TAVROW.INI"};
-  bool ok = false;
-  QString choice = QInputDialog::getItem(nullptr, "Setup/Browse TAVROW.INI", "", choices, 0,
-                                         false, &ok);
-  if (!ok) choice = choices[2];
-  if (choice == choices[0]) {
-    iniinfo.inifile = program_dir + Ini_Name;
-  } else if (choice == choices[1]) {
-    QDir().mkpath(config.c_str());
-    iniinfo.inifile = config + "/" + Ini_Name;
-  } else {
-    QString file = QFileDialog::getSaveFileName(
-        nullptr, "Browse/Create ini file", QDir::current().filePath(Ini_Name),
-        "Ini files (*.ini *.INI)", nullptr, QFileDialog::DontConfirmOverwrite);
-    if (file.isEmpty()) {
-      iniinfo.found = 0;
-      Unable_To_Save();
-      return 1;
-    }
-    iniinfo.found = 1;
-    iniinfo.inifile = QFile::encodeName(file).toStdString();
+  switch (shell.browse_create_ini(program_dir, config)) {
+    case Ini_Choice::config_dir:
+      QDir().mkpath(QFile::decodeName(config.c_str()));
+      iniinfo.inifile = config + "/" + Ini_Name;
+      break;
+    case Ini_Choice::program_dir: iniinfo.inifile = program_dir + Ini_Name; break;
+    case Ini_Choice::browse:
+      if (!BrowseForIni()) return 1;
+      break;
   }
   WriteInitialIni();
   return 1;

@@ -3,8 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "shell.h"
+
+class QDialog;
+class QFileDialog;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
 
 constexpr int Max_Buttons = 11;
 constexpr int Max_Includes = 10;
@@ -35,5 +44,28 @@ void UpdateIni();
 void WriteInitialIni();
 // When no file was found: 0 to stop the program, 1 to go on.
 int BrowseCreateIni(const std::string& program);
+// The file dialog for a settings file: 1 when one was chosen, and it is the file in use.
+int BrowseForIni();
+
+// Setup/Browse TAVROW.INI: where to make the file, each directory shown beside its choice.
+// Only OK ends it.
+struct Browse_Create_Dialog {
+  std::unique_ptr<QDialog> dialog;
+  QRadioButton* program_dir = nullptr;
+  QRadioButton* config_dir = nullptr;
+  QRadioButton* browse = nullptr;
+  QLineEdit* program_field = nullptr;
+  QLineEdit* config_field = nullptr;
+  QPushButton* ok = nullptr;
+};
+void Make_Browse_Create_Dialog(Browse_Create_Dialog& d, const std::string& program_dir,
+                               const std::string& config_dir);
+Ini_Choice Browse_Create_Choice(const Browse_Create_Dialog& d);
+// The file dialog's settings: title, filter, suffix, the initial name.
+void Setup_Ini_File_Dialog(QFileDialog& d, const std::string& initial);
+// The real dialogs behind the shell's hooks.
+Box_Answer Ask_Yes_No_Cancel(const char* caption, const char* text);
+Ini_Choice BrowseCreateIniDialog(const std::string& program_dir, const std::string& config_dir);
+std::string Choose_Ini_File(const std::string& initial);
 // The bar's button ids, from the settings.
 std::vector<int> Ini_Button_Ids();

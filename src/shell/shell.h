@@ -13,6 +13,10 @@ class QLabel;
 class QPrinter;
 
 enum class Box_Icon { information, error, question };
+enum class Box_Answer { yes, no, cancel };
+
+// Where the Setup/Browse dialog makes the settings file, by the ids of its radio buttons.
+enum class Ini_Choice { program_dir = 102, config_dir = 103, browse = 104 };
 
 // What the print dialog answered: the whole text, the selection, nothing, or a failure of
 // the dialog with its error code.
@@ -50,6 +54,11 @@ struct Shell_State {
   std::string (*choose_file)(bool save);
   std::string (*choose_include)(const char* title);
   Print_Answer (*print_dialog)(QPrinter* printer, bool selection);
+  // When no settings file is found: the Yes/No/Cancel question, the Setup/Browse dialog
+  // showing the two directories, and the file dialog for one ("" when cancelled).
+  Box_Answer (*ask_yes_no_cancel)(const char* caption, const char* text);
+  Ini_Choice (*browse_create_ini)(const std::string& program_dir, const std::string& config_dir);
+  std::string (*choose_ini)(const std::string& initial);
 };
 extern Shell_State shell;
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QImage>
@@ -22,6 +23,8 @@
 #include <QTextBrowser>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <cerrno>
@@ -64,6 +67,27 @@ bool answer = false;
 bool Record_Question(const char* caption, const char* text) {
   questions.emplace_back(caption, text);
   return answer;
+}
+
+// The dialogs of a missing settings file: the answers they give, and what they were shown.
+Box_Answer yes_no_cancel = Box_Answer::cancel;
+Ini_Choice ini_choice = Ini_Choice::program_dir;
+std::string ini_chosen;  // the browsed file, "" for cancelled
+std::vector<std::string> ini_dialog_dirs, ini_initials;
+
+Box_Answer Record_Yes_No_Cancel(const char* caption, const char* text) {
+  questions.emplace_back(caption, text);
+  return yes_no_cancel;
+}
+
+Ini_Choice Record_Browse_Create(const std::string& program_dir, const std::string& config_dir) {
+  ini_dialog_dirs = {program_dir, config_dir};
+  return ini_choice;
+}
+
+std::string Record_Choose_Ini(const std::string& initial) {
+  ini_initials.push_back(initial);
+  return ini_chosen;
 }
 
 // Lets the posted Runs of a run go through until nothing is queued.
@@ -164,6 +188,9 @@ class Shell_Test : public QObject {
   void initTestCase() {
     shell.message_box = Record_Box;
     shell.ask = Record_Question;
+    shell.ask_yes_no_cancel = Record_Yes_No_Cancel;
+    shell.browse_create_ini = Record_Browse_Create;
+    shell.choose_ini = Record_Choose_Ini;
     std::vector<std::string> includes;
     if (QCoreApplication::arguments().contains("startup_includes")) {
       // Two start-up files, their names in mixed case, as they were chosen.
@@ -187,6 +214,17 @@ class Shell_Test : public QObject {
       f << "[OPTIONS]\r\nFont=Courier\r\nInclude=\r\nTiming=1\r\nButtons=7;8;\r\n";
       f.close();
       QVERIFY(TAVROW_Start(startup_dir + "/tavrow"));
+      Settle();
+      return;
+    }
+    if (QCoreApplication::arguments().contains("ini_declined")) {
+      // No settings file in any of the three places, and No to making one.
+      startup_dir = "/tmp/tavrow-declined-" + std::to_string(QCoreApplication::applicationPid());
+      QVERIFY(QDir().mkpath((startup_dir + "/bin").c_str()));
+      qputenv("XDG_CONFIG_HOME", (startup_dir + "/config").c_str());
+      QVERIFY(QDir::setCurrent(startup_dir.c_str()));
+      yes_no_cancel = Box_Answer::no;
+      QVERIFY(TAVROW_Start(startup_dir + "/bin/tavrow"));
       Settle();
       return;
     }
@@ -892,6 +930,193 @@ class Shell_Test : public QObject {
     QCOMPARE(Edit()->font().family(), QString("Courier"));
     QCOMPARE(Information_Fields()[5], std::make_pair(std::string("Ini file"), iniinfo.inifile));
     QDir(startup_dir.c_str()).removeRecursively();
+  }
+
+  void ini_declined() {
+    using Box = std::pair<std::string, std::string>;
+    QCOMPARE(questions, (std::vector<Box>{{"TAVORW Notification",
+                                           "TAVROW.INI not found.\nSetup/Browse ini file now?"}}));
+    QCOMPARE(boxes, (std::vector<Box>{{"TAVROW Notification",
+                                       "You will be unable to save your changes."}}));
+    QVERIFY(ini_dialog_dirs.empty());
+    QCOMPARE(iniinfo.found, int16_t(0));
+    QCOMPARE(iniinfo.inifile, std::string());
+    // Without settings: no buttons, no start-up includes, no room in the include list.
+    QCOMPARE(Bar(), QString());
+    QCOMPARE(Text(), QString(">\t"));
+    QVERIFY(iniinfo.include.empty());
+    QCOMPARE(iniinfo.maxincludes, int16_t(0));
+    QVERIFY(!driver.Timing);
+    // Exit saves nothing.
+    TAVROW_OnCommand(109);
+    QCOMPARE(QDir(startup_dir.c_str()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{"bin"});
+    QVERIFY(QDir((startup_dir + "/bin").c_str()).isEmpty());
+    QDir(startup_dir.c_str()).removeRecursively();
+  }
+
+  void ini_setup_choices() {
+    using Box = std::pair<std::string, std::string>;
+    const std::string longdir(120, 'd');
+    const struct {
+      const char* name;
+      Box_Answer answer;
+      Ini_Choice choice;
+      const char* browsed;  // the file the browse dialog gives, "" for cancelled
+      std::string program;  // below the temporary directory
+      int result;
+      int16_t found;
+      std::string file;  // the file in use afterwards, written when found
+      std::vector<Box> boxes;  // %1 is the temporary directory
+    } cases[] = {
+        {"cancel", Box_Answer::cancel, Ini_Choice::program_dir, "", "bin/tavrow", 0, 0, "", {}},
+        {"program directory", Box_Answer::yes, Ini_Choice::program_dir, "", "bin/tavrow", 1, 1,
+         "bin/TAVROW.INI", {{"TAVROW Notification", "%1/bin/TAVROW.INI\ncreated successfully"}}},
+        {"configuration directory", Box_Answer::yes, Ini_Choice::config_dir, "", "bin/tavrow", 1,
+         1, "config/tavrow/TAVROW.INI",
+         {{"TAVROW Notification", "%1/config/tavrow/TAVROW.INI\ncreated successfully"}}},
+        {"browsed", Box_Answer::yes, Ini_Choice::browse, "chosen.ini", "bin/tavrow", 1, 1,
+         "chosen.ini", {{"TAVROW Notification", "%1/chosen.ini\ncreated successfully"}}},
+        {"browse cancelled", Box_Answer::yes, Ini_Choice::browse, "", "bin/tavrow", 1, 0, "",
+         {{"TAVROW Notification", "You will be unable to save your changes."}}},
+        {"unwritable", Box_Answer::yes, Ini_Choice::program_dir, "", "plain/tavrow", 1, 0,
+         "plain/TAVROW.INI", {{"TAVROW Error", "Unable to create\n%1/plain/TAVROW.INI"}}},
+        {"too long", Box_Answer::yes, Ini_Choice::program_dir, "", longdir + "/tavrow", 1, 0,
+         longdir + "/TAVROW.INI", {{"TAVROW Error", "Unable to create\n%1/" + longdir + "/TAVROW.INI"}}},
+    };
+    const char* keys[][3] = {{"OPTIONS", "Font", "Times New Roman"},
+                             {"OPTIONS", "Include", "tavro.tvr;"},
+                             {"OPTIONS", "Timing", "0"},
+                             {"OPTIONS", "Buttons", "1;3;5;7;8;10;11;12;13;9;"},
+                             {"INI", "WorkDirectory", ""}};
+    QString old = QDir::currentPath();
+    for (const auto& c : cases) {
+      QTemporaryDir dir;
+      const std::string t = dir.path().toStdString();
+      QVERIFY(QDir().mkpath(dir.filePath("bin")) && QDir().mkpath(dir.filePath(longdir.c_str())));
+      {
+        std::ofstream(t + "/plain") << "a file, not a directory\n";
+        std::ofstream(t + "/chosen.ini") << "[OPTIONS]\r\nFont=Courier\r\nTiming=1\r\nButtons=7;\r\n"
+                                         << "[INI]\r\nWorkDirectory=/elsewhere\r\n"
+                                         << "[Other]\r\nKeep=this\r\n";
+      }
+      qputenv("XDG_CONFIG_HOME", dir.filePath("config").toLocal8Bit());
+      QVERIFY(QDir::setCurrent(dir.path()));
+      iniinfo = Ini_Info{};
+      boxes.clear();
+      questions.clear();
+      ini_dialog_dirs.clear();
+      ini_initials.clear();
+      yes_no_cancel = c.answer;
+      ini_choice = c.choice;
+      ini_chosen = *c.browsed ? t + "/" + c.browsed : "";
+      int result = BrowseCreateIni(t + "/" + c.program);
+      QDir::setCurrent(old);
+      QVERIFY2(result == c.result, c.name);
+      QVERIFY2(questions == (std::vector<Box>{{"TAVORW Notification",
+                                               "TAVROW.INI not found.\nSetup/Browse ini file now?"}}),
+               c.name);
+      std::string program_dir = t + "/" + c.program.substr(0, c.program.rfind('/') + 1);
+      std::vector<std::string> dirs;
+      if (c.answer == Box_Answer::yes) dirs = {program_dir, t + "/config/tavrow"};
+      QVERIFY2(ini_dialog_dirs == dirs, c.name);
+      std::vector<std::string> initials;
+      if (c.choice == Ini_Choice::browse) initials = {t + "/TAVROW.INI"};
+      QVERIFY2(ini_initials == initials, c.name);
+      QVERIFY2(iniinfo.found == c.found, c.name);
+      QVERIFY2(iniinfo.inifile == (c.file.empty() ? "" : t + "/" + c.file), c.name);
+      std::vector<Box> expected;
+      for (const Box& b : c.boxes)
+        expected.emplace_back(b.first,
+                              QString(b.second.c_str()).replace("%1", t.c_str()).toStdString());
+      QVERIFY2(boxes == expected, c.name);
+      // The defaults in the file in use, in place of a browsed file's values; nothing
+      // written anywhere else.
+      for (const char* f : {"bin/TAVROW.INI", "config/tavrow/TAVROW.INI", "chosen.ini"}) {
+        bool written = c.found && c.file == f;
+        for (const auto& k : keys)
+          QVERIFY2((Get_Profile(t + "/" + f, k[0], k[1], "?") == k[2]) == written, c.name);
+      }
+      if (c.found && c.file == "chosen.ini")
+        QCOMPARE(Get_Profile(t + "/chosen.ini", "Other", "Keep", "?"), std::string("this"));
+      QVERIFY2(QFileInfo(dir.filePath("config/tavrow")).isDir() ==
+                   (c.choice == Ini_Choice::config_dir && c.answer == Box_Answer::yes),
+               c.name);
+    }
+  }
+
+  void ini_setup_dialog_widgets() {
+    // The Setup/Browse dialog as made: three choices, the first selected, the directories
+    // in read-only fields.
+    Browse_Create_Dialog d;
+    Make_Browse_Create_Dialog(d, "/opt/tavro/bin/", "/home/me/.config/tavrow");
+    QCOMPARE(d.dialog->windowTitle(), QString("Setup/Browse TAVROW.INI"));
+    QStringList texts;
+    for (QRadioButton* r : d.dialog->findChildren<QRadioButton*>()) texts << r->text();
+    QCOMPARE(texts, (QStringList{"Create TAVROW.INI in program directory",
+                                 "Create TAVROW.INI in configuration directory",
+                                 "Browse for TAVROW.INI"}));
+    QVERIFY(d.program_dir->isChecked() && !d.config_dir->isChecked() && !d.browse->isChecked());
+    QCOMPARE(d.dialog->findChildren<QLineEdit*>().size(), qsizetype(2));
+    QCOMPARE(d.program_field->text(), QString("/opt/tavro/bin/"));
+    QCOMPARE(d.config_field->text(), QString("/home/me/.config/tavrow"));
+    QVERIFY(d.program_field->isReadOnly() && d.config_field->isReadOnly());
+    QCOMPARE(Browse_Create_Choice(d), Ini_Choice::program_dir);
+    d.config_dir->setChecked(true);
+    QCOMPARE(Browse_Create_Choice(d), Ini_Choice::config_dir);
+    d.browse->setChecked(true);
+    QVERIFY(!d.config_dir->isChecked());
+    QCOMPARE(Browse_Create_Choice(d), Ini_Choice::browse);
+    // Only OK ends it.
+    d.dialog->show();
+    d.dialog->reject();
+    QVERIFY(!d.dialog->close());
+    QVERIFY(d.dialog->isVisible());
+    d.ok->click();
+    QVERIFY(!d.dialog->isVisible());
+    QCOMPARE(d.dialog->result(), int(QDialog::Accepted));
+    // Run as the hook does, it answers the choice made. What the modal dialogs show is
+    // noted and checked once they have ended.
+    QString seen;
+    Later([&seen] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (!box) return;
+      seen = box->objectName();
+      if (auto* r = box->findChild<QRadioButton*>("config_dir")) r->click();
+      if (auto* ok = box->findChild<QPushButton*>("ok")) ok->click();
+      else if (auto* d = qobject_cast<QDialog*>(box)) d->done(QDialog::Accepted);
+    });
+    QCOMPARE(BrowseCreateIniDialog("/a/", "/b"), Ini_Choice::config_dir);
+    QCOMPARE(seen, QString("browse_create_ini"));
+    // The question: its icon, its three buttons.
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    Later([&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      icon = box->icon();
+      seen = box->windowTitle() + "|" + box->text();
+      buttons = box->standardButtons();
+      if (QAbstractButton* no = box->button(QMessageBox::No)) no->click();
+      else box->done(QMessageBox::Cancel);
+    });
+    QCOMPARE(Ask_Yes_No_Cancel("TAVORW Notification", "TAVROW.INI not found."), Box_Answer::no);
+    QCOMPARE(icon, QMessageBox::Question);
+    QCOMPARE(seen, QString("TAVORW Notification|TAVROW.INI not found."));
+    QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    // The file dialog: its title and filter, a new file allowed, no question before an
+    // existing one is taken, the initial name.
+    QTemporaryDir dir;
+    QFileDialog f;
+    Setup_Ini_File_Dialog(f, dir.filePath("TAVROW.INI").toStdString());
+    QCOMPARE(f.windowTitle(), QString("Browse/Create ini file"));
+    QCOMPARE(f.nameFilters(), QStringList{"Ini files (*.ini)"});
+    QVERIFY(!(f.filter() & QDir::CaseSensitive));
+    QCOMPARE(f.defaultSuffix(), QString("INI"));
+    QCOMPARE(f.fileMode(), QFileDialog::AnyFile);
+    QVERIFY(f.testOption(QFileDialog::DontConfirmOverwrite));
+    QCOMPARE(f.directory().absolutePath(), dir.path());
+    QCOMPARE(f.selectedFiles(), QStringList{dir.filePath("TAVROW.INI")});
   }
 
   void timing_written_on_exit() {
