@@ -277,11 +277,17 @@ void Grow_Mark_Stack() {
   mark_cap = cap;
 }
 
+// The kinds that hold no references: marked, never pushed.
+constexpr uint32_t Leaf_Kinds = 1u << Atom | 1u << Boolean | 1u << Integer | 1u << Bignum |
+                                1u << Real | 1u << String | 1u << Undef | 1u << Predef |
+                                1u << File;
+
 inline void Mark_Push(IPtr q) {
   if (q == Nil || q == 0) return;
   Block* c = B(q);
   if (c->header.mark) return;
   c->header.mark = 1;
+  if (Leaf_Kinds >> c->header.kind & 1) return;
   if (mark_sp == mark_cap) Grow_Mark_Stack();
   mark_stack[mark_sp++] = q;
 }
