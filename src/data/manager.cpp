@@ -231,7 +231,7 @@ IPtr Add_Large(int32_t needed) {
   Block* b = B(p);
   b->header.kind = static_cast<int8_t>(tag);
   b->header.mark = 0;
-  if (Init_Fixed(b, tag)) return;
+  if (Init_Simple(b, tag)) return;
   switch (tag) {
     case Atom: {
       b->atom.atom_value = 0;
@@ -245,8 +245,6 @@ IPtr Add_Large(int32_t needed) {
       }
       break;
     }
-    case Bignum: break;
-    case String: b->str.id_watched = 0; b->str.string_value[0] = 0; break;
     case Code: b->code.cnext = Nil; break;
     case AST:
       b->ast.AST_1 = b->ast.AST_2 = OM;

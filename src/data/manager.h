@@ -65,11 +65,12 @@ inline constexpr auto Fixed_Size = [] {
   return sizes;
 }();
 
-// Fills in the variant of a fresh block of a fixed-size kind whose start needs nothing
-// but constants; false for the other kinds.
-[[gnu::always_inline]] inline bool Init_Fixed(Block* b, int tag) {
+// Fills in the variant of a fresh block whose start needs nothing but constants; false for
+// the kinds that need more (atoms, syntax trees, code, arrays).
+[[gnu::always_inline]] inline bool Init_Simple(Block* b, int tag) {
   switch (tag) {
-    case Boolean: case Integer: case Real: break;
+    case Boolean: case Integer: case Bignum: case Real: break;
+    case String: b->str.id_watched = 0; b->str.string_value[0] = 0; break;
     case Rational: b->rat.numV = b->rat.denV = OM; break;
     case Set: b->set.id_watched = 0; b->set.set_value = Nil; b->set.set_hash = 0; break;
     case Tuple: b->tuple.id_watched = 0; b->tuple.tuple_value = Nil; b->tuple.tuple_hash = 0; break;
@@ -107,17 +108,21 @@ inline constexpr auto Fixed_Size = [] {
 // forced collections and injected failures.
 IPtr Any_Block(int tag, int32_t len);
 
-// A fresh block. The common case is served inline: a block of a fixed-size kind (a free
-// class of its own size) from the head of a free list, while no poll, interrupt, forced
-// collection or injected failure is due; it takes the stretch the general path would.
+// A fresh block. The common case is served inline: a small block (of a free class of its
+// own size: a fixed-size kind, a short bignum or string) from the head of a free list,
+// while no poll, interrupt, forced collection or injected failure is due; it takes the
+// stretch the general path would.
 [[gnu::always_inline]] inline IPtr New_Block(int tag, int32_t len) {
   unsigned t = static_cast<unsigned>(tag);
-  int32_t v = t <= Max_Kind && t != Atom && t != AST ? Fixed_Size[t] : 0;
+  int32_t v;
+  if (t == Bignum) v = len >= 0 && len <= 20 ? 2 * len + 6 : 0;
+  else if (t == String) v = len >= 0 && len <= 48 ? (len + 6) & ~1 : 0;
+  else v = t <= Max_Kind && t != Atom && t != AST ? Fixed_Size[t] : 0;
   if (v == 0 || store.poll_count > 300 || driver.BreakOutOfProcessing ||
       ((store.gc_stress > 0) | (store.fail_alloc != 0))) [[unlikely]]
     return Any_Block(tag, len);
   int32_t needed = 4 + std::max(v, 4);
-  static_assert(4 + 20 < 64, "fixed sizes have exact classes");
+  static_assert(4 + 20 < 64 && 4 + 2 * 20 + 6 < 64 && 4 + 54 < 64, "small sizes have exact classes");
   int c = Free_Class(needed);
   uint64_t here = store.Free_Map >> c;
   if (!here) [[unlikely]]
@@ -152,7 +157,7 @@ IPtr Any_Block(int tag, int32_t len);
   Block* b = B(p);
   b->header.kind = static_cast<int8_t>(tag);
   b->header.mark = 0;
-  Init_Fixed(b, tag);
+  Init_Simple(b, tag);
   return p;
 }
 // Walks that allocate nothing (equality, hashing, membership, printing, sorting) never
