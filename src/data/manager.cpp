@@ -568,11 +568,7 @@ int32_t Block_Bytes(IPtr p) {
 
 int32_t Large_BN_Len(IPtr p) { return Large_Of(p).count; }
 
-void Set_BN_Len(IPtr p, int32_t n) {
-  if (n <= 32767) {
-    B(p)->bn.length = static_cast<C_Int>(n);
-    return;
-  }
+void Set_Large_BN_Len(IPtr p, int32_t n) {
   tv_assert(B(p)->header.size == Large_Size && n <= BN_Room(p));
   Large_Of(p).count = n;
   B(p)->bn.length = -1;

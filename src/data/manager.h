@@ -185,7 +185,11 @@ inline int32_t BN_Len(IPtr p) {
   C_Int n = B(p)->bn.length;
   return n >= 0 ? n : Large_BN_Len(p);
 }
-void Set_BN_Len(IPtr p, int32_t n);
+void Set_Large_BN_Len(IPtr p, int32_t n);
+inline void Set_BN_Len(IPtr p, int32_t n) {
+  if (n <= 32767) B(p)->bn.length = static_cast<C_Int>(n);
+  else Set_Large_BN_Len(p, n);
+}
 // The digits a Bignum block has room for.
 int32_t BN_Room(IPtr p);
 
