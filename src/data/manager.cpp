@@ -56,9 +56,7 @@ struct Large_Seg {
 };
 std::vector<Large_Seg> large;  // kept sorted by block offset
 
-int16_t count = 0;
-// Bytes handed out of segments since the last collection, and the free bytes it left.
-int64_t handed_out = 0;
+// The free bytes the last collection left (store.handed_out counts what was used of them).
 int64_t left_free = 0;
 
 IPtr& Next_Seg(IPtr seg) { return *reinterpret_cast<IPtr*>(arena + seg); }
@@ -233,6 +231,7 @@ IPtr Add_Large(int32_t needed) {
   Block* b = B(p);
   b->header.kind = static_cast<int8_t>(tag);
   b->header.mark = 0;
+  if (Init_Simple(b, tag)) return;
   switch (tag) {
     case Atom: {
       b->atom.atom_value = 0;
@@ -246,42 +245,13 @@ IPtr Add_Large(int32_t needed) {
       }
       break;
     }
-    case Boolean: case Integer: case Bignum: case Real: break;
-    case Rational: b->rat.numV = b->rat.denV = OM; break;
-    case Set: b->set.id_watched = 0; b->set.set_value = Nil; b->set.set_hash = 0; break;
-    case String: b->str.id_watched = 0; b->str.string_value[0] = 0; break;
-    case Tuple: b->tuple.id_watched = 0; b->tuple.tuple_value = Nil; b->tuple.tuple_hash = 0; break;
-    case Code: case Join: b->code.cnext = Nil; break;
-    case Push_Label: case Push_Const: case Source: b->f.cnext = b->f.Fcdata = Nil; break;
-    case Func:
-      b->close.id_watched = 0;
-      b->close.cl_code = b->close.cl_env = b->close.cl_override = b->close.cl_src = Nil;
-      break;
-    case Assoc: b->assoc.var_value = OM; break;
-    case Predef: b->pd.id_watched = 0; break;
-    case Label: b->lab.lab_value = Nil; break;
-    case Iter: b->iter.i_LHS = b->iter.i_Values = OM; b->iter.i_Rest = Nil; break;
-    case Ref: b->ref.var_assoc = b->ref.sel_list = Nil; break;
-    case Sel: b->sel.at_index = b->sel.to_index = OM; b->sel.sel_next = Nil; break;
-    case List: b->list.info = b->list.next = Nil; break;
-    case Tree:
-      b->tree.tleft = b->tree.tright = OM;
-      b->tree.len = 0;
-      b->tree.hgt = 0;
-      break;
-    case HTree:
-      b->htree.htleft = b->htree.htright = OM;
-      b->htree.hmax = 0;
-      b->htree.hlen = 0;
-      b->htree.hhgt = 0;
-      break;
+    case Code: b->code.cnext = Nil; break;
     case AST:
       b->ast.AST_1 = b->ast.AST_2 = OM;
       b->ast.AST_Kind = -1;
       b->ast.AST_More = parser.Live_AST;
       parser.Live_AST = p;
       break;
-    case File: b->file.file_value = 0; b->file.file_eof = 0; b->file.file_last = 0; break;
     case Set_Array: case Tuple_Array:
       b->array.len = len > 32767 ? static_cast<C_Int>(-1) : static_cast<C_Int>(len);
       for (int32_t i = 0; i < len; i++) b->array.data[i] = OM;
@@ -305,11 +275,17 @@ void Grow_Mark_Stack() {
   mark_cap = cap;
 }
 
+// The kinds that hold no references: marked, never pushed.
+constexpr uint32_t Leaf_Kinds = 1u << Atom | 1u << Boolean | 1u << Integer | 1u << Bignum |
+                                1u << Real | 1u << String | 1u << Undef | 1u << Predef |
+                                1u << File;
+
 inline void Mark_Push(IPtr q) {
   if (q == Nil || q == 0) return;
   Block* c = B(q);
   if (c->header.mark) return;
   c->header.mark = 1;
+  if (Leaf_Kinds >> c->header.kind & 1) return;
   if (mark_sp == mark_cap) Grow_Mark_Stack();
   mark_stack[mark_sp++] = q;
 }
@@ -529,7 +505,7 @@ void Init_Store() {
     pooled = pooled_clean = 0;
     large.clear();
     store.current_mem = store.wanted = store.got = 0;
-    handed_out = left_free = 0;
+    store.handed_out = left_free = 0;
     store.next_atom = store.def_orig = 1;
     store.collections++;  // blocks at the old places are new ones
   }
@@ -592,11 +568,7 @@ int32_t Block_Bytes(IPtr p) {
 
 int32_t Large_BN_Len(IPtr p) { return Large_Of(p).count; }
 
-void Set_BN_Len(IPtr p, int32_t n) {
-  if (n <= 32767) {
-    B(p)->bn.length = static_cast<C_Int>(n);
-    return;
-  }
+void Set_Large_BN_Len(IPtr p, int32_t n) {
   tv_assert(B(p)->header.size == Large_Size && n <= BN_Room(p));
   Large_Of(p).count = n;
   B(p)->bn.length = -1;
@@ -613,16 +585,6 @@ int32_t BN_Room(IPtr p) {
 Store_State store;
 static int32_t stress_count = 0;
 static void Collect(int32_t needed, bool decide);
-
-// Variant sizes of the kinds whose size does not depend on the element count; 0 for the
-// others and for tags that cannot be allocated.
-constexpr auto Fixed_Size = [] {
-  std::array<int8_t, Max_Kind + 1> sizes{};
-#define TAVRO_FIXED_SIZE(code, name, variant, size) sizes[code] = size;
-  TAVRO_BLOCK_KINDS(TAVRO_FIXED_SIZE)
-#undef TAVRO_FIXED_SIZE
-  return sizes;
-}();
 
 int32_t Variant_Size(int tag, int32_t n) {
   switch (tag) {
@@ -659,11 +621,13 @@ void Walk_Poll() {
   hooks.alloc(true);
 }
 
-IPtr New_Block(int tag, int32_t len) {
+// The general path: every kind and size, the poll, the interrupt, forced collections and
+// injected failures.
+IPtr Any_Block(int tag, int32_t len) {
   // The heartbeat: the host's poll at every 302nd allocation, and a pending interrupt.
-  bool poll = count > 300;
-  if (poll) count = 0;
-  else count++;
+  bool poll = store.poll_count > 300;
+  if (poll) store.poll_count = 0;
+  else store.poll_count++;
   if (poll || driver.BreakOutOfProcessing) hooks.alloc(poll);
   int32_t v = static_cast<unsigned>(tag) <= Max_Kind ? Fixed_Size[tag] : 0;
   if (v == 0) {
@@ -713,7 +677,7 @@ IPtr New_Block(int tag, int32_t len) {
     Free_Unlink(fit.c, fit.prev, fit.f);
   }
   Add_Wrapping(store.got, B(p)->header.size);
-  handed_out += B(p)->header.size;
+  store.handed_out += B(p)->header.size;
 
   Init_Variant(p, tag, len);
   return p;
@@ -839,8 +803,8 @@ static void Collect(int32_t needed, bool decide) {
   if (!decide) return;
   // Free space that the allocations since the last collection left behind was in pieces
   // too small for what they asked: it does not count as room for the next interval.
-  int64_t unused = std::max<int64_t>(0, left_free - handed_out);
-  handed_out = 0;
+  int64_t unused = std::max<int64_t>(0, left_free - store.handed_out);
+  store.handed_out = 0;
   left_free = reclaimed;
   if (needed > Seg_Space) {
     // A large request needs room under the limit, not free-list space; what the growth

@@ -1,6 +1,7 @@
 // The store: segments, the free list, the collector, the constants and the constructors.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 
@@ -43,6 +44,8 @@ struct Store_State {
   int32_t walk_steps = 0;  // steps of walks that allocate nothing, since their last poll
   uint64_t collections = 0;  // and fresh starts: what is remembered of blocks lasts till the next
   bool reserve_used = false;  // the segment outside the limit is linked (see GC)
+  int32_t poll_count = 0;     // allocations since the host's last poll
+  int64_t handed_out = 0;     // bytes handed out of segments since the last collection
 };
 extern Store_State store;
 
@@ -51,7 +54,112 @@ extern Store_State store;
 
 void Init_Store();
 int Add_Segment();
-IPtr New_Block(int tag, int32_t len);
+
+// Variant sizes of the kinds whose size does not depend on the element count; 0 for the
+// others and for tags that cannot be allocated.
+inline constexpr auto Fixed_Size = [] {
+  std::array<int8_t, Max_Kind + 1> sizes{};
+#define TAVRO_FIXED_SIZE(code, name, variant, size) sizes[code] = size;
+  TAVRO_BLOCK_KINDS(TAVRO_FIXED_SIZE)
+#undef TAVRO_FIXED_SIZE
+  return sizes;
+}();
+
+// Fills in the variant of a fresh block whose start needs nothing but constants; false for
+// the kinds that need more (atoms, syntax trees, code, arrays).
+[[gnu::always_inline]] inline bool Init_Simple(Block* b, int tag) {
+  switch (tag) {
+    case Boolean: case Integer: case Bignum: case Real: break;
+    case String: b->str.id_watched = 0; b->str.string_value[0] = 0; break;
+    case Rational: b->rat.numV = b->rat.denV = OM; break;
+    case Set: b->set.id_watched = 0; b->set.set_value = Nil; b->set.set_hash = 0; break;
+    case Tuple: b->tuple.id_watched = 0; b->tuple.tuple_value = Nil; b->tuple.tuple_hash = 0; break;
+    case Join: b->join.cnext = Nil; break;
+    case Push_Label: case Push_Const: case Source: b->f.cnext = b->f.Fcdata = Nil; break;
+    case Func:
+      b->close.id_watched = 0;
+      b->close.cl_code = b->close.cl_env = b->close.cl_override = b->close.cl_src = Nil;
+      break;
+    case Assoc: b->assoc.var_value = OM; break;
+    case Predef: b->pd.id_watched = 0; break;
+    case Label: b->lab.lab_value = Nil; break;
+    case Iter: b->iter.i_LHS = b->iter.i_Values = OM; b->iter.i_Rest = Nil; break;
+    case Ref: b->ref.var_assoc = b->ref.sel_list = Nil; break;
+    case Sel: b->sel.at_index = b->sel.to_index = OM; b->sel.sel_next = Nil; break;
+    case List: b->list.info = b->list.next = Nil; break;
+    case Tree:
+      b->tree.tleft = b->tree.tright = OM;
+      b->tree.len = 0;
+      b->tree.hgt = 0;
+      break;
+    case HTree:
+      b->htree.htleft = b->htree.htright = OM;
+      b->htree.hmax = 0;
+      b->htree.hlen = 0;
+      b->htree.hhgt = 0;
+      break;
+    case File: b->file.file_value = 0; b->file.file_eof = 0; b->file.file_last = 0; break;
+    default: return false;
+  }
+  return true;
+}
+
+// The allocator's general path: every kind and size, the host's poll, the interrupt,
+// forced collections and injected failures.
+IPtr Any_Block(int tag, int32_t len);
+
+// A fresh block. The common case is served inline: a small block (of a free class of its
+// own size: a fixed-size kind, a short bignum or string) from the head of a free list,
+// while no poll, interrupt, forced collection or injected failure is due; it takes the
+// stretch the general path would.
+[[gnu::always_inline]] inline IPtr New_Block(int tag, int32_t len) {
+  unsigned t = static_cast<unsigned>(tag);
+  int32_t v;
+  if (t == Bignum) v = len >= 0 && len <= 20 ? 2 * len + 6 : 0;
+  else if (t == String) v = len >= 0 && len <= 48 ? (len + 6) & ~1 : 0;
+  else v = t <= Max_Kind && t != Atom && t != AST ? Fixed_Size[t] : 0;
+  if (v == 0 || store.poll_count > 300 || driver.BreakOutOfProcessing ||
+      ((store.gc_stress > 0) | (store.fail_alloc != 0))) [[unlikely]]
+    return Any_Block(tag, len);
+  int32_t needed = 4 + std::max(v, 4);
+  static_assert(4 + 20 < 64 && 4 + 2 * 20 + 6 < 64 && 4 + 54 < 64, "small sizes have exact classes");
+  int c = Free_Class(needed);
+  uint64_t here = store.Free_Map >> c;
+  if (!here) [[unlikely]]
+    return Any_Block(tag, len);
+  store.poll_count++;
+  c += __builtin_ctzll(here);
+  IPtr f = store.Free_List[c];
+  Block* fb = B(f);
+  int32_t size = fb->header.size;
+  IPtr p = f;
+  // As the general path: split from the end, a piece of 12 bytes or less left on.
+  if (size > needed + 12) {
+    int32_t rest = size - needed;
+    fb->header.size = static_cast<int16_t>(rest);
+    p = f + static_cast<IPtr>(rest);
+    B(p)->header.size = static_cast<int16_t>(needed);
+    int rc = Free_Class(rest);
+    if (rc != c) {
+      if ((store.Free_List[c] = fb->free.next_free) == Nil) store.Free_Map &= ~(uint64_t(1) << c);
+      fb->free.next_free = store.Free_List[rc];
+      store.Free_List[rc] = f;
+      store.Free_Map |= uint64_t(1) << rc;
+    }
+    size = needed;
+  } else if ((store.Free_List[c] = fb->free.next_free) == Nil) {
+    store.Free_Map &= ~(uint64_t(1) << c);
+  }
+  // The statistics' byte counts wrap around past 2 GB.
+  store.wanted = static_cast<int32_t>(static_cast<uint32_t>(store.wanted) + static_cast<uint32_t>(v));
+  store.got = static_cast<int32_t>(static_cast<uint32_t>(store.got) + static_cast<uint32_t>(size));
+  store.handed_out += size;
+  Block* b = B(p);
+  b->header.kind = static_cast<int8_t>(tag);
+  b->header.mark = 0;
+  Init_Simple(b, tag);
+  return p;
+}
 // Walks that allocate nothing (equality, hashing, membership, printing, sorting) never
 // reach the allocator's poll: they count their steps and poll every few thousand.
 void Walk_Poll();
@@ -77,7 +185,11 @@ inline int32_t BN_Len(IPtr p) {
   C_Int n = B(p)->bn.length;
   return n >= 0 ? n : Large_BN_Len(p);
 }
-void Set_BN_Len(IPtr p, int32_t n);
+void Set_Large_BN_Len(IPtr p, int32_t n);
+inline void Set_BN_Len(IPtr p, int32_t n) {
+  if (n <= 32767) B(p)->bn.length = static_cast<C_Int>(n);
+  else Set_Large_BN_Len(p, n);
+}
 // The digits a Bignum block has room for.
 int32_t BN_Room(IPtr p);
 

@@ -225,14 +225,18 @@ static int16_t Max_Hash(IPtr t) {
 }
 
 void HTFix(IPtr t) {
-  IPtr left = B(t)->htree.htleft, right = B(t)->htree.htright;
+  Block* b = B(t);
+  IPtr left = b->htree.htleft, right = b->htree.htright;
   tv_assert(left != NilHT);
   tv_assert(right != NilHT);
-  int delta = mcHHgt(left) - mcHHgt(right);
-  tv_assert(-max_delta <= delta && delta <= max_delta);
-  B(t)->htree.hlen = mcHLen(left) + mcHLen(right);
-  B(t)->htree.hmax = Max_Hash(right);
-  B(t)->htree.hhgt = static_cast<C_Int>(std::max(mcHHgt(left), mcHHgt(right)) + 1);
+  int hl = mcHHgt(left), hr = mcHHgt(right);
+  tv_assert(-max_delta <= hl - hr && hl - hr <= max_delta);
+  // Inner nodes carry their counts: only a leaf or a bin is looked into.
+  int32_t ll = Kind(left) == HTree ? B(left)->htree.hlen : mcHLen(left);
+  int32_t lr = Kind(right) == HTree ? B(right)->htree.hlen : mcHLen(right);
+  b->htree.hlen = ll + lr;
+  b->htree.hmax = Kind(right) == HTree ? B(right)->htree.hmax : Max_Hash(right);
+  b->htree.hhgt = static_cast<C_Int>(std::max(hl, hr) + 1);
 }
 
 IPtr New_HTree(IPtr left, IPtr right) {

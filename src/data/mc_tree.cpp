@@ -10,21 +10,11 @@
 
 static constexpr int max_delta = 1;
 
-int32_t mcTLen(IPtr t) {
-  if (Kind(t) == Tree) return B(t)->tree.len;
-  return 1;
-}
-
-int16_t mcTHgt(IPtr t) {
-  if (Kind(t) == Tree) return B(t)->tree.hgt;
-  return 1;
-}
-
 IPtr New_Tree(IPtr left, IPtr right) {
   tv_assert(left != NilT);
   tv_assert(right != NilT);
-  int delta = mcTHgt(left) - mcTHgt(right);
-  tv_assert(-max_delta <= delta && delta <= max_delta);
+  int hl = mcTHgt(left), hr = mcTHgt(right);
+  tv_assert(-max_delta <= hl - hr && hl - hr <= max_delta);
   // Shared subtrees let a few blocks stand for more components than a 32-bit length
   // counts (a tuple repeated, concatenated with itself...).
   int64_t len = static_cast<int64_t>(mcTLen(left)) + mcTLen(right);
@@ -33,10 +23,11 @@ IPtr New_Tree(IPtr left, IPtr right) {
   Push(left);
   Push(right);
   IPtr t = New_Block(Tree, 0);
-  B(t)->tree.tleft = left;
-  B(t)->tree.tright = right;
-  B(t)->tree.len = static_cast<C_Pos>(len);
-  B(t)->tree.hgt = static_cast<C_Int>(std::max(mcTHgt(left), mcTHgt(right)) + 1);
+  Block* b = B(t);
+  b->tree.tleft = left;
+  b->tree.tright = right;
+  b->tree.len = static_cast<C_Pos>(len);
+  b->tree.hgt = static_cast<C_Int>(std::max(hl, hr) + 1);
   return t;
 }
 
@@ -206,6 +197,11 @@ IPtr mcList_Tree(IPtr list) {
 IPtr mcTTrim(IPtr t) {
   if (t == NilT || Kind(t) == Undef) return NilT;  // OM, or NonPrint from a procedure
   if (Kind(t) != Tree) return t;
+  // Nothing to trim unless the last component is undefined: the common case, found
+  // without a frame per level.
+  IPtr last = t;
+  while (Kind(last) == Tree) last = B(last)->tree.tright;
+  if (Kind(last) != Undef) return t;
   IPtr right = B(t)->tree.tright;
   Slot_Frame frame;
   IPtr* r = Push_Slot();

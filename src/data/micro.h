@@ -15,8 +15,9 @@ IPtr mcList_Tree(IPtr list);
 IPtr mcTrim(IPtr x);
 IPtr mcTTrim(IPtr tree);
 IPtr mcLTrim(IPtr list);
-int32_t mcTLen(IPtr tree);  // of a non-empty tree or leaf
-int16_t mcTHgt(IPtr tree);
+// Of a non-empty tree or a leaf.
+inline int32_t mcTLen(IPtr t) { return Kind(t) == Tree ? B(t)->tree.len : 1; }
+inline int16_t mcTHgt(IPtr t) { return Kind(t) == Tree ? B(t)->tree.hgt : 1; }
 
 // Generic traversal of lists, tuple trees and hash trees: the work list lives in a slot.
 IPtr mcStart(IPtr x);

@@ -196,7 +196,13 @@ bool Int_Next(IPtr range, IPtr* value) {
 
 bool Big_Next(IPtr range, IPtr* value) {
   IPtr c = Info(range), b = Info(Cell(range, 1)), s = Info(Cell(range, 2));
-  int sc = mcLt(b, c) ? 1 : mcEq(b, c) ? 0 : -1;
+  int sc;
+  if (Kind(b) == Bignum) {  // one comparison where both are bignums
+    int16_t d = mpCmp(b, c);
+    sc = d < 0 ? 1 : d == 0 ? 0 : -1;
+  } else {
+    sc = mcLt(b, c) ? 1 : mcEq(b, c) ? 0 : -1;
+  }
   int ss = Rat_Sign(s);
   if (ss == 0 || sc * ss > 0) return false;
   *value = mpNorm(c);

@@ -176,6 +176,45 @@ TEST_F(Store, GrowsUntilTheFreeSpaceMatchesTheLiveData) {
   }
 }
 
+// The allocator's inline path (small blocks) takes the stretch the general path would and
+// leaves the free lists and the statistics as it would: the same fragmented store, built
+// twice, serves the same sequence of requests through each path.
+TEST_F(Store, InlineAllocationTakesTheGeneralPathsStretches) {
+  struct Row {
+    int tag;
+    int32_t len;
+  } rows[] = {{Integer, 0}, {Real, 0}, {List, 0},   {Tree, 0},     {HTree, 0},
+              {Tuple, 0},   {Iter, 0}, {Bignum, 3}, {Bignum, 20},  {String, 1},
+              {String, 48}, {Sel, 0},  {Func, 0},   {Rational, 0}, {Label, 0}};
+  auto run = [](const Row& r, bool general) {
+    Fresh_Interpreter();
+    // Pieces of many sizes between live blocks, then a collection.
+    Slot_Frame frame;
+    IPtr* keep = frame.Push(Nil);
+    for (int i = 0; i < 4000; i++) {
+      IPtr s = New_String(std::string(static_cast<size_t>(i * 7 % 61), 'x').c_str());
+      if (i % 3 == 0) *keep = New_List(s, *keep);
+    }
+    GC(8);
+    std::vector<int64_t> seen;
+    for (int i = 0; i < 8000; i++) {
+      store.poll_count = 0;
+      IPtr p = general ? Any_Block(r.tag, r.len) : New_Block(r.tag, r.len);
+      if (r.tag == Bignum) B(p)->bn.sign = B(p)->bn.length = 0;  // as New_Digits leaves it
+      if (i % 2 == 0) *keep = New_List(p, *keep);
+      seen.push_back(p);
+    }
+    seen.push_back(static_cast<int64_t>(store.Free_Map));
+    for (IPtr head : store.Free_List) seen.push_back(head);
+    seen.push_back(store.wanted);
+    seen.push_back(store.got);
+    seen.push_back(Free_Space());
+    Expect_Valid_Store();
+    return seen;
+  };
+  for (const Row& r : rows) EXPECT_EQ(run(r, false), run(r, true)) << "kind " << r.tag;
+}
+
 // While a large value is built, and while big strings are asked for amid pieces too small
 // for them, the data marked over all collections stays proportional to what was
 // allocated, not to its square.
