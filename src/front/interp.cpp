@@ -46,6 +46,15 @@ static long Clock_Ms() {
 // ---------------------------------------------------------------------------------------
 // One input unit: parse, generate, run.
 
+// While a unit is parsed; a read during a run parses one of its own.
+static bool parsing = false;
+
+struct Parsing_Guard {
+  bool saved = parsing;
+  Parsing_Guard() { parsing = true; }
+  ~Parsing_Guard() { parsing = saved; }
+};
+
 void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last) {
   AST_Reset();
   // The running code stays reachable while new code is made; the result goes in its slot.
@@ -62,7 +71,11 @@ void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last) 
   driver.need_prompt = 0;
 
   Clear();
-  int failed = yyparse();
+  int failed = 0;
+  {
+    Parsing_Guard guard;
+    failed = yyparse();
+  }
   Source_Flush();
   IPtr tree = parser.parsed;
   fflush(stdout);
@@ -408,6 +421,9 @@ static void On_Collect(Store_Event event, int32_t in_use) {
       host.still_running_update(in_use);
       return;
     case Store_Event::Exhausted:
+      // A unit abandoned half-parsed would leave the rest of its line to the parser as a
+      // fragment: it goes with the unit, also when no collection put the box up first.
+      if (parsing) reset_line();
       if (!driver.still_running) return;
       driver.still_running = 0;
       driver.CodeIsWaiting = 0;
