@@ -15,6 +15,7 @@
 #include "../common/globals.h"
 #include "../common/hooks.h"
 #include "../common/host.h"
+#include "../data/filetab.h"
 #include "../data/manager.h"
 #include "../vm/mc_io.h"
 #include "../vm/signals.h"
@@ -248,7 +249,7 @@ FILE* next_file() {
   FILE* f = nullptr;
   while (!f && driver.gargc > 0) {
     bool console = !strcmp(driver.gargv[0], "-");
-    f = console ? driver.stdin1 : fopen(driver.gargv[0], "r");
+    f = console ? driver.stdin1 : Open_Text(driver.gargv[0], "r");
     if (!f) {
       std::string m = std::string("Cannot open '") + driver.gargv[0] + "'\n";
       mcPutString(m.c_str());
