@@ -5,11 +5,13 @@
 // ends.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "common/globals.h"
 #include "common/host.h"
 #include "console.h"
 #include "front/interp.h"
@@ -103,10 +105,13 @@ bool Read_Line(std::string* line) {
 }
 
 // Where the line from `from` ends: after its "\n", or after a "\r" alone (a "\r\n" ends
-// one line, as the driver reads it).
+// one line, as the driver reads it). Looked for no further than the driver takes at once:
+// searching a line of megabytes whole for each piece of it would take quadratic time.
 size_t Line_End(const std::string& s, size_t from) {
-  size_t e = s.find_first_of("\r\n", from);
-  if (e == std::string::npos) return s.size();
+  size_t upto = std::min(s.size(), from + Input_Size);
+  size_t e = from;
+  while (e < upto && s[e] != '\r' && s[e] != '\n') e++;
+  if (e == upto) return upto;
   if (s[e] == '\r' && e + 1 < s.size() && s[e + 1] == '\n') e++;
   return e + 1;
 }
