@@ -350,6 +350,8 @@ void Interrupt_Input() {
   on_int(2);
 }
 
+bool Interrupt_Pending() { return driver.BreakOutOfProcessing == 1; }
+
 bool Take_Interrupted() {
   bool was = interrupted;
   interrupted = false;

@@ -128,6 +128,9 @@ bool Wait_Input() {
     pending.clear();
     pending_at = 0;
     if (!Read_Line(&pending)) return false;
+    // Ctrl-C while a read waited for a line of a file or pipe abandons the read with its
+    // statement, as at a terminal's "?"; the line that came is the next statement's.
+    if (!pending_typed && Reading_Data() && Interrupt_Pending()) Interrupt_Input();
   }
   // One line at a time, as the driver reads it; a line longer than the input buffer is
   // handed over in pieces (from an offset, so that a very long line costs no more than its
