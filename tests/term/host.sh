@@ -438,21 +438,18 @@ See help under !memory to increase limit
     done
     # Some of the value printed first; the others are at work (or waiting) at once.
     if [ "$case_name" = interrupt_print ]; then
-      until [ "$(stat -c %s "$out")" -gt 100000 ]; do sleep 0.05; done
+      until [ "$(stat -c %s "$out")" -gt 100000 ]; do
+        kill -0 "$pid" 2>/dev/null || fail "ended before the interrupt"
+        sleep 0.05
+      done
     else
       sleep 0.5
     fi
     kill -INT "$pid"
     if [ "$case_name" = interrupt_read ]; then
-      n=0
-      until grep -q INTERRUPT "$out"; do
-        n=$((n + 1))
-        [ "$n" -lt 600 ] || fail "no interrupt"
-        # The read sees the interrupt when its line comes.
-        [ "$n" = 5 ] && printf '%s\n' 'print("next line");' 'x;' >&3
-        sleep 0.1
-      done
-      printf '%s\n' 'read y;' '[5];' 'y;' >&3
+      # The read sees the interrupt when its line comes; that line is the next statement's.
+      sleep 0.2
+      printf '%s\n' 'print("next line");' 'x;' 'read y;' '[5];' 'y;' >&3
     fi
     exec 3>&-
     wait "$pid"
