@@ -1,6 +1,8 @@
 // The open-file table behind File blocks. Slot 0 means closed.
 #include "filetab.h"
 
+#include <sys/stat.h>
+
 #include <vector>
 
 static std::vector<FILE*> files(1, nullptr);
@@ -33,4 +35,14 @@ void File_Close_Slot(int32_t slot) {
   FILE* f = File_Stream(slot);
   if (f && f != stdin && f != stdout && f != stderr) fclose(f);
   File_Forget_Slot(slot);
+}
+
+FILE* Open_Text(const char* path, const char* mode) {
+  FILE* f = fopen(path, mode);
+  struct stat st;
+  if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    fclose(f);
+    return nullptr;
+  }
+  return f;
 }

@@ -8,3 +8,6 @@ int32_t File_Slot(FILE* f);          // a new slot for an open stream (0 for a n
 FILE* File_Stream(int32_t slot);     // the stream of a slot, null when closed
 void File_Close_Slot(int32_t slot);  // closes the stream (never stdin/stdout) and frees the slot
 void File_Forget_Slot(int32_t slot); // frees the slot without closing
+// Opens a file as text in mode; null also for a directory, which opens for reading on
+// some systems but holds no text.
+FILE* Open_Text(const char* path, const char* mode);

@@ -13,6 +13,7 @@
 
 #include "../common/errors.h"
 #include "../common/host.h"
+#include "../data/filetab.h"
 #include "../data/manager.h"
 #include "../data/symbol.h"
 #include "../vm/mc_io.h"
@@ -371,7 +372,7 @@ static int Do_Include(const char*, char* arg) {
   }
   // Too deep a nesting abandons the input here, before anything is opened.
   Push_Include(nullptr, file);
-  scanner.yyin = fopen(file, "r");
+  scanner.yyin = Open_Text(file, "r");
   if (!scanner.yyin) {
     mcEprintf("Cannot open '%s'\n", file);
     Unpush_Include();

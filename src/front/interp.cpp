@@ -15,6 +15,7 @@
 #include "../common/globals.h"
 #include "../common/hooks.h"
 #include "../common/host.h"
+#include "../data/filetab.h"
 #include "../data/manager.h"
 #include "../vm/mc_io.h"
 #include "../vm/signals.h"
@@ -46,6 +47,15 @@ static long Clock_Ms() {
 // ---------------------------------------------------------------------------------------
 // One input unit: parse, generate, run.
 
+// While a unit is parsed; a read during a run parses one of its own.
+static bool parsing = false;
+
+struct Parsing_Guard {
+  bool saved = parsing;
+  Parsing_Guard() { parsing = true; }
+  ~Parsing_Guard() { parsing = saved; }
+};
+
 void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last) {
   AST_Reset();
   // The running code stays reachable while new code is made; the result goes in its slot.
@@ -62,7 +72,11 @@ void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last) 
   driver.need_prompt = 0;
 
   Clear();
-  int failed = yyparse();
+  int failed = 0;
+  {
+    Parsing_Guard guard;
+    failed = yyparse();
+  }
   Source_Flush();
   IPtr tree = parser.parsed;
   fflush(stdout);
@@ -235,7 +249,7 @@ FILE* next_file() {
   FILE* f = nullptr;
   while (!f && driver.gargc > 0) {
     bool console = !strcmp(driver.gargv[0], "-");
-    f = console ? driver.stdin1 : fopen(driver.gargv[0], "r");
+    f = console ? driver.stdin1 : Open_Text(driver.gargv[0], "r");
     if (!f) {
       std::string m = std::string("Cannot open '") + driver.gargv[0] + "'\n";
       mcPutString(m.c_str());
@@ -340,6 +354,8 @@ void Interrupt_Input() {
   on_int(2);
 }
 
+bool Interrupt_Pending() { return driver.BreakOutOfProcessing == 1; }
+
 bool Take_Interrupted() {
   bool was = interrupted;
   interrupted = false;
@@ -437,6 +453,9 @@ static void On_Collect(Store_Event event, int32_t in_use) {
       host.still_running_update(in_use);
       return;
     case Store_Event::Exhausted:
+      // A unit abandoned half-parsed would leave the rest of its line to the parser as a
+      // fragment: it goes with the unit, also when no collection put the box up first.
+      if (parsing) reset_line();
       if (!driver.still_running) return;
       driver.still_running = 0;
       driver.CodeIsWaiting = 0;

@@ -40,6 +40,9 @@ const char* Prompt_Word(int busy);
 // with its statement, as by an interrupt of the run; an unfinished statement is discarded.
 // Called from wait_input; never returns.
 [[noreturn]] void Interrupt_Input();
+// Whether an interrupt arrived that nothing has acted on yet (it came while the host waited
+// for a line, outside a line editor).
+bool Interrupt_Pending();
 // Whether an interrupt ended a run since the last call: the host drops the pasted lines it
 // still holds, as the terminal drops the lines typed ahead.
 bool Take_Interrupted();

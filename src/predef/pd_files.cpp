@@ -1,8 +1,6 @@
 // Files: opening, closing and the end-of-file test. A file value names a slot of the
 // open-file table; "CONSOLE" names the console's own streams, which are never closed.
 // A file that cannot be opened is OM, without a message.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -21,13 +19,7 @@ IPtr opener(IPtr name, const char* mode) {
   const char* path = Str_Val(name);
   FILE* f = nullptr;
   if (!strcmp(path, "CONSOLE")) f = mode[0] == 'r' ? stdin : stdout;
-  else if (*path) f = fopen(path, mode);
-  // A directory opens for reading on some systems, but it is not a text file.
-  struct stat st;
-  if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-    fclose(f);
-    f = nullptr;
-  }
+  else if (*path) f = Open_Text(path, mode);
   IPtr result = OM;
   if (f) {
     B(*file)->file.file_value = File_Slot(f);

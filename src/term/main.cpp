@@ -5,11 +5,13 @@
 // ends.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "common/globals.h"
 #include "common/host.h"
 #include "console.h"
 #include "front/interp.h"
@@ -103,10 +105,13 @@ bool Read_Line(std::string* line) {
 }
 
 // Where the line from `from` ends: after its "\n", or after a "\r" alone (a "\r\n" ends
-// one line, as the driver reads it).
+// one line, as the driver reads it). Looked for no further than the driver takes at once:
+// searching a line of megabytes whole for each piece of it would take quadratic time.
 size_t Line_End(const std::string& s, size_t from) {
-  size_t e = s.find_first_of("\r\n", from);
-  if (e == std::string::npos) return s.size();
+  size_t upto = std::min(s.size(), from + Input_Size);
+  size_t e = from;
+  while (e < upto && s[e] != '\r' && s[e] != '\n') e++;
+  if (e == upto) return upto;
   if (s[e] == '\r' && e + 1 < s.size() && s[e + 1] == '\n') e++;
   return e + 1;
 }
@@ -123,6 +128,9 @@ bool Wait_Input() {
     pending.clear();
     pending_at = 0;
     if (!Read_Line(&pending)) return false;
+    // Ctrl-C while a read waited for a line of a file or pipe abandons the read with its
+    // statement, as at a terminal's "?"; the line that came is the next statement's.
+    if (!pending_typed && Reading_Data() && Interrupt_Pending()) Interrupt_Input();
   }
   // One line at a time, as the driver reads it; a line longer than the input buffer is
   // handed over in pieces (from an offset, so that a very long line costs no more than its

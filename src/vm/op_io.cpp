@@ -1,6 +1,7 @@
 // The print, printf, read and readf statements: the console or an open file for output,
 // the console or a file opened for reading for input. A read from a file pushes it on the
 // scanner's input stack for one item; the file keeps its lookahead and its end flag.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -162,6 +163,9 @@ int mcReadF(IPtr target, IPtr format, FILE* f, int last) {
   }
   scanner.geof = item.empty() ? 1 : 0;
   if (item.size() >= Longest) guard.Fail("input item too long");
+  // A real beyond the range of reals is a floating-point error, as it is in the program.
+  if (!exact && Classify(item) == Item_Kind::Real && !std::isfinite(atof(item.c_str())))
+    guard.Fail("Floating point error");
   Slot_Frame frame;
   IPtr* value = Push_Slot();
   *value = exact ? New_String_N(item.data(), static_cast<int32_t>(item.size()))

@@ -60,6 +60,9 @@ case $case_name in
     run 1 "$work/a.tvr" "$work/none.tvr" "$work/b.tvr"
     [ "$(cat "$out")" = "$(printf "Cannot open '%s'\n2;\n" "$work/none.tvr")" ] ||
       fail "unexpected output"
+    # A directory is no program: it cannot be opened either.
+    run 1 "$work/a.tvr" "$work" "$work/b.tvr"
+    [ "$(cat "$out")" = "$(printf "Cannot open '%s'\n2;\n" "$work")" ] || fail "a directory ran"
     ;;
   startup)
     # .tavrorc in the current directory runs first; tavro.ini only when there is none.
@@ -340,6 +343,141 @@ See help under !memory to increase limit
       fail "options of --help: $(echo $help_opts); of the man page: $(echo $man_opts)"
     run 0 --version
     grep -q "^\.TH TAVRO 1 .*\"$(cat "$out")\"" "$man" || fail "the man page has another version"
+    ;;
+  long_input)
+    # Input at its limits, made here so that no huge file is kept: a line of ten megabytes
+    # (a comment; spaces between two tokens), brackets nested 100000 deep, literals of a
+    # million characters and digits (read in pieces, each piece reported). Each ends in a
+    # result or a report, and the next line runs; a quadratic reader would not end in time.
+    rep() { head -c "$1" /dev/zero | tr '\0' "$2"; }
+    {
+      printf '$ '; rep 10000000 c; printf '\n'
+      printf 'print("after a long comment");\n'
+      printf 'y := 1; '; rep 10000000 ' '; printf 'y;\n'
+      printf 'x := '; rep 100000 '('; printf 1; rep 100000 ')'; printf '; print("same line");\n'
+      printf 'x := '; rep 100000 '['; rep 100000 ']'; printf ';\n'
+      printf 'x := '; rep 100000 '-'; printf '1;\n'
+      printf 'print("after deep brackets");\n'
+      printf 's := "'; rep 1000000 a; printf '"; #s;\n'
+      printf 'n := '; rep 1000000 7; printf '; n mod 10;\n'
+      printf 'print("after long literals");\n'
+    } >"$work/long.tvr"
+    run 0 "$work/long.tvr"
+    expect_empty "$err"
+    grep -q '^!Syntax: Token too long$' "$out" || fail "no report of a long token"
+    expected='"after a long comment";
+1;
+!Syntax: Parser stack overflow
+!Syntax: Parser stack overflow
+!Syntax: Parser stack overflow
+"after deep brackets";
+106;
+7;
+"after long literals";'
+    [ "$(grep -v -e '^!Syntax: Token too long$' -e '^$' "$out")" = "$expected" ] ||
+      fail "unexpected output"
+    ;;
+  vanishing_files)
+    # Files that vanish while open: one deleted while it is read, one written after its
+    # directory is gone. The reads and writes go on, and so does the session.
+    mkdir "$work/d"
+    printf '%s\n' '1;' '2;' '3;' >"$work/d/data.txt"
+    mkfifo "$work/in"
+    (cd "$work" && exec timeout 60 "$tavro" <"$work/in" >"$out" 2>"$err") &
+    pid=$!
+    exec 3>"$work/in"
+    printf '%s\n' 'g := openr("d/data.txt"); read a from g; h := openw("d/out.txt");' \
+      'print("opened");' >&3
+    n=0
+    until grep -q opened "$out"; do
+      n=$((n + 1))
+      [ "$n" -lt 600 ] && kill -0 "$pid" 2>/dev/null || fail "not opened"
+      sleep 0.1
+    done
+    rm -rf "$work/d"
+    [ ! -e "$work/d" ] || fail "the directory is still there"
+    printf '%s\n' 'read b, c from g; read e from g; [a, b, c, e, eof(g)]; close(g);' \
+      'print [1 .. 1000] to h; close(h); is_file(h);' 'print("after");' >&3
+    exec 3>&-
+    wait "$pid"
+    status=$?
+    [ "$status" = 0 ] || fail "exit status $status"
+    expect_empty "$err"
+    [ "$(cat "$out")" = "$(printf '"opened";\n[1, 2, 3, OM, true];\nfalse;\n"after";\n')" ] ||
+      fail "unexpected output"
+    ;;
+  interrupt_collect | interrupt_print | interrupt_read)
+    # An interrupt ends the statement and the rest of its line, and the next line runs:
+    # during a collection (one at every allocation, with live data to mark), while a value
+    # of a billion leaves is printed, and while a read waits for its line (which, coming
+    # after the interrupt, is the next statement). The signal goes to tavro itself.
+    mkfifo "$work/in"
+    stress=
+    case $case_name in
+      interrupt_collect)
+        stress=1
+        printf '%s\n' 'b := [[i] : i in [1 .. 2000]];' \
+          'print("started"); while true do x := [1]; end; print("same line");' \
+          'print("next line");' '#b;' >"$work/run.tvr" ;;
+      interrupt_print)
+        printf '%s\n' 't := [1]; for i in [1 .. 30] do t := [t, t]; end;' \
+          'print("started"); print(t); print("same line");' 'print("next line");' \
+          >"$work/run.tvr" ;;
+      interrupt_read)
+        printf '%s\n' 'print("started"); read x;' >"$work/run.tvr" ;;
+    esac
+    (ulimit -t 60; TAVRO_GC_STRESS=$stress exec "$tavro" "$work/run.tvr" <"$work/in" \
+      >"$out" 2>"$err") &
+    pid=$!
+    exec 3>"$work/in"
+    n=0
+    until grep -q started "$out"; do
+      n=$((n + 1))
+      [ "$n" -lt 600 ] && kill -0 "$pid" 2>/dev/null || fail "not started"
+      sleep 0.1
+    done
+    # Some of the value printed first; the others are at work (or waiting) at once.
+    if [ "$case_name" = interrupt_print ]; then
+      until [ "$(stat -c %s "$out")" -gt 100000 ]; do
+        kill -0 "$pid" 2>/dev/null || fail "ended before the interrupt"
+        sleep 0.05
+      done
+    else
+      sleep 0.5
+    fi
+    kill -INT "$pid"
+    if [ "$case_name" = interrupt_read ]; then
+      # The read sees the interrupt when its line comes; that line is the next statement's.
+      sleep 0.2
+      printf '%s\n' 'print("next line");' 'x;' 'read y;' '[5];' 'y;' >&3
+    fi
+    exec 3>&-
+    wait "$pid"
+    status=$?
+    [ "$status" = 0 ] || fail "exit status $status"
+    expect_empty "$err"
+    case $case_name in
+      interrupt_collect) expected='"started";
+
+INTERRUPT
+"next line";
+2000;' ;;
+      interrupt_print) expected='
+
+INTERRUPT
+"next line";' ;;
+      interrupt_read) expected='"started";
+
+INTERRUPT
+"next line";
+OM;
+[5];' ;;
+    esac
+    got=$(cat "$out")
+    # The value printed so far comes first, cut off after a line.
+    [ "$case_name" = interrupt_print ] && got=${got: -${#expected}}
+    [ "$got" = "$expected" ] || fail "unexpected output"
+    if grep -q 'same line' "$out"; then fail "the rest of the line ran"; fi
     ;;
   *)
     echo "unknown case $case_name"

@@ -66,6 +66,23 @@ TEST_F(Driver, TheStillRunningBoxFollowsTheCollectionsOfARun) {
   }
 }
 
+// Memory that runs out while a line's first statement is read abandons the unit: the rest
+// of its line goes with it, not to the parser as a fragment, and the next line runs.
+TEST_F(Driver, ExhaustionWhileReadingDropsTheRestOfTheLine) {
+  for (int n = 1; n <= 5; n++) {
+    Fresh_Interpreter();
+    Feed_Lines({"abc := [1, 2]; print(\"same\");\n", "print(\"next\");\n"});
+    store.fail_alloc = n;
+    Execute_TAVRO_Line();
+    Execute_TAVRO_Line();
+    const std::string& out = Captured();
+    EXPECT_NE(out.find("!Error: Allocated data memory exhausted"), std::string::npos) << n;
+    EXPECT_EQ(out.find("Syntax"), std::string::npos) << n << out;
+    EXPECT_EQ(out.find("\"same\";"), std::string::npos) << n << out;
+    EXPECT_EQ(out.substr(out.size() - 8), "\"next\";\n") << n << out;
+  }
+}
+
 #ifdef TAVRO_VERIFY_STORE
 // A verifying build checks the store after each statement and stops at a broken one.
 TEST_F(Driver, AVerifyingBuildStopsAtABrokenStoreAfterTheStatement) {
