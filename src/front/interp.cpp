@@ -328,6 +328,19 @@ size_t Take_Input(const char* text, size_t n) {
   return n;
 }
 
+size_t Take_Input_Line(std::string_view text, size_t at) {
+  // Looked for no further than the buffer takes at once: searching a line of megabytes
+  // whole for each piece of it would take quadratic time.
+  const size_t upto = std::min(text.size(), at + Input_Size);
+  size_t e = at;
+  while (e < upto && text[e] != '\r' && text[e] != '\n') e++;
+  if (e < upto) {
+    if (text[e] == '\r' && e + 1 < text.size() && text[e + 1] == '\n') e++;
+    e++;
+  }
+  return at + Take_Input(text.data() + at, e - at);
+}
+
 bool Reading_Data() { return driver.reading; }
 bool File_Missing() { return driver.file_missing; }
 bool Inside_Statement() { return driver.inside; }

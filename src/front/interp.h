@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 void Init_TAVRO();
@@ -25,6 +26,10 @@ void Set_Loading();
 // Hands over the next piece of an input line (wait_input): as much of text as the input
 // buffer takes; returns how many characters it took.
 size_t Take_Input(const char* text, size_t n);
+// Hands over the next piece of text from offset at: up to the end of its line (after its
+// "\n", or after a "\r" alone; "\r\n" ends one line), as much as the input buffer takes.
+// Returns the offset after what was taken.
+size_t Take_Input_Line(std::string_view text, size_t at);
 // Whether the driver waits for the data of a read, or for the rest of a statement.
 bool Reading_Data();
 bool Inside_Statement();

@@ -112,13 +112,6 @@ void Flush_Stream() {
   cell.out.clear();
 }
 
-// Where the line from `from` ends: after its "\n", or after a "\r" alone.
-size_t Line_End(const std::string& s, size_t from) {
-  size_t e = s.find_first_of("\r\n", from);
-  if (e == std::string::npos) return s.size();
-  if (s[e] == '\r' && e + 1 < s.size() && s[e + 1] == '\n') e++;
-  return e + 1;
-}
 
 // The data of a read, asked of the front end with the console's prompt ("?" for readf too).
 bool Ask_Input() {
@@ -149,7 +142,7 @@ bool Wait_Input() {
     cell.done = true;
     on_int(2);
   }
-  cell.at += Take_Input(cell.text.data() + cell.at, Line_End(cell.text, cell.at) - cell.at);
+  cell.at = Take_Input_Line(cell.text, cell.at);
   return true;
 }
 

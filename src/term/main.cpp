@@ -5,13 +5,11 @@
 // ends.
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "common/globals.h"
 #include "common/host.h"
 #include "console.h"
 #include "front/interp.h"
@@ -104,17 +102,6 @@ bool Read_Line(std::string* line) {
   }
 }
 
-// Where the line from `from` ends: after its "\n", or after a "\r" alone (a "\r\n" ends
-// one line, as the driver reads it). Looked for no further than the driver takes at once:
-// searching a line of megabytes whole for each piece of it would take quadratic time.
-size_t Line_End(const std::string& s, size_t from) {
-  size_t upto = std::min(s.size(), from + Input_Size);
-  size_t e = from;
-  while (e < upto && s[e] != '\r' && s[e] != '\n') e++;
-  if (e == upto) return upto;
-  if (s[e] == '\r' && e + 1 < s.size() && s[e + 1] == '\n') e++;
-  return e + 1;
-}
 
 bool Wait_Input() {
   fflush(stdout);
@@ -135,7 +122,7 @@ bool Wait_Input() {
   // One line at a time, as the driver reads it; a line longer than the input buffer is
   // handed over in pieces (from an offset, so that a very long line costs no more than its
   // length).
-  pending_at += Take_Input(pending.data() + pending_at, Line_End(pending, pending_at) - pending_at);
+  pending_at = Take_Input_Line(pending, pending_at);
   return true;
 }
 

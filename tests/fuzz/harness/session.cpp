@@ -62,13 +62,6 @@ void Put_String(const char* s) {
   if (input.out.size() < (1u << 20)) input.out += s;
 }
 
-// Where the line from `from` ends: after its "\n", or after a "\r" alone.
-size_t Line_End(const std::string& s, size_t from) {
-  size_t e = s.find_first_of("\r\n", from);
-  if (e == std::string::npos) return s.size();
-  if (s[e] == '\r' && e + 1 < s.size() && s[e + 1] == '\n') e++;
-  return e + 1;
-}
 
 // At the end of the input the cycle waiting for more is dropped, as the kernel does.
 bool Wait_Input() {
@@ -76,8 +69,7 @@ bool Wait_Input() {
     input.done = true;
     on_int(2);
   }
-  input.at += Take_Input(input.text.data() + input.at,
-                         Line_End(input.text, input.at) - input.at);
+  input.at = Take_Input_Line(input.text, input.at);
   return true;
 }
 
