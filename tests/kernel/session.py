@@ -112,6 +112,11 @@ reply, out, res, err, _ = run('print("hello"); x := 6 * 7;\nx;')
 check(reply["status"] == "ok" and "hello" in out, "output text: %r %r" % (reply, out))
 check(res == ["42;"], "trailing expression as result: %r" % res)
 
+# A line of megabytes is handed over piece by piece in linear time (quadratic, this took
+# minutes).
+reply, out, _, _, _ = run("$ " + "x" * 10000000 + "\nprint(\"after the long line\");")
+check(reply["status"] == "ok" and "after the long line" in out, "long line: %r" % reply)
+
 # An error's text is the console's report; the rest of the cell is not run.
 reply, out, res, err, _ = run('y := x + "a";\nprint("not run");')
 report = tavro_output('x := 42;\ny := x + "a";\n').strip("\n")
