@@ -175,6 +175,9 @@ static void Check_Rest() {
 #endif
 }
 
+// An interrupt ended a run (the allocator's poll, or a read abandoned at its prompt).
+static bool interrupted = false;
+
 // One cycle: returns normally or through the recovery path.
 static bool value_shown = false;
 
@@ -231,7 +234,19 @@ void Execute_TAVRO_Line() {
     driver.CodeIsExecuting = 0;
     return;
   }
-  while (driver.Including) Cycle();
+  while (driver.Including) {
+    // An interrupt that no statement took (directives and includes allocate little, and
+    // a file that includes itself several times would run on for ages) ends the include
+    // files, as the console's Ctrl-C is meant to.
+    if (driver.BreakOutOfProcessing == 1) {
+      driver.BreakOutOfProcessing = 0;
+      interrupted = true;
+      mcPutString("\nINTERRUPT\n");
+      yyclear();
+      break;
+    }
+    Cycle();
+  }
   if (driver.CurrentLine < driver.EndLine || driver.StatementCount < driver.NumStatements) {
     driver.CodeIsWaiting = 1;
   } else {
@@ -348,8 +363,6 @@ bool Inside_Statement() { return driver.inside; }
 // ---------------------------------------------------------------------------------------
 // The console front end
 
-// An interrupt ended a run (the allocator's poll, or a read abandoned at its prompt).
-static bool interrupted = false;
 
 const char* Prompt_Word(int busy) {
   if (driver.reading) {

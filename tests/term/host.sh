@@ -195,6 +195,22 @@ See help under !memory to increase limit
     [ "$(cat "$out")" = "$(printf '"comparing";\n\nINTERRUPT\n"next line";\n')" ] ||
       fail "unexpected output"
     ;;
+  interrupt_include)
+    # A file that includes itself on every line runs for ages without allocating: Ctrl-C
+    # ends its includes, and the program goes on.
+    for i in $(seq 30); do echo '!include storm.inc'; done >"$work/storm.inc"
+    printf '%s\n' 'print("storming");' '!include storm.inc' 'print("next line");' >"$work/storm.tvr"
+    (cd "$work" && exec timeout 60 "$tavro" storm.tvr </dev/null >"$out" 2>"$err") &
+    pid=$!
+    until grep -q storming "$out" || ! kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
+    sleep 1
+    pkill -INT -f "$tavro storm.tvr" 2>/dev/null
+    wait "$pid"
+    status=$?
+    [ "$status" = 0 ] || fail "exit status $status"
+    grep -q '^INTERRUPT$' "$out" || fail "no INTERRUPT"
+    [ "$(grep -v "^$" "$out" | tail -1)" = '"next line";' ] || fail "the program did not go on"
+    ;;
   address_limit)
     # Under an address-space limit, hashing a tuple nested millions deep runs out of real
     # memory for its helper stacks: the exhaustion report and the next line, never an abort.
