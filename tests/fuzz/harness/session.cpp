@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +89,20 @@ void Nothing() {}
 void No_Delay(int32_t) {}
 const char* About_Text(About) { return "TAVRO (fuzzing)\n"; }
 
+// A clock of the input's own, as a person would press Ctrl-C: work the step budget does not
+// count (a walk over a value with billions of shared parts, an include file that includes
+// itself on every line) is interrupted after a second, wherever it is, and from then on
+// every tenth of a second.
+void On_Alarm(int) { driver.BreakOutOfProcessing = 1; }
+
+void Set_Alarm(long ms) {
+  itimerval t{};
+  t.it_value.tv_sec = ms / 1000;
+  t.it_value.tv_usec = (ms % 1000) * 1000;
+  if (ms > 0) t.it_interval.tv_usec = 100000;
+  setitimer(ITIMER_REAL, &t, nullptr);
+}
+
 void Run_Text(std::string_view text) {
   // The switches are the directives' to set within one input; each input starts afresh,
   // so that one that ends with the debugger or the trace on leaves nothing behind.
@@ -98,7 +114,12 @@ void Run_Text(std::string_view text) {
 #ifdef TAVRO_STEP_BUDGET
   machine.step_budget = limits.steps;
 #endif
+  signal(SIGALRM, On_Alarm);
+  Set_Alarm(limits.alarm_ms);
   while (!input.done) Execute_TAVRO_Line();
+  Set_Alarm(0);
+  // A late alarm belongs to no statement.
+  if (driver.BreakOutOfProcessing == 1) driver.BreakOutOfProcessing = 0;
 #ifdef TAVRO_STEP_BUDGET
   machine.step_budget = -1;
 #endif

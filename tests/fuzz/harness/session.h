@@ -10,6 +10,7 @@ struct Session_Limits {
   int32_t max_mem = 400000;   // bytes of store, as !memory counts them
   int64_t steps = 20000;      // jumps, calls and chain elements per input
   bool surface = false;       // draw on the image surface (else the headless one)
+  long alarm_ms = 1000;       // then an interrupt, as by Ctrl-C
 };
 
 // Starts the interpreter once per process, in a directory of its own below the current
