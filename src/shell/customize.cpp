@@ -109,6 +109,13 @@ void ToggleButtonGadgets(Button_Dialog& d) {
   d.add->setEnabled(iniinfo.buttons.size() < Max_Added_Buttons);
 }
 
+// A dialog's push button, named for the tests that press it.
+QPushButton* Named_Button(const char* text, const char* name) {
+  auto* b = new QPushButton(text);
+  b->setObjectName(name);
+  return b;
+}
+
 void CustomizeButtons() {
   // Indexes outside the table make no button; the dialog shows the bar as it is.
   std::erase_if(iniinfo.buttons, [](int16_t b) { return b < 0 || b >= Num_Menu_Buttons; });
@@ -121,12 +128,9 @@ void CustomizeButtons() {
   d.available->setObjectName("available");
   d.selected = new QListWidget;
   d.selected->setObjectName("selected");
-  d.add = new QPushButton("&Add");
-  d.add->setObjectName("add");
-  d.remove = new QPushButton("&Remove");
-  d.remove->setObjectName("remove");
-  auto* ok = new QPushButton("&OK");
-  ok->setObjectName("ok");
+  d.add = Named_Button("&Add", "add");
+  d.remove = Named_Button("&Remove", "remove");
+  QPushButton* ok = Named_Button("&OK", "ok");
   ok->setDefault(true);
   auto* grid = new QGridLayout(&box);
   grid->addWidget(new QLabel("Available Buttons"), 0, 0);
@@ -179,12 +183,9 @@ void CustomizeInclude() {
   grid->setMenuBar(bar);
   d.list = new QListWidget;
   d.list->setObjectName("include_list");
-  d.add = new QPushButton("&Add");
-  d.add->setObjectName("add");
-  d.remove = new QPushButton("&Remove");
-  d.remove->setObjectName("remove");
-  auto* ok = new QPushButton("&OK");
-  ok->setObjectName("ok");
+  d.add = Named_Button("&Add", "add");
+  d.remove = Named_Button("&Remove", "remove");
+  QPushButton* ok = Named_Button("&OK", "ok");
   ok->setDefault(true);
   grid->addWidget(d.list, 0, 0, 1, 3);
   grid->addWidget(d.add, 1, 0);
