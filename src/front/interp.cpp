@@ -46,6 +46,21 @@ static long Clock_Ms() {
 // ---------------------------------------------------------------------------------------
 // One input unit: parse, generate, run.
 
+// Code run while other code is suspended (a read, the debugger) numbers its hidden
+// variables from the same end as the suspended code, whose former may be midway through
+// its accumulator: the new code gets bindings of its own for every hidden index handed out
+// so far, in front of Environment.
+static void Bind_Hidden(int16_t lowest) {
+  for (int16_t i = lowest; i < 0; i++) {
+    Slot_Frame frame;
+    IPtr* a = Push_Slot();
+    *a = New_Block(Assoc, 0);
+    B(*a)->assoc.var_index = i;
+    B(*a)->assoc.var_value = OM;
+    machine.Environment = New_List(*a, machine.Environment);
+  }
+}
+
 void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last) {
   AST_Reset();
   // The running code stays reachable while new code is made; the result goes in its slot.
@@ -69,6 +84,7 @@ void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last) 
   if (failed) Jump_Err_Ret();
   if (f) *last = static_cast<int16_t>(fpop());
 
+  bool nested = driver.reading;
   Start_Code();
   bool is_expr = false;
   if (!expr_only && AST_Kind(tree) == TK_PROGRAM) {
@@ -88,9 +104,12 @@ void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last) 
   Stop_Code();
   parser.Live_AST = Nil;
 
+  IPtr env = machine.Environment;
+  if (nested) Bind_Hidden(symbols.Anons);
   machine.PC.ep_ptr = parser.New_Code;
   machine.PC.ep_offset = 0;
   Execute();
+  machine.Environment = env;
   machine.PC = saved_pc;
   tv_assert(machine.Top == base + (is_expr ? 3 : 2));
   // Exactly one value is left: the expression's, or Nil for a statement or a program.
