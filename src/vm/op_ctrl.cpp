@@ -61,17 +61,21 @@ struct Hidden_Ref {
 Hidden_Ref hidden_ref;
 }  // namespace
 
-void opPRef() {
-  int16_t i = Code_Word();
-  IPtr a = Get_Assoc(i);
-  if (i >= 0) return Push(New_Ref(a));
+[[gnu::noinline]] static IPtr Hidden_Ref_Of(IPtr a) {
   Hidden_Ref& h = hidden_ref;
   if (h.epoch != store.collections || h.assoc != a) {
     IPtr r = New_Ref(a);
     h = {a, r, store.collections};
   }
   tv_assert(B(h.ref)->ref.sel_list == Nil);
-  Push(h.ref);
+  return h.ref;
+}
+
+void opPRef() {
+  int16_t i = Code_Word();
+  if (i < 0) return Push(Hidden_Ref_Of(Get_Assoc(i)));
+  IPtr r = New_Ref(Get_Assoc(i));
+  Push(r);
 }
 
 void opLookUp() {
