@@ -62,6 +62,7 @@ static void Bind_Hidden(int16_t lowest) {
 }
 
 void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last) {
+  bool nested = driver.reading;  // a read or the debugger, inside running code
   AST_Reset();
   // The running code stays reachable while new code is made; the result goes in its slot.
   IPtr* base = machine.Top;
@@ -84,7 +85,6 @@ void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last) 
   if (failed) Jump_Err_Ret();
   if (f) *last = static_cast<int16_t>(fpop());
 
-  bool nested = driver.reading;
   Start_Code();
   bool is_expr = false;
   if (!expr_only && AST_Kind(tree) == TK_PROGRAM) {
