@@ -492,23 +492,36 @@ static IPtr NS_Bal(IPtr n) {
 
 void mcNSBal(IPtr* slot) { *slot = NS_Bal(*slot); }
 
-// Inserts x below t in place; returns the subtree that takes t's place. The new subtree
-// is stored into its parent before anything else is allocated.
-static IPtr NS_With(IPtr x, IPtr t, int16_t h) {
+// Inserts x below t in place; returns the subtree that takes t's place and sets *added
+// when x was not there yet. The new subtree is stored into its parent before anything else
+// is allocated. Where a child's height stays, only the counts along the path change, so
+// its sibling is not read.
+static IPtr NS_With(IPtr x, IPtr t, int16_t h, bool* added) {
   if (Kind(x) == Undef || Kind(t) == Undef) return OM;
-  if (t == NilHT) return x;
+  if (t == NilHT) {
+    *added = true;
+    return x;
+  }
   if (Kind(t) == HTree) {
-    if (Max_Hash(B(t)->htree.htleft) < h) {
-      IPtr r = NS_With(x, B(t)->htree.htright, h);
-      B(t)->htree.htright = r;
-    } else {
-      IPtr l = NS_With(x, B(t)->htree.htleft, h);
-      B(t)->htree.htleft = l;
-    }
-    return NS_Bal(t);
+    bool right = Max_Hash(B(t)->htree.htleft) < h;
+    IPtr old = right ? B(t)->htree.htright : B(t)->htree.htleft;
+    int16_t old_hgt = mcHHgt(old);
+    IPtr c = NS_With(x, old, h, added);
+    if (right) B(t)->htree.htright = c;
+    else B(t)->htree.htleft = c;
+    if (!*added) return t;
+    if (mcHHgt(c) != old_hgt) return NS_Bal(t);
+    B(t)->htree.hlen++;
+    if (right && h > B(t)->htree.hmax) B(t)->htree.hmax = h;
+    return t;
   }
   int16_t g = mcHash(t, 1);
-  if (g == h) return Add_To_Bin(x, t);
+  if (g == h) {
+    IPtr r = Add_To_Bin(x, t);
+    *added = r != t;
+    return r;
+  }
+  *added = true;
   return h < g ? mcHCat(x, t) : mcHCat(t, x);
 }
 
@@ -517,7 +530,8 @@ void mcNSHWith(IPtr x, IPtr* slot) {
     *slot = OM;
     return;
   }
-  *slot = NS_With(x, *slot, mcHash(x, 1));
+  bool added = false;
+  *slot = NS_With(x, *slot, mcHash(x, 1), &added);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -56,7 +56,23 @@ struct Parsing_Guard {
   ~Parsing_Guard() { parsing = saved; }
 };
 
+// Code run while other code is suspended (a read, the debugger) numbers its hidden
+// variables from the same end as the suspended code, whose former may be midway through
+// its accumulator: the new code gets bindings of its own for every hidden index handed out
+// so far, in front of Environment.
+static void Bind_Hidden(int16_t lowest) {
+  for (int16_t i = lowest; i < 0; i++) {
+    Slot_Frame frame;
+    IPtr* a = Push_Slot();
+    *a = New_Block(Assoc, 0);
+    B(*a)->assoc.var_index = i;
+    B(*a)->assoc.var_value = OM;
+    machine.Environment = New_List(*a, machine.Environment);
+  }
+}
+
 void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last) {
+  bool nested = driver.reading;  // a read or the debugger, inside running code
   AST_Reset();
   // The running code stays reachable while new code is made; the result goes in its slot.
   IPtr* base = machine.Top;
@@ -102,9 +118,12 @@ void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last) 
   Stop_Code();
   parser.Live_AST = Nil;
 
+  IPtr env = machine.Environment;
+  if (nested) Bind_Hidden(symbols.Anons);
   machine.PC.ep_ptr = parser.New_Code;
   machine.PC.ep_offset = 0;
   Execute();
+  machine.Environment = env;
   machine.PC = saved_pc;
   tv_assert(machine.Top == base + (is_expr ? 3 : 2));
   // Exactly one value is left: the expression's, or Nil for a statement or a program.

@@ -45,14 +45,20 @@ void opCons() {
   *machine.Top = cell;
 }
 
+// Rev ends a collecting former: its list is the former's own accumulator, made by Cons in
+// this former and held by nothing else once loaded (its hidden variable is cleared next),
+// so it is turned around in place. Nothing is allocated, so no collection or poll comes
+// between.
 void opRev() {
   tv_assert(Kind(*machine.Top) == List);
-  IPtr* operand = machine.Top;
-  Slot_Frame frame;
-  IPtr* acc = Push_Slot();
-  *acc = Nil;
-  for (IPtr l = *operand; l != Nil; l = B(l)->list.next) *acc = New_List(B(l)->list.info, *acc);
-  *operand = *acc;
+  IPtr done = Nil;
+  for (IPtr l = *machine.Top; l != Nil;) {
+    IPtr next = B(l)->list.next;
+    B(l)->list.next = done;
+    done = l;
+    l = next;
+  }
+  *machine.Top = done;
 }
 
 void opBr() {

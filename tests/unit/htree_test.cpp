@@ -126,6 +126,30 @@ TEST_F(Hash_Trees, RandomInsertAndDeleteMatchASortedModel) {
   EXPECT_TRUE(Verify_Store(&why)) << why;
 }
 
+// Built in place from a list in random order with repeats: an element already there, and
+// an insertion that keeps a subtree's height, leave every cached field right.
+TEST_F(Hash_Trees, BuiltInPlaceFromAListWithRepeats) {
+  store.gc_stress = 13;
+  std::mt19937 rng(5);
+  IPtr* l = Push_Slot();
+  IPtr* x = Push_Slot();
+  IPtr* s = Push_Slot();
+  for (int round = 0; round < 40; round++) {
+    std::set<int64_t> model;
+    *l = Nil;
+    int n = static_cast<int>(rng() % 200);
+    for (int i = 0; i < n; i++) {
+      int64_t v = rng() % 4 ? Pick(rng) : static_cast<int64_t>(rng() % 3000);
+      model.insert(v);
+      *x = New_Integer(static_cast<int32_t>(v));
+      *l = New_List(*x, *l);
+      if (rng() % 4 == 0) *l = New_List(*x, *l);
+    }
+    *s = New_Set(*l);
+    ASSERT_EQ(Contents(B(*s)->set.set_value), model) << "round " << round;
+  }
+}
+
 TEST_F(Hash_Trees, SetAlgebraMatchesTheModel) {
   store.gc_stress = 17;
   std::mt19937 rng(5);
