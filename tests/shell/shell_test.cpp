@@ -217,6 +217,22 @@ class Shell_Test : public QObject {
       Settle();
       return;
     }
+    if (QCoreApplication::arguments().contains("settings_damaged")) {
+      // A settings file of garbage: bytes of every kind, a line of a megabyte, lists too
+      // long, numbers that are not, a work directory too long to follow.
+      startup_dir = "/tmp/tavrow-damaged-" + std::to_string(QCoreApplication::applicationPid());
+      QDir().mkpath(startup_dir.c_str());
+      std::ofstream f(startup_dir + "/TAVROW.INI", std::ios::binary);
+      f << std::string("\0\x01\xff\xfe garbage\r\n[OPTIONS\n[]\n=\n", 28);
+      f << "[OPTIONS]\nFont=" << std::string(1 << 20, 'F') << "\nInclude=";
+      for (int i = 0; i < 20; i++) f << "missing" << i << ".tvr;";
+      f << "\nTiming=yes\nButtons=99999999999;-3;abc;7;;8;1;2;3;4;5;6;9;10;\n";
+      f << "[INI]\nWorkDirectory=" << std::string(200, 'w') << "\n";
+      f.close();
+      QVERIFY(TAVROW_Start(startup_dir + "/tavrow"));
+      Settle();
+      return;
+    }
     if (QCoreApplication::arguments().contains("ini_declined")) {
       // No settings file in any of the three places, and No to making one.
       startup_dir = "/tmp/tavrow-declined-" + std::to_string(QCoreApplication::applicationPid());
@@ -929,6 +945,27 @@ class Shell_Test : public QObject {
     QVERIFY(driver.Timing && shell.hwndMain->timing_item->isChecked());
     QCOMPARE(Edit()->font().family(), QString("Courier"));
     QCOMPARE(Information_Fields()[5], std::make_pair(std::string("Ini file"), iniinfo.inifile));
+    QDir(startup_dir.c_str()).removeRecursively();
+  }
+
+  void settings_damaged() {
+    // Read within the limits, the rest left out; the shell runs, and Exit writes a file
+    // that reads back as it was kept.
+    QCOMPARE(iniinfo.inifile, startup_dir + "/TAVROW.INI");
+    QCOMPARE(iniinfo.font.size(), size_t(127));
+    QCOMPARE(iniinfo.include.size(), size_t(Max_Includes));
+    QCOMPARE(iniinfo.buttons.size(), size_t(Max_Buttons));
+    QVERIFY(!driver.Timing);
+    QVERIFY(Bar().split(',').size() <= Max_Buttons);
+    Type_Line("1 + 1;");
+    QVERIFY2(Text().endsWith("2;\n>\t"), qPrintable(Text()));
+    const Ini_Info kept = iniinfo;
+    TAVROW_OnCommand(109);
+    ReadIni();
+    QCOMPARE(iniinfo.font, kept.font);
+    QCOMPARE(iniinfo.include, kept.include);
+    QCOMPARE(iniinfo.buttons, kept.buttons);
+    QCOMPARE(iniinfo.timing, kept.timing);
     QDir(startup_dir.c_str()).removeRecursively();
   }
 
