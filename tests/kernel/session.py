@@ -117,6 +117,10 @@ check(res == ["42;"], "trailing expression as result: %r" % res)
 reply, out, _, _, _ = run("$ " + "x" * 10000000 + "\nprint(\"after the long line\");")
 check(reply["status"] == "ok" and "after the long line" in out, "long line: %r" % reply)
 
+# NUL bytes in a cell are nothing, as in a file: a line of them alone did end the kernel.
+reply, out, _, _, _ = run("print(\"before\");\n\0\0\0\nprint(\"af\0ter\");")
+check(reply["status"] == "ok" and "before" in out and "after" in out, "NUL bytes: %r %r" % (reply, out))
+
 # An error's text is the console's report; the rest of the cell is not run.
 reply, out, res, err, _ = run('y := x + "a";\nprint("not run");')
 report = tavro_output('x := 42;\ny := x + "a";\n').strip("\n")
