@@ -64,7 +64,6 @@ void Put_String(const char* s) {
   if (input.out.size() < (1u << 20)) input.out += s;
 }
 
-
 // At the end of the input the cycle waiting for more is dropped, as the kernel does.
 bool Wait_Input() {
   if (input.at == input.text.size()) {
@@ -142,6 +141,16 @@ void Check_Rest(const std::string& out) {
   }
 }
 
+// Each input starts with the names it makes unbound and the memory limit as set, so that
+// one that filled the store or raised the limit leaves nothing for the next.
+void Forget_Input() {
+  for (int i = known_at_start + 1; i <= symbols.known; i++) {
+    IPtr a = Global_Val(static_cast<int16_t>(i));
+    if (a != Nil) B(a)->assoc.var_value = OM;
+  }
+  if (store.current_mem <= limits.max_mem) store.max_mem = limits.max_mem;
+}
+
 }  // namespace
 
 void Session_Start(const Session_Limits& l) {
@@ -162,16 +171,6 @@ void Session_Start(const Session_Limits& l) {
   Start_Graph();
   store.max_mem = limits.max_mem;
   known_at_start = symbols.known;
-}
-
-// Each input starts with the names it makes unbound and the memory limit as set, so that
-// one that filled the store or raised the limit leaves nothing for the next.
-void Forget_Input() {
-  for (int i = known_at_start + 1; i <= symbols.known; i++) {
-    IPtr a = Global_Val(static_cast<int16_t>(i));
-    if (a != Nil) B(a)->assoc.var_value = OM;
-  }
-  if (store.current_mem <= limits.max_mem) store.max_mem = limits.max_mem;
 }
 
 std::string Session_Run(std::string_view text) {
