@@ -134,8 +134,10 @@ bool Ask_Input() {
 }
 
 // The next line of the cell; at its end the cycle waiting for it is dropped (the driver's
-// recovery), so Execute_TAVRO_Line returns and the cell is over.
+// recovery), so Execute_TAVRO_Line returns and the cell is over. The drop discards the
+// rest of the current line, which may ask for more once again: then there is none.
 bool Wait_Input() {
+  if (cell.done) return false;
   if (cell.at == cell.text.size() && !(Reading_Data() && Ask_Input())) {
     if (Reading_Data()) cell.no_input = true;
     else if (Inside_Statement()) cell.unfinished = true;

@@ -121,6 +121,15 @@ check(reply["status"] == "ok" and "after the long line" in out, "long line: %r" 
 reply, out, _, _, _ = run("print(\"before\");\n\0\0\0\nprint(\"af\0ter\");")
 check(reply["status"] == "ok" and "before" in out and "after" in out, "NUL bytes: %r %r" % (reply, out))
 
+# An interrupt whose line goes on into an unfinished statement at the end of the cell:
+# dropping the rest of the line asked for more input without end, until the stack
+# overflowed.
+reply, out, _, _, _ = run("spin := 0; while true do spin := spin + 1; end; y := [1, 2,",
+                          interrupt_after=1)
+reply, out, _, _, _ = run("print(\"after the interrupted line\");")
+check(reply["status"] == "ok" and "after the interrupted line" in out,
+      "interrupted unfinished line: %r %r" % (reply, out))
+
 # An error's text is the console's report; the rest of the cell is not run.
 reply, out, res, err, _ = run('y := x + "a";\nprint("not run");')
 report = tavro_output('x := 42;\ny := x + "a";\n').strip("\n")
