@@ -64,9 +64,12 @@ void Put_String(const char* s) {
   if (input.out.size() < (1u << 20)) input.out += s;
 }
 
-// At the end of the input the cycle waiting for more is dropped, as the kernel does.
+// At the end of the input the cycle waiting for more is dropped, as the kernel does. The
+// drop discards the rest of the current line, which may ask for more once again: then
+// there is none.
 bool Wait_Input() {
   if (input.at == input.text.size()) {
+    if (input.done) return false;
     input.done = true;
     on_int(2);
   }
