@@ -135,6 +135,7 @@ struct Driver_State {
   flag console_named = 0;  // "-" among the files: the console input is not read again after them
   flag reported = 0;       // an error, warning or syntax error has been reported
   flag failed = 0;         // an error or syntax error has dropped a statement
+  flag parsing = 0;        // a unit is being parsed (a read inside a run parses its own)
   flag file_missing = 0;   // a file named on the command line could not be opened
   flag stop_on_error = 0;  // the first report ends the run with status 1
 };

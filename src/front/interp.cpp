@@ -48,12 +48,12 @@ static long Clock_Ms() {
 // One input unit: parse, generate, run.
 
 // While a unit is parsed; a read during a run parses one of its own.
-static bool parsing = false;
-
 struct Parsing_Guard {
-  bool saved = parsing;
-  Parsing_Guard() { parsing = true; }
-  ~Parsing_Guard() { parsing = saved; }
+  flag saved = driver.parsing;
+  Parsing_Guard() { driver.parsing = 1; }
+  ~Parsing_Guard() { driver.parsing = saved; }
+  Parsing_Guard(const Parsing_Guard&) = delete;
+  Parsing_Guard& operator=(const Parsing_Guard&) = delete;
 };
 
 // Code run while other code is suspended (a read, the debugger) numbers its hidden
@@ -382,7 +382,6 @@ bool Inside_Statement() { return driver.inside; }
 // ---------------------------------------------------------------------------------------
 // The console front end
 
-
 const char* Prompt_Word(int busy) {
   if (driver.reading) {
     if (scanner.inReadF) return "";
@@ -500,7 +499,7 @@ static void On_Collect(Store_Event event, int32_t in_use) {
     case Store_Event::Exhausted:
       // A unit abandoned half-parsed would leave the rest of its line to the parser as a
       // fragment: it goes with the unit, also when no collection put the box up first.
-      if (parsing) reset_line();
+      if (driver.parsing) reset_line();
       if (!driver.still_running) return;
       driver.still_running = 0;
       driver.CodeIsWaiting = 0;
