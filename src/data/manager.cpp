@@ -283,8 +283,8 @@ constexpr uint32_t Leaf_Kinds = 1u << Atom | 1u << Boolean | 1u << Integer | 1u 
 inline void Mark_Push(IPtr q) {
   if (q == Nil || q == 0) return;
   Block* c = B(q);
-  if (c->header.mark) return;
-  c->header.mark = 1;
+  if (c->header.mark & Mark_Live) return;
+  c->header.mark |= Mark_Live;
   if (Leaf_Kinds >> c->header.kind & 1) return;
   if (mark_sp == mark_cap) Grow_Mark_Stack();
   mark_stack[mark_sp++] = q;
@@ -729,9 +729,9 @@ void Sweep_Segment(IPtr seg, Sweep_Totals& t) {
   for (IPtr p = start; p < end;) {
     Block* b = B(p);
     int16_t size = b->header.size;
-    if (b->header.mark == 1) {
+    if (b->header.mark & Mark_Live) {
       end_run();
-      b->header.mark = 0;
+      b->header.mark &= static_cast<uint8_t>(~Mark_Live);
       t.marked++;
       t.inuse += size;
     } else {
@@ -766,8 +766,8 @@ static void Collect(int32_t needed, bool decide) {
   std::vector<Large_Seg> kept;
   for (const Large_Seg& l : large) {
     Block* b = B(l.block);
-    if (b->header.mark == 1) {
-      b->header.mark = 0;
+    if (b->header.mark & Mark_Live) {
+      b->header.mark &= static_cast<uint8_t>(~Mark_Live);
       marked++;
       inuse += static_cast<int32_t>(l.bytes);
       kept.push_back(l);
@@ -975,7 +975,7 @@ bool Verify_Store(const char** why) {
     while (p < end) {
       int16_t s = B(p)->header.size;
       if (s < 8 || (s & 1)) return Failed(why, "block size below 8 or odd");
-      if (B(p)->header.mark) return Failed(why, "mark left set");
+      if (B(p)->header.mark & Mark_Live) return Failed(why, "mark left set");
       int k = B(p)->header.kind;
       if (k < 1 || k > Max_Kind) return Failed(why, "bad kind");
       if (k == Free) frees.push_back(p);
@@ -989,7 +989,7 @@ bool Verify_Store(const char** why) {
   for (const Large_Seg& l : large) {
     Block* b = B(l.block);
     if (b->header.size != Large_Size) return Failed(why, "large block without the large size");
-    if (b->header.mark) return Failed(why, "mark left set");
+    if (b->header.mark & Mark_Live) return Failed(why, "mark left set");
     int k = b->header.kind;
     if (k < 1 || k > Max_Kind || k == Free) return Failed(why, "bad kind of a large block");
     if (k == Bignum && (BN_Len(l.block) < 0 || BN_Len(l.block) > BN_Room(l.block)))
@@ -1133,6 +1133,7 @@ IPtr New_Tuple(IPtr c, int32_t origin) {
   IPtr t = New_Block(Tuple, 0);
   B(t)->tuple.tuple_origin = origin;
   B(t)->tuple.tuple_value = *tree;
+  Hold(*tree);
   return t;
 }
 

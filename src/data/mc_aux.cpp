@@ -100,11 +100,17 @@ IPtr Modify_String(IPtr val, IPtr s, IPtr new_val) {
   return r;
 }
 
-IPtr Modify_Component(IPtr val, IPtr s, IPtr new_val) {
+// The tree index of the component selector s picks from tuple val.
+static int32_t Component_Index(IPtr val, IPtr s) {
   int32_t o = B(val)->tuple.tuple_origin;
   int64_t at;
   if (!Index(Sel_At(s), &at) || at < o || at - o > 0x7FFFFFFF) BAD_MAP(nullptr, val, s);
-  int32_t i = static_cast<int32_t>(at - o);
+  return static_cast<int32_t>(at - o);
+}
+
+IPtr Modify_Component(IPtr val, IPtr s, IPtr new_val) {
+  int32_t o = B(val)->tuple.tuple_origin;
+  int32_t i = Component_Index(val, s);
   Slot_Frame frame;
   IPtr* x = Push_Slot();
   *x = mcAccess(B(val)->tuple.tuple_value, i);
@@ -231,6 +237,18 @@ IPtr mcModify(IPtr val, IPtr sels, IPtr new_val) {
   BAD_MAP("in LHS of assignment", val, sels);
 }
 
+IPtr mcModify_Var(IPtr val, IPtr sels, IPtr new_val) {
+  if (sels == Nil || Kind(val) != Tuple || Sel_Kind(sels) != Sel_Single)
+    return mcModify(val, sels, new_val);
+  if (Sel_Next(sels) == Nil && Holders(val) == Held_Once &&
+      mcUpdate_Held(val, Component_Index(val, sels), new_val))
+    return val;
+  // A new tuple, which the variable alone will hold.
+  IPtr r = mcModify(val, sels, new_val);
+  Set_Holders(r, Held_Once);
+  return r;
+}
+
 // One selector applied to the value of place r.
 static IPtr Select(IPtr ans, IPtr s, IPtr r) {
   int sel = Sel_Kind(s);
@@ -277,6 +295,7 @@ IPtr mcVal(IPtr r) {
   Slot_Frame frame;
   IPtr* ans = Push_Slot();
   *ans = B(B(r)->ref.var_assoc)->assoc.var_value;
+  if (B(r)->ref.sel_list == Nil) Hold(*ans);
   for (IPtr s = B(r)->ref.sel_list; s != Nil; s = Sel_Next(s)) *ans = Select(*ans, s, r);
   IPtr v = *ans;
   return v;

@@ -372,7 +372,7 @@ void mcAssign(IPtr lhs, IPtr rhs) {
         hooks.flush(stdout);
       }
       IPtr sels = B(lhs)->ref.sel_list;
-      B(a)->assoc.var_value = sels == Nil ? rhs : mcModify(B(a)->assoc.var_value, sels, rhs);
+      B(a)->assoc.var_value = sels == Nil ? rhs : mcModify_Var(B(a)->assoc.var_value, sels, rhs);
       return;
     }
     case Tuple: Assign_Tuple(lhs, rhs); return;

@@ -1,6 +1,7 @@
 // Tuple trees: immutable height-balanced trees whose leaves are the components.
 // Invariant: at every inner node the children's heights differ by at most one.
 #include <algorithm>
+#include <cstdlib>
 
 #include "../common/check.h"
 #include "../common/errors.h"
@@ -28,6 +29,8 @@ IPtr New_Tree(IPtr left, IPtr right) {
   b->tree.tright = right;
   b->tree.len = static_cast<C_Pos>(len);
   b->tree.hgt = static_cast<C_Int>(std::max(hl, hr) + 1);
+  Hold(left);
+  Hold(right);
   return t;
 }
 
@@ -129,6 +132,75 @@ IPtr mcUpdate(IPtr t, int32_t i, IPtr x) {
     r = x;
   }
   return r;
+}
+
+// Where the tuple and its tree's root are held once, the nodes held once on the path to
+// component i are changed in place, and what lies below the first node held more is built
+// as mcUpdate builds it. The tree that results is the one mcUpdate would build, node for
+// node. Everything that may allocate (and so fail) is done before the first change, so a
+// failed assignment leaves the tuple as it was. False, changing nothing, where the root is
+// not held once or the update is one that mcUpdate must make.
+bool mcUpdate_Held(IPtr tuple, int32_t i, IPtr x) {
+  tv_assert(i >= 0);
+  IPtr root = B(tuple)->tuple.tuple_value;
+  if (Kind(root) != Tree || root == NilT || Holders(root) != Held_Once) return false;
+  if (Kind(x) == Undef || i == INT32_MAX) return false;  // trimmed, or too long
+  Slot_Frame frame;
+  Push(x);
+  if (i < mcTLen(root)) {
+    // A component replaced: down to the first child that is a leaf or held more.
+    IPtr n = root;
+    for (;;) {
+      IPtr left = B(n)->tree.tleft;
+      int32_t ll = mcTLen(left);
+      bool right = i >= ll;
+      if (right) i -= ll;
+      IPtr c = right ? static_cast<IPtr>(B(n)->tree.tright) : left;
+      if (Kind(c) == Tree && Holders(c) == Held_Once) {
+        n = c;
+        continue;
+      }
+      IPtr nc = Kind(c) == Tree ? mcUpdate(c, i, x) : x;
+      if (right) B(n)->tree.tright = nc;
+      else B(n)->tree.tleft = nc;
+      Hold(nc);
+      break;
+    }
+  } else {
+    // Components appended: Cat goes down the right side, building New_Tree(al, Cat(ar, b))
+    // at each node it does not rotate. Those nodes, held once, are reused as they stand.
+    IPtr* part = Push_Slot();
+    int32_t len = mcTLen(root);
+    *part = OM_Run(i - len);
+    *part = mcCat(*part, x);
+    constexpr int Max_Path = 64;  // far more than the height of any tree a length counts
+    IPtr path[Max_Path];
+    int depth = 0;
+    int hb = mcTHgt(*part);
+    IPtr a = root;
+    while (depth < Max_Path && Kind(a) == Tree && Holders(a) == Held_Once &&
+           mcTHgt(a) - hb > max_delta) {
+      IPtr al = B(a)->tree.tleft, ar = B(a)->tree.tright;
+      if (mcTHgt(al) < mcTHgt(ar)) break;  // Cat rotates here
+      path[depth++] = a;
+      a = ar;
+    }
+    IPtr* below = Push_Slot();
+    *below = Cat(a, *part);
+    IPtr c = *below;
+    Hold(c);
+    if (depth == 0) B(tuple)->tuple.tuple_value = c;
+    for (int k = depth - 1; k >= 0; k--) {
+      Tree_Block& t = B(path[k])->tree;
+      tv_assert(std::abs(mcTHgt(t.tleft) - mcTHgt(c)) <= max_delta);
+      t.tright = c;
+      t.len = mcTLen(t.tleft) + mcTLen(c);
+      t.hgt = static_cast<C_Int>(std::max(mcTHgt(t.tleft), mcTHgt(c)) + 1);
+      c = path[k];
+    }
+  }
+  B(tuple)->tuple.tuple_hash = 0;
+  return true;
 }
 
 IPtr TSlice(IPtr t, int32_t at, int32_t to) {

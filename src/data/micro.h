@@ -8,6 +8,7 @@ IPtr mcCat(IPtr a, IPtr b);
 IPtr Cat(IPtr a, IPtr b);
 IPtr mcAccess(IPtr tree, int32_t i);
 IPtr mcUpdate(IPtr tree, int32_t i, IPtr x);
+bool mcUpdate_Held(IPtr tuple, int32_t i, IPtr x);
 IPtr mcTSlice(IPtr tree, int32_t at, int32_t to);
 IPtr TSlice(IPtr tree, int32_t at, int32_t to);
 int mcIn_Tree(IPtr x, IPtr tree);
@@ -74,6 +75,9 @@ IPtr mcCnt(int16_t a, int16_t b, int16_t step);
 
 // Places: selector assignment and reading.
 IPtr mcModify(IPtr val, IPtr sels, IPtr new_val);
+// The new value of a variable whose value val is assigned new_val at the place sels
+// selects; a tuple the variable alone holds may be changed in place and returned.
+IPtr mcModify_Var(IPtr val, IPtr sels, IPtr new_val);
 IPtr mcVal(IPtr r);
 IPtr mcSSlice(IPtr str, int32_t at, int32_t to);
 void mcDel_Env(IPtr lhs);

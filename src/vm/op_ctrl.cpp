@@ -96,6 +96,7 @@ void opLoad() {
   IPtr a = B(*machine.Top)->ref.var_assoc;
   int16_t i = B(a)->assoc.var_index;
   IPtr v = B(a)->assoc.var_value;
+  Hold(v);
   Set_Id_Watched(v, Watched(i) ? i : 0);
   *machine.Top = v;
   if (switches.trace_debug) {

@@ -440,7 +440,11 @@ void opCl_Iter() {
 IPtr mcFetchVal(IPtr target) {
   Depth_Guard guard;
   switch (Kind(target)) {
-    case Ref: return B(B(target)->ref.var_assoc)->assoc.var_value;
+    case Ref: {
+      IPtr v = B(B(target)->ref.var_assoc)->assoc.var_value;
+      Hold(v);
+      return v;
+    }
     case Undef: return OM;
     case Tuple: {
       IPtr tree = B(target)->tuple.tuple_value;

@@ -108,6 +108,98 @@ TEST_F(Trees, RandomOperationsKeepBalanceAndMatchAVector) {
   EXPECT_TRUE(Verify_Store(&why)) << why;
 }
 
+// Two trees alike node for node: the same lengths and heights, the same leaves.
+bool Same_Shape(IPtr a, IPtr b) {
+  if (Kind(a) != Tree || Kind(b) != Tree || a == NilT || b == NilT) {
+    if (Kind(a) == Tree && a != NilT) return false;
+    if (Kind(b) == Tree && b != NilT) return false;
+    return a == b || (Kind(a) == Integer && Kind(b) == Integer && Int_Val(a) == Int_Val(b));
+  }
+  return B(a)->tree.len == B(b)->tree.len && B(a)->tree.hgt == B(b)->tree.hgt &&
+         Same_Shape(B(a)->tree.tleft, B(b)->tree.tleft) &&
+         Same_Shape(B(a)->tree.tright, B(b)->tree.tright);
+}
+
+// A component selector for index i (origin 1).
+IPtr Component(int32_t i) {
+  Slot_Frame frame;
+  IPtr* at = Push_Slot();
+  *at = New_Integer(i);
+  IPtr s = New_Block(Sel, 0);
+  B(s)->sel.sel_is = 1;
+  B(s)->sel.at_index = *at;
+  B(s)->sel.to_index = OM;
+  B(s)->sel.sel_next = Nil;
+  return s;
+}
+
+// Assignments to the components of a tuple a variable alone holds change it in place.
+// Each must build the tree that copying builds, node for node, and leave every value that
+// shares a part of it as it was: tuples read out of the variable, slices, subtrees.
+TEST_F(Trees, AssignmentInPlaceBuildsWhatCopyingBuilds) {
+  store.gc_stress = 11;
+  std::mt19937 rng(3);
+  IPtr* var = Push_Slot();   // the variable's value
+  IPtr* copy = Push_Slot();  // the same assignments, by copying
+  IPtr* sel = Push_Slot();
+  IPtr* x = Push_Slot();
+  IPtr* kept = Push_Slot();  // a list of values that share parts of the variable's
+  std::vector<std::vector<int>> kept_model;
+  std::vector<int> model;
+  *var = New_Tuple(NilT, 1);
+  *copy = NilT;
+  *kept = Nil;
+  int in_place = 0, steps = 4000;
+  for (int step = 0; step < steps; step++) {
+    int32_t len = static_cast<int32_t>(model.size());
+    int op = static_cast<int>(rng() % 10);
+    int32_t i = op < 6 || len == 0 ? len : op < 9 ? static_cast<int32_t>(rng() % len)
+                                              : len + static_cast<int32_t>(rng() % 40);
+    int v = static_cast<int>(rng() % 1000);
+    *x = New_Integer(v);
+    *sel = Component(i + 1);
+    IPtr before = *var;
+    *var = mcModify_Var(*var, *sel, *x);
+    if (*var == before) in_place++;
+    *copy = mcUpdate(*copy, i, *x);
+    if (i >= len) model.resize(static_cast<size_t>(i) + 1, Hole);
+    model[static_cast<size_t>(i)] = v;
+    ASSERT_TRUE(Same_Shape(B(*var)->tuple.tuple_value, *copy)) << "step " << step;
+    if (rng() % 50 == 0) {  // read out of the variable, as a load does, and kept
+      Hold(*var);
+      *kept = New_List(*var, *kept);
+      kept_model.push_back(model);
+    } else if (rng() % 50 == 0 && len > 2) {  // a slice of it kept
+      int32_t at = static_cast<int32_t>(rng() % len), to = len - 1 - static_cast<int32_t>(rng() % 2);
+      IPtr part = mcTSlice(B(*var)->tuple.tuple_value, at, std::max(at, to));
+      *x = New_Tuple(part, 1);
+      *kept = New_List(*x, *kept);
+      kept_model.emplace_back(model.begin() + at, model.begin() + std::max(at, to) + 1);
+      while (!kept_model.back().empty() && kept_model.back().back() == Hole) kept_model.back().pop_back();
+    }
+    if (model.size() > 3000) {  // start again, the old value kept
+      Hold(*var);
+      *kept = New_List(*var, *kept);
+      kept_model.push_back(model);
+      *var = New_Tuple(NilT, 1);
+      *copy = NilT;
+      model.clear();
+    }
+  }
+  Check_Tree(B(*var)->tuple.tuple_value);
+  EXPECT_EQ(Contents(B(*var)->tuple.tuple_value), model);
+  size_t k = kept_model.size();
+  for (IPtr l = *kept; l != Nil; l = B(l)->list.next) {
+    IPtr t = B(B(l)->list.info)->tuple.tuple_value;
+    Check_Tree(t);
+    ASSERT_EQ(Contents(t), kept_model[--k]) << "kept value " << k;
+  }
+  EXPECT_EQ(k, 0u);
+  EXPECT_GT(in_place, steps * 3 / 4);
+  const char* why = nullptr;
+  EXPECT_TRUE(Verify_Store(&why)) << why;
+}
+
 TEST_F(Trees, EdgesOfAccessUpdateSliceAndTrim) {
   IPtr* t = Push_Slot();
   IPtr* x = Push_Slot();
