@@ -201,9 +201,15 @@ Block_End Add_Code(IPtr e, Run& r, int& n) {
     int op = off < end ? code[off] : -1;
     if (op == I_Cont) return Block_End::Cont;
     if (op < 0 || n >= Run_Steps - 1) break;
-    r.steps[n++] = Step{Actions[op], e, Nil, Nil, static_cast<int16_t>(off), Step_Kind::Op};
+    const int at = off;
+    Action act = Actions[op];
     off = After_Operands(code, op, off + 1, end);
     if (off < 0) break;
+    if (op == I_PRef && off < end && code[off] == I_Load) {
+      act = opPRef_Load;
+      off++;
+    }
+    r.steps[n++] = Step{act, e, Nil, Nil, static_cast<int16_t>(at), Step_Kind::Op};
     // Nothing after a jump or a return runs in order.
     if (op == I_Br || op == I_Return) {
       r.steps[n++] = Step{nullptr, e, e, Nil, static_cast<int16_t>(off), Step_Kind::Stop};

@@ -113,6 +113,10 @@ void Init_Operations();
 // The name of an opcode for listings and traces.
 const char* Inst_Name(int op);
 
+// PRef followed by Load, as one step of decoded code: the value pushed without the
+// reference that Load would take it from. Never in the trace (decoded code is not traced).
+void opPRef_Load();
+
 // Reads the inline operand word at the next even offset of the running code block, low
 // byte first. Inline: PRef reads one at almost every variable use.
 inline int16_t Code_Word() {

@@ -91,20 +91,32 @@ void opLookUp() {
   *machine.Top = r;
 }
 
-void opLoad() {
-  tv_assert(Kind(*machine.Top) == Ref);
-  IPtr a = B(*machine.Top)->ref.var_assoc;
+// The value of binding a, as Load takes it.
+static IPtr Load_Value(IPtr a) {
   int16_t i = B(a)->assoc.var_index;
   IPtr v = B(a)->assoc.var_value;
   Hold(v);
   Set_Id_Watched(v, Watched(i) ? i : 0);
+  return v;
+}
+
+void opLoad() {
+  tv_assert(Kind(*machine.Top) == Ref);
+  IPtr a = B(*machine.Top)->ref.var_assoc;
+  IPtr v = Load_Value(a);
   *machine.Top = v;
   if (switches.trace_debug) {
-    Trace_Id("Loading", i);
+    Trace_Id("Loading", B(a)->assoc.var_index);
     show(" = ", stdout);
     mcPrint(v, stdout, switches.verbose);
     mcFlush(stdout);
   }
+}
+
+void opPRef_Load() {
+  int16_t i = Code_Word();
+  machine.PC.ep_offset++;  // past the Load
+  Push(Load_Value(Get_Assoc(i)));
 }
 
 void opAssign() {
