@@ -65,12 +65,14 @@ IPtr HDel_Image(IPtr f, IPtr i, int16_t h) {
   Slot_Frame frame;
   IPtr* part = Push_Slot();
   IPtr r;
+  // Where nothing is taken out below, the node stands as it is: joining the same two
+  // children again would build a node just like it.
   if (m < h) {
     *part = HDel_Image(right, i, h);
-    r = mcHCat(left, *part);
+    r = *part == right ? f : mcHCat(left, *part);
   } else {
     *part = HDel_Image(left, i, h);
-    r = mcHCat(*part, right);
+    r = *part == left ? f : mcHCat(*part, right);
   }
   return r;
 }
