@@ -54,7 +54,7 @@ void Size(int32_t* width, int32_t* height) {
   *height = surface.image.height();
 }
 
-double Aspect() { return 1.0; }
+double Aspect() { return Surface_Aspect; }
 
 void Set_Raster(Raster mode) {
   surface.mode = mode;
@@ -214,7 +214,7 @@ void Clear() {
 
 void Surface_Install(int width, int height) {
   End_Painting();
-  surface.image = QImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+  surface.image = QImage(Surface_Extent(width), Surface_Extent(height), QImage::Format_RGB32);
   surface.image.fill(Qt::white);
   surface.mode = Raster::copy;
   surface.pen_width = 1;
@@ -232,7 +232,7 @@ void Surface_Install(int width, int height) {
 
 void Surface_Resize(int width, int height) {
   End_Painting();
-  surface.image = QImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+  surface.image = QImage(Surface_Extent(width), Surface_Extent(height), QImage::Format_RGB32);
   surface.image.fill(Qt::white);
   Graph_Resize();
 }

@@ -5,6 +5,11 @@
 
 class QImage;
 
+// The surface's pixels are square.
+constexpr double Surface_Aspect = 1.0;
+// The size the surface takes for a width or height asked of it.
+constexpr int Surface_Extent(int asked) { return asked > 1 ? asked : 1; }
+
 // Makes the surface width by height pixels, white, and puts its drawing operations into
 // the host record (host.graph); picking, the delay and the file dialog stay as they are.
 void Surface_Install(int width, int height);

@@ -16,7 +16,7 @@
 #include "graph/graph.h"
 #include "predef/predef.h"
 #ifdef TAVRO_HAVE_SURFACE
-#include "surface/surface.h"
+#include "surface_loader.h"
 #endif
 
 namespace {
@@ -138,7 +138,7 @@ void Message_Box(const char* text, const char* caption) {
   // A batch run that could not read one of its files did not do what it was asked.
   if (status == 0 && !interactive && File_Missing()) status = 1;
 #ifdef TAVRO_HAVE_SURFACE
-  if (png_file && !Surface_Save_Png(png_file)) {
+  if (png_file && !Lazy_Surface_Save_Png(png_file)) {
     fprintf(stderr, "tavro: could not write the picture to '%s'\n", png_file);
     if (status == 0) status = 1;
   }
@@ -257,7 +257,7 @@ int main(int argc, char** argv) {
   host.message_box = Message_Box;
   host.exit = Exit;
 #ifdef TAVRO_HAVE_SURFACE
-  Surface_Install(graph_width, graph_height);
+  Lazy_Surface_Install(graph_width, graph_height);
 #else
   if (png_file) {
     fprintf(stderr, "tavro: --png needs the image surface, which this build lacks (no Qt)\n");

@@ -269,6 +269,33 @@ See help under !memory to increase limit
     run 1 --png "$work/no/such/dir/p.png" "$work/draw.tvr"
     grep -q "could not write the picture" "$err" || fail "no message for an unwritable file"
     ;;
+  surface_module)
+    # The image surface is a module loaded at the first drawing: a run that draws nothing
+    # never loads it (nor Qt), one that draws does. Where the module is missing, the
+    # program runs on the headless surface after one message, and --png fails.
+    printf '%s\n' 'print resolution();' >"$work/plain.tvr"
+    printf '%s\n' 'move(0, 15); draw(40, 15);' 'print "drawn";' >"$work/draw.tvr"
+    if timeout 60 "$tavro" --png "$work/p.png" "$work/plain.tvr" </dev/null 2>&1 |
+      grep -q "needs the image surface"; then
+      echo "built without the image surface: skipped"
+      exit 77
+    fi
+    LD_DEBUG=files timeout 60 "$tavro" "$work/plain.tvr" </dev/null >"$out" 2>"$err"
+    grep -q "tavro-surface" "$err" && fail "a run without drawing loaded the surface"
+    grep -q "Qt6Gui" "$err" && fail "a run without drawing loaded Qt"
+    LD_DEBUG=files timeout 60 "$tavro" "$work/draw.tvr" </dev/null >"$out" 2>"$err"
+    grep -q "tavro-surface" "$err" || fail "drawing did not load the surface"
+    cp "$tavro" "$work/tavro"
+    tavro="$work/tavro"
+    run 0 "$work/draw.tvr"
+    expect_out '^"drawn";$'
+    [ "$(grep -c "the image surface could not be loaded" "$err")" = 1 ] ||
+      fail "not one message for the missing module: $(cat "$err")"
+    run 1 --png "$work/p.png" "$work/draw.tvr"
+    grep -q "could not write the picture" "$err" || fail "--png without the module"
+    run 0 "$work/plain.tvr"
+    expect_empty "$err"
+    ;;
   system)
     # The system directive runs the user's shell ($SHELL, else /bin/sh) on tavro's own
     # streams, after what was written before it (a message of the same line, not yet
