@@ -189,6 +189,26 @@ int After_Operands(const uint8_t* code, int op, int off, int end) {
   return off;
 }
 
+// Where PRef t; PRef t; Load; PRef x; Load; With; Assign starts at offset at (t := t with
+// x, all in one block), the offset after it; else -1.
+int With_Assign_End(const uint8_t* code, int at, int end) {
+  int off = at, t = 0;
+  auto ref = [&](int* id) {
+    if (off >= end || code[off] != I_PRef) return false;
+    off = (off + 2) & ~1;
+    if (off + 2 > end) return false;
+    *id = static_cast<int16_t>(code[off] | (code[off + 1] << 8));
+    off += 2;
+    return true;
+  };
+  auto op = [&](int o) { return off < end && code[off++] == o; };
+  int t2 = 0, x = 0;
+  if (!ref(&t) || !ref(&t2) || t2 != t || !op(I_Load) || !ref(&x) || !op(I_Load) ||
+      !op(I_With) || !op(I_Assign))
+    return -1;
+  return off;
+}
+
 // What a code block adds to a run.
 enum class Block_End { Cont, Jump, Unfit };
 
@@ -205,9 +225,14 @@ Block_End Add_Code(IPtr e, Run& r, int& n) {
     Action act = Actions[op];
     off = After_Operands(code, op, off + 1, end);
     if (off < 0) break;
-    if (op == I_PRef && off < end && code[off] == I_Load) {
-      act = opPRef_Load;
-      off++;
+    if (op == I_PRef) {
+      if (int past = With_Assign_End(code, at, end); past > 0) {
+        act = opWith_Assign;
+        off = past;
+      } else if (off < end && code[off] == I_Load) {
+        act = opPRef_Load;
+        off++;
+      }
     }
     r.steps[n++] = Step{act, e, Nil, Nil, static_cast<int16_t>(at), Step_Kind::Op};
     // Nothing after a jump or a return runs in order.

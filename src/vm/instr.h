@@ -116,6 +116,9 @@ const char* Inst_Name(int op);
 // PRef followed by Load, as one step of decoded code: the value pushed without the
 // reference that Load would take it from. Never in the trace (decoded code is not traced).
 void opPRef_Load();
+// PRef t; PRef t; Load; PRef x; Load; With; Assign (t := t with x) as one step of decoded
+// code: the component appended in place where the tuple is held by t alone.
+void opWith_Assign();
 
 // Reads the inline operand word at the next even offset of the running code block, low
 // byte first. Inline: PRef reads one at almost every variable use.

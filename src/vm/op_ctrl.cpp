@@ -7,6 +7,7 @@
 #include "../common/check.h"
 #include "../common/errors.h"
 #include "../data/manager.h"
+#include "../data/micro.h"
 #include "../data/symbol.h"
 #include "../front/exec.h"
 #include "instr.h"
@@ -117,6 +118,49 @@ void opPRef_Load() {
   int16_t i = Code_Word();
   machine.PC.ep_offset++;  // past the Load
   Push(Load_Value(Get_Assoc(i)));
+}
+
+// t := t with x, where the tuple t holds is held by t alone and x is not that tuple: x is
+// appended in place. False, having changed nothing but what the Loads would, otherwise.
+static bool Append_In_Place(int16_t t, int16_t x) {
+  IPtr a = Get_Assoc(t);
+  IPtr v = B(a)->assoc.var_value;
+  if (Kind(v) != Tuple || Holders(v) != Held_Once || Watched(B(a)->assoc.var_index)) return false;
+  IPtr b = Get_Assoc(x);
+  IPtr e = B(b)->assoc.var_value;
+  if (e == v || Kind(e) == Undef) return false;
+  Set_Id_Watched(v, 0);
+  e = Load_Value(b);
+  IPtr tree = B(v)->tuple.tuple_value;
+  return mcUpdate_Held(v, tree == NilT ? 0 : mcTLen(tree), e);
+}
+
+void opWith_Assign() {
+  const int16_t start = machine.PC.ep_offset;
+  const int16_t t = Code_Word();
+  machine.PC.ep_offset++;  // the second PRef of t
+  Code_Word();
+  machine.PC.ep_offset += 2;  // Load, PRef
+  const int16_t x = Code_Word();
+  machine.PC.ep_offset += 3;  // Load, With, Assign
+  const int16_t end = machine.PC.ep_offset;
+  if (Append_In_Place(t, x)) return;
+  // The instructions one by one; a new tuple made by With, which only t takes, is held
+  // by t alone.
+  machine.PC.ep_offset = start;
+  opPRef();
+  machine.PC.ep_offset++;
+  opPRef_Load();
+  machine.PC.ep_offset++;
+  opPRef_Load();
+  machine.PC.ep_offset++;
+  bool fresh = Kind(Opnd(1)) == Tuple;
+  opWith();
+  IPtr r = *machine.Top;
+  machine.PC.ep_offset++;
+  opAssign();
+  if (fresh && B(Get_Assoc(t))->assoc.var_value == r) Set_Holders(r, Held_Once);
+  tv_assert(machine.PC.ep_offset == end);
 }
 
 void opAssign() {
