@@ -623,12 +623,15 @@ void Walk_Poll() {
 
 // The general path: every kind and size, the poll, the interrupt, forced collections and
 // injected failures.
-IPtr Any_Block(int tag, int32_t len) {
-  // The heartbeat: the host's poll at every 302nd allocation, and a pending interrupt.
+void Heartbeat() {
   bool poll = store.poll_count > 300;
   if (poll) store.poll_count = 0;
   else store.poll_count++;
   if (poll || driver.BreakOutOfProcessing) hooks.alloc(poll);
+}
+
+IPtr Any_Block(int tag, int32_t len) {
+  Heartbeat();
   int32_t v = static_cast<unsigned>(tag) <= Max_Kind ? Fixed_Size[tag] : 0;
   if (v == 0) {
     if (Too_Large(tag, len)) Report("Error", "Internal object too large.");

@@ -160,6 +160,10 @@ IPtr Any_Block(int tag, int32_t len);
   Init_Simple(b, tag);
   return p;
 }
+// The heartbeat of every allocation: the host's poll at every 302nd, and a pending
+// interrupt. Steps that stand in for an allocation beat it too, so that a loop that no
+// longer allocates still polls and can be interrupted.
+void Heartbeat();
 // Walks that allocate nothing (equality, hashing, membership, printing, sorting) never
 // reach the allocator's poll: they count their steps and poll every few thousand.
 void Walk_Poll();

@@ -319,13 +319,40 @@ void Run_Decoded(IPtr* const limit) {
         if (machine.Top >= limit) Refuse_Step();
         *++machine.Top = s->data;
         break;
-      case Step_Kind::Label:
+      case Step_Kind::Label: {
         if (machine.Top >= limit) Refuse_Step();
         machine.PC.ep_ptr = s->elem;
         machine.PC.ep_offset = 0;
-        mcPLabel(s->data);
-        if (switches.trace_debug) return Hand_Over(s + 1);
+        // A branch that takes the label at once needs no Label block. A condition that is
+        // not a boolean is left to the branch itself, for its report.
+        const Step* n = s + 1;
+        int taken = -1;
+        if (n->kind == Step_Kind::Op) {
+          if (n->act == opBr) taken = 1;
+          else if ((n->act == opBr_False || n->act == opBr_True) && Kind(*machine.Top) == Boolean)
+            taken = (B(*machine.Top)->boolean.boolean_value != 0) == (n->act == opBr_True);
+        }
+        if (taken < 0) {
+          mcPLabel(s->data);
+          if (switches.trace_debug) return Hand_Over(s + 1);
+          break;
+        }
+        Heartbeat();
+        if (n->act != opBr) machine.Top--;
+        if (!taken) {
+          machine.PC.ep_ptr = n->elem;
+          machine.PC.ep_offset = static_cast<int16_t>(n->offset + 1);
+          s = n;
+          if (switches.trace_debug) return;
+          break;
+        }
+        machine.PC.ep_ptr = s->data;
+        machine.PC.ep_offset = 0;
+        if (machine.PC.ep_ptr == Nil || switches.trace_debug) return;
+        Spend_Step();
+        s = Run_At(machine.PC.ep_ptr).steps - 1;
         break;
+      }
       case Step_Kind::Line:
         if (machine.Top >= limit) Refuse_Step();
         parser.Last_Line = s->data;

@@ -77,14 +77,14 @@ case $case_name in
     ;;
   gc_stats)
     printf '%s\n' '!gc on' \
-      'i := 0; while i < 3000 do s := "abc" + "def"; i := i + 1; end;' \
+      'i := 0; while i < 30000 do s := "abc" + "def"; i := i + 1; end;' \
       '!gc off' 'i;' >"$work/gc.tvr"
     run 0 "$work/gc.tvr"
     expect_out $'^bytes\t reclaimed = [0-9]+   in use = [0-9]+$'
     expect_out '^blocks reclaimed = [0-9]+   in use = [0-9]+$'
     expect_out '^overhead [0-9]+%$'
     expect_out '^Free Block Count = [0-9]+ Ave = [0-9]+\.[0-9]{2} $'
-    [ "$(tail -2 "$out" | head -1)" = "3000;" ] || fail "the loop did not finish"
+    [ "$(tail -2 "$out" | head -1)" = "30000;" ] || fail "the loop did not finish"
     # The four lines come in this order for every collection.
     awk '/^bytes\t/ {s = 1; next}
          s == 1 && /^blocks / {s = 2; next}
@@ -108,6 +108,20 @@ case $case_name in
     [ "$status" = 0 ] || fail "exit status $status"
     [ "$(cat "$out")" = "$(printf '"looping";\n\nINTERRUPT\n"next line";\n5;\n')" ] ||
       fail "unexpected output"
+    # A loop that allocates nothing at all is interrupted as well.
+    printf '%s\n' 'x := 1;' \
+      'print("looping"); while x > 0 do if x = 2 then x := 3; end; end;' \
+      'print("next line");' >"$work/still.tvr"
+    timeout 60 "$tavro" "$work/still.tvr" </dev/null >"$out" 2>"$err" &
+    pid=$!
+    until grep -q looping "$out" || ! kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
+    sleep 0.2
+    kill -INT "$pid" 2>/dev/null
+    wait "$pid"
+    status=$?
+    [ "$status" = 0 ] || fail "exit status $status of the loop without allocation"
+    [ "$(cat "$out")" = "$(printf '"looping";\n\nINTERRUPT\n"next line";\n')" ] ||
+      fail "unexpected output of the loop without allocation: $(cat "$out")"
     ;;
   reserve)
     # Under a limit on address space the store reserves less, and a memory limit beyond
