@@ -1055,11 +1055,13 @@ bool Verify_Store(const char** why) {
 void Stack_Overflow() { Report("Error", "Stack Overflow"); }
 
 void mcMkEmpty() { machine.Top = machine.AStack; }
-void mcPLabel(IPtr L) {
+IPtr New_Label(IPtr L) {
   IPtr l = New_Block(Label, 0);
   B(l)->lab.lab_value = L;
-  Push(l);
+  return l;
 }
+
+void mcPLabel(IPtr L) { Push(New_Label(L)); }
 
 // ---------------------------------------------------------------------------------------
 // Texts of syntax-tree leaves

@@ -229,6 +229,8 @@ struct Slot_Frame {
 };
 inline int mcIsEmpty() { return machine.Top == machine.AStack; }
 void mcMkEmpty();
+// A label for the code element L (Label blocks are never changed once made).
+IPtr New_Label(IPtr L);
 void mcPLabel(IPtr L);
 
 // Texts owned by syntax-tree leaves; the sweep releases those of dead leaves.

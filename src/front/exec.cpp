@@ -151,6 +151,10 @@ struct Step {
   IPtr next;       // Line: the element after it
   int16_t offset;  // Op: its opcode byte's offset; Stop: where the plain walk starts
   Step_Kind kind;
+  // Label: the Label block every push of it serves (blocks are never changed) until the
+  // next collection, which may free it; made at the first push after each collection.
+  mutable IPtr label = 0;
+  mutable uint64_t label_epoch = UINT64_MAX;
 };
 
 constexpr int Run_Steps = 48;
@@ -333,7 +337,12 @@ void Run_Decoded(IPtr* const limit) {
             taken = (B(*machine.Top)->boolean.boolean_value != 0) == (n->act == opBr_True);
         }
         if (taken < 0) {
-          mcPLabel(s->data);
+          if (s->label_epoch == store.collections) Heartbeat();  // in place of the allocation
+          if (s->label_epoch != store.collections) {
+            s->label = New_Label(s->data);
+            s->label_epoch = store.collections;
+          }
+          Push(s->label);
           if (switches.trace_debug) return Hand_Over(s + 1);
           break;
         }
