@@ -160,6 +160,40 @@ IPtr mpAddSub(IPtr a, IPtr b, int do_add) {
   return mpNorm(r);
 }
 
+// Operands of up to three digits (42 bits), the loops' sums and counters past the small
+// range: their value, and the length mpForce gives them.
+static bool Short_Operand(IPtr x, int64_t* v, int32_t* len) {
+  if (Kind(x) == Integer) {
+    *v = Int_Val(x);
+    *len = *v != 0;
+    return true;
+  }
+  int32_t n = Len(x);
+  if (n > 3) return false;
+  int64_t m = 0;
+  for (int32_t i = n - 1; i >= 0; i--) m = m * mp_base + Dig(x)[i];
+  *v = Sgn(x) < 0 ? -m : m;
+  *len = n;
+  return true;
+}
+
+IPtr mpShort(IPtr a, IPtr b, Short_Op op) {
+  int64_t x, y;
+  int32_t la, lb;
+  if (!Short_Operand(a, &x, &la) || !Short_Operand(b, &y, &lb)) return 0;
+  if (op == Short_Op::times && la + lb > 4) return 0;  // beyond 56 bits
+  int64_t r = op == Short_Op::add ? x + y : op == Short_Op::sub ? x - y : x * y;
+  if (r > -mp_base && r < mp_base) return New_Integer(static_cast<int32_t>(r));
+  // The block the general path makes: as many digits as it allots, trimmed.
+  int32_t n = op == Short_Op::times ? la + lb + 1 : std::max(la, lb) + 1;
+  IPtr p = New_Digits(n);
+  uint64_t m = r < 0 ? -static_cast<uint64_t>(r) : static_cast<uint64_t>(r);
+  for (int32_t i = 0; i < n && m; i++, m >>= mp_shift) Dig(p)[i] = static_cast<C_Int>(m & mp_mask);
+  Sgn(p) = r < 0 ? -1 : 1;
+  Trim(p);
+  return p;
+}
+
 // ---------------------------------------------------------------------------------------
 // GMP's limbs. Digit i holds bits 14 i .. 14 i + 13 of the magnitude, so the repacking is a
 // bit shuffle in both directions. The limbs live outside the store.

@@ -33,6 +33,11 @@ void mpcpy(IPtr a, IPtr b);
 int16_t mpUCmp(IPtr a, IPtr b);
 int16_t mpCmp(IPtr a, IPtr b);
 IPtr mpUAddSub(IPtr a, IPtr b, int do_add);
+// a + b, a - b or a * b of Integer or Bignum operands of up to three digits (a product
+// of up to four in all), computed in 64 bits: the value and the block mpAddSub or mpTimes
+// give after mpForce, without the forced copies. 0 for longer operands.
+enum class Short_Op { add, sub, times };
+IPtr mpShort(IPtr a, IPtr b, Short_Op op);
 IPtr mpAddSub(IPtr a, IPtr b, int do_add);
 IPtr mpUTimes(IPtr a, IPtr b);
 IPtr mpTimes(IPtr a, IPtr b);

@@ -171,7 +171,9 @@ IPtr RatCnt(IPtr i, IPtr j, IPtr step) {
 static IPtr Sum(IPtr a, IPtr b, int add, const char* name) {
   switch (Tower_Of(a, b)) {
     case T_Small: return New_Integer(add ? Int_Val(a) + Int_Val(b) : Int_Val(a) - Int_Val(b));
-    case T_Big: return With_Bigs(a, b, [add](IPtr x, IPtr y) { return mpAddSub(x, y, add); });
+    case T_Big:
+      if (IPtr r = mpShort(a, b, add ? Short_Op::add : Short_Op::sub)) return r;
+      return With_Bigs(a, b, [add](IPtr x, IPtr y) { return mpAddSub(x, y, add); });
     case T_Real: {
       double x = Real_Of(a), y = Real_Of(b);
       return Real_Result(add ? x + y : x - y);
@@ -205,7 +207,9 @@ static IPtr Repeat(IPtr n, IPtr x) {
 IPtr Arith_Times(IPtr a, IPtr b) {
   switch (Tower_Of(a, b)) {
     case T_Small: return New_Integer(Int_Val(a) * Int_Val(b));
-    case T_Big: return With_Bigs(a, b, [](IPtr x, IPtr y) { return mpTimes(x, y); });
+    case T_Big:
+      if (IPtr r = mpShort(a, b, Short_Op::times)) return r;
+      return With_Bigs(a, b, [](IPtr x, IPtr y) { return mpTimes(x, y); });
     case T_Real: {
       double x = Real_Of(a), y = Real_Of(b);
       return Real_Result(x * y);

@@ -100,6 +100,54 @@ TEST_F(MP, BoundariesOfTheDigitBase) {
   EXPECT_EQ(Val(B(Num("-16384"))->bn.sign), -1);
 }
 
+// Sums, differences and products of short operands, computed in 64 bits, give the
+// value the general path gives, in the same form: kind, sign and digits.
+TEST_F(MP, ShortArithmeticGivesTheGeneralPathsBlocks) {
+  const int64_t edges[] = {0, 1, -1, 16383, -16383, 16384, -16384, 268435455, 268435456,
+                           -268435456, (int64_t(1) << 42) - 1, -((int64_t(1) << 42) - 1),
+                           (int64_t(1) << 42), 123456789, -98765};
+  std::mt19937_64 rng(11);
+  std::vector<int64_t> values(std::begin(edges), std::end(edges));
+  for (int i = 0; i < 200; i++) {
+    int bits = static_cast<int>(rng() % 44);
+    int64_t v = static_cast<int64_t>(rng() & ((uint64_t(1) << bits) - 1));
+    values.push_back(rng() % 2 ? v : -v);
+  }
+  IPtr* a = Push_Slot();
+  IPtr* b = Push_Slot();
+  IPtr* fast = Push_Slot();
+  IPtr* slow = Push_Slot();
+  int shortcuts = 0;
+  for (int64_t x : values)
+    for (int64_t y : {int64_t(0), int64_t(1), int64_t(-16384), int64_t(99999), values[rng() % values.size()]}) {
+      *a = Num(std::to_string(x));
+      *b = Num(std::to_string(y));
+      for (Short_Op op : {Short_Op::add, Short_Op::sub, Short_Op::times}) {
+        *fast = mpShort(*a, *b, op);
+        if (!*fast) continue;
+        shortcuts++;
+        IPtr fa = mpForce(*a);
+        *slow = fa;
+        IPtr fb = mpForce(*b);
+        *slow = op == Short_Op::times ? mpTimes(fa, fb) : mpAddSub(fa, fb, op == Short_Op::add);
+        SCOPED_TRACE(std::to_string(x) + " op" + std::to_string(static_cast<int>(op)) + " " +
+                     std::to_string(y));
+        ASSERT_EQ(Kind(*fast), Kind(*slow));
+        ASSERT_EQ(Text(*fast), Text(*slow));
+        if (Kind(*slow) == Bignum) {
+          EXPECT_EQ(Digits(*fast), Digits(*slow));
+          EXPECT_EQ(Val(B(*fast)->bn.sign), Val(B(*slow)->bn.sign));
+        }
+      }
+    }
+  EXPECT_GT(shortcuts, 2000);
+  // Longer operands are left to the general path.
+  *a = Num("8796093022208");  // 2 ** 43: four digits
+  EXPECT_EQ(mpShort(*a, *a, Short_Op::add), 0u);
+  *a = Num("268435456");  // three digits: a product of six is too long
+  EXPECT_EQ(mpShort(*a, *a, Short_Op::times), 0u);
+}
+
 TEST_F(MP, DivModSignsKeepTheRemainderNonNegative) {
   struct Row {
     const char *a, *b, *q, *r;
