@@ -207,8 +207,12 @@ bool Big_Next(IPtr range, IPtr* value) {
   if (ss == 0 || sc * ss > 0) return false;
   *value = mpNorm(c);
   IPtr* sum = Push_Slot();
-  *sum = mpForce(Info(Cell(range, 2)));
-  *sum = mpForce(mpAddSub(Info(range), *sum, 1));
+  if ((*sum = mpShort(Info(range), Info(Cell(range, 2)), Short_Op::add))) {
+    *sum = mpForce(*sum);
+  } else {
+    *sum = mpForce(Info(Cell(range, 2)));
+    *sum = mpForce(mpAddSub(Info(range), *sum, 1));
+  }
   B(range)->list.info = *sum;
   machine.Top--;
   return true;
