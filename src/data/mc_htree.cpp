@@ -320,6 +320,7 @@ bool Indexed_In(const Bin_Index& index, IPtr x) {
 // The index of a bin, or null when it has none.
 const Bin_Index* Find_Bin_Index(IPtr bin) {
   Check_Bin_Epoch();
+  if (bin_indexes.empty()) return nullptr;  // the common case: no bin is long
   auto it = bin_indexes.find(bin);
   return it == bin_indexes.end() ? nullptr : &it->second;
 }
