@@ -70,11 +70,12 @@ struct Block_Head {
 constexpr int16_t Large_Size = -1;
 
 // The mark byte: bit 0 is the collector's mark; bits 1 and 2 count the holders of a block
-// (none, one, more), kept for tuples and their tree nodes, never counted down. A tree node
-// counts the nodes and tuples that hold it. A tuple counts one only while a variable holds
-// it alone, having been given it by an assignment to a component; a tuple read out of a
-// variable or held anywhere else counts more. A component assignment may change the tuple
-// in place where the tuple and every node on the path count one.
+// (none, one, more), kept for tuples and sets and the nodes of their trees, never counted
+// down. A tree node counts the nodes, tuples, sets and closures that hold it. A tuple or a
+// set counts one only while a variable holds it alone, having been given it by an
+// assignment to a component or an image; one read out of a variable or held anywhere else
+// counts more. Such an assignment may change the value in place where the value and every
+// node on the path count one.
 constexpr uint8_t Mark_Live = 1;
 constexpr int Holders_Shift = 1;
 constexpr uint8_t Holders_Mask = 3 << Holders_Shift;
@@ -172,18 +173,20 @@ constexpr IPtr BigTwo = 9 * Const_Stride;
 constexpr IPtr BigTen = 10 * Const_Stride;
 constexpr IPtr Const_Area = 12 * Const_Stride;  // first byte after the constants
 
-// The holders of a tuple or tree node (the constants count none and are never changed).
+// The holders of a tuple, a set or a tree node (the constants count none and are never
+// changed).
 inline int Holders(IPtr p) { return (B(p)->header.mark & Holders_Mask) >> Holders_Shift; }
 inline void Set_Holders(IPtr p, Holders_Count n) {
   if (p < Const_Area) return;
   uint8_t& m = B(p)->header.mark;
   m = static_cast<uint8_t>((m & ~Holders_Mask) | n << Holders_Shift);
 }
-// p is held once more: by a node or tuple if p is a tree node, by anything if a tuple.
+// p is held once more: by a node or a value if p is a tree node, by anything if a tuple or
+// a set.
 inline void Hold(IPtr p) {
   int k = Kind(p);
-  if (k == Tuple) Set_Holders(p, Held_More);
-  else if (k == Tree) Set_Holders(p, Holders(p) == Held_None ? Held_Once : Held_More);
+  if (k == Tuple || k == Set) Set_Holders(p, Held_More);
+  else if (k == Tree || k == HTree) Set_Holders(p, Holders(p) == Held_None ? Held_Once : Held_More);
 }
 
 // Convenience readers used everywhere.

@@ -1156,5 +1156,6 @@ IPtr New_Set(IPtr e) {
   }
   IPtr s = New_Block(Set, 0);
   B(s)->set.set_value = *tree;
+  Hold(*tree);
   return s;
 }

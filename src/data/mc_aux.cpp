@@ -33,6 +33,7 @@ IPtr Wrap_Set(IPtr tree) {
   Push(tree);
   IPtr s = New_Block(Set, 0);
   B(s)->set.set_value = tree;
+  Hold(tree);
   return s;
 }
 
@@ -207,6 +208,7 @@ IPtr Modify_Func(IPtr val, IPtr s, IPtr new_val) {
   *pair = mcTwo_Tuple(x, new_val);
   *ov = mcHWith(*pair, *ov);
   B(*f)->close.cl_override = *ov;
+  Hold(*ov);
   IPtr r = *f;
   return r;
 }
@@ -238,12 +240,14 @@ IPtr mcModify(IPtr val, IPtr sels, IPtr new_val) {
 }
 
 IPtr mcModify_Var(IPtr val, IPtr sels, IPtr new_val) {
-  if (sels == Nil || Kind(val) != Tuple || Sel_Kind(sels) != Sel_Single)
+  int k = Kind(val);
+  if (sels == Nil || (k != Tuple && k != Set) || Sel_Kind(sels) != Sel_Single)
     return mcModify(val, sels, new_val);
   if (Sel_Next(sels) == Nil && Holders(val) == Held_Once &&
-      mcUpdate_Held(val, Component_Index(val, sels), new_val))
+      (k == Tuple ? mcUpdate_Held(val, Component_Index(val, sels), new_val)
+                  : mcImage_Held(val, Sel_At(sels), new_val)))
     return val;
-  // A new tuple, which the variable alone will hold.
+  // A new tuple or set, which the variable alone will hold.
   IPtr r = mcModify(val, sels, new_val);
   Set_Holders(r, Held_Once);
   return r;

@@ -14,7 +14,7 @@
 #include "micro.h"
 #include "random.h"
 
-static constexpr int max_delta = 1;
+static constexpr int max_delta = Max_Height_Delta;
 
 
 // ---------------------------------------------------------------------------------------
@@ -247,6 +247,8 @@ IPtr New_HTree(IPtr left, IPtr right) {
   B(t)->htree.htleft = left;
   B(t)->htree.htright = right;
   HTFix(t);
+  Hold(left);
+  Hold(right);
   return t;
 }
 
@@ -510,6 +512,8 @@ static IPtr NS_With(IPtr x, IPtr t, int16_t h, bool* added) {
     IPtr c = NS_With(x, old, h, added);
     if (right) B(t)->htree.htright = c;
     else B(t)->htree.htleft = c;
+    // A new node or element is held now; a node a rotation moved up keeps its count.
+    if (c != old && (Kind(c) != HTree || Holders(c) == Held_None)) Hold(c);
     if (!*added) return t;
     if (mcHHgt(c) != old_hgt) return NS_Bal(t);
     B(t)->htree.hlen++;

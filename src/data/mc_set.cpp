@@ -1,6 +1,8 @@
 // Maps and set-level updates: images of a domain value, removal of a value's pairs, the
 // language's with and less, list removal and the statement x from s. A pair's element
 // hash is that of its first component, so all pairs of one domain value share a bin.
+#include <algorithm>
+
 #include "../common/errors.h"
 #include "manager.h"
 #include "micro.h"
@@ -79,11 +81,78 @@ IPtr HDel_Image(IPtr f, IPtr i, int16_t h) {
 
 IPtr mcDel_Image(IPtr f, IPtr i) { return HDel_Image(f, i, mcHash(i, 0)); }
 
+bool mcImage_Held(IPtr set, IPtr x, IPtr y) {
+  if (Kind(y) == Undef) return false;
+  IPtr root = B(set)->set.set_value;
+  if (root == NilHT || (Kind(root) == HTree && Holders(root) != Held_Once)) return false;
+  const int16_t h = mcHash(x, 0);
+  // The nodes down to x's place; the leaf there must be a single element that is not a
+  // pair of x (so that removing x's pairs leaves the tree as it is).
+  constexpr int Max_Path = 64;  // far more than the height of any hash tree
+  IPtr path[Max_Path];
+  bool side[Max_Path];  // true: the path goes on to the right
+  int depth = 0, held = -1;  // held: the first node on the path held more
+  IPtr t = root;
+  while (Kind(t) == HTree) {
+    if (depth == Max_Path) return false;
+    if (held < 0 && Holders(t) != Held_Once) held = depth;
+    bool right = Max_Hash(B(t)->htree.htleft) < h;
+    path[depth] = t;
+    side[depth++] = right;
+    t = right ? static_cast<IPtr>(B(t)->htree.htright) : static_cast<IPtr>(B(t)->htree.htleft);
+  }
+  if (Kind(t) == List || (mcHash(t, 1) == h && Image_Of(t, x))) return false;
+  // What the general path builds (mcHWith on the unchanged tree), found from the bottom:
+  // from the first node held more down, and below the highest level that must rotate, the
+  // subtree is built as mcHWith builds it; a level above, whose new child stays within one
+  // of its sibling's height, is that node with the new child, and is reused. Only then is
+  // anything changed.
+  Slot_Frame frame;
+  IPtr* pair = Push_Slot();
+  IPtr* fresh = Push_Slot();
+  *pair = mcTwo_Tuple(x, y);
+  Hold(*pair);
+  int top = held < 0 ? depth : held;  // the level *fresh stands for
+  if (held < 0) {
+    int16_t g = mcHash(t, 1);
+    *fresh = g == h ? Add_To_Bin(*pair, t) : h < g ? mcHCat(*pair, t) : mcHCat(t, *pair);
+  } else {
+    *fresh = mcHWith(*pair, path[held]);
+  }
+  int hgt = mcHHgt(*fresh);
+  for (int k = top - 1; k >= 0; k--) {
+    IPtr n = path[k];
+    int hs = mcHHgt(side[k] ? static_cast<IPtr>(B(n)->htree.htleft)
+                            : static_cast<IPtr>(B(n)->htree.htright));
+    if (hs - hgt <= Max_Height_Delta && hgt - hs <= Max_Height_Delta) {
+      hgt = std::max(hs, hgt) + 1;
+      continue;
+    }
+    *fresh = mcHWith(*pair, n);
+    top = k;
+    hgt = mcHHgt(*fresh);
+  }
+  IPtr c = *fresh;
+  if (top == 0) {
+    B(set)->set.set_value = c;
+    if (Kind(c) == HTree) Set_Holders(c, Held_Once);
+  } else {
+    IPtr n = path[top - 1];
+    if (side[top - 1]) B(n)->htree.htright = c;
+    else B(n)->htree.htleft = c;
+    Hold(c);
+  }
+  for (int k = top - 1; k >= 0; k--) HTFix(path[k]);
+  B(set)->set.set_hash = 0;
+  return true;
+}
+
 static IPtr Wrap_Set(IPtr tree) {
   Slot_Frame frame;
   Push(tree);
   IPtr s = New_Block(Set, 0);
   B(s)->set.set_value = tree;
+  Hold(tree);
   return s;
 }
 

@@ -9,7 +9,7 @@
 #include "micro.h"
 #include "random.h"
 
-static constexpr int max_delta = 1;
+static constexpr int max_delta = Max_Height_Delta;
 
 IPtr New_Tree(IPtr left, IPtr right) {
   tv_assert(left != NilT);

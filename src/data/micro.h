@@ -3,6 +3,10 @@
 
 #include "../common/block.h"
 
+// Tuple trees and hash trees are balanced alike: at every inner node the children's
+// heights differ by at most this.
+constexpr int Max_Height_Delta = 1;
+
 // Tuple trees. Components are numbered from 0 inside a tree.
 IPtr mcCat(IPtr a, IPtr b);
 IPtr Cat(IPtr a, IPtr b);
@@ -51,6 +55,12 @@ IPtr mcHAny(IPtr t);
 
 // Maps: sets of pairs, looked up by the hash of the first component.
 IPtr mcImages(IPtr f, IPtr i);
+// m(x) := y where the set m is held by its variable alone, every node on the way to x's
+// place is held once and x has no pair there (nor a bin at its place): the pair [x, y] is
+// inserted in place, the nodes that the general path would rebuild just as they stood
+// reused. The tree is the one the general path builds, node for node. All that allocates
+// comes before the first change. False, changing nothing, otherwise.
+bool mcImage_Held(IPtr set, IPtr x, IPtr y);
 IPtr mcDel_Image(IPtr f, IPtr i);
 IPtr HDel_Image(IPtr f, IPtr i, int16_t h);
 IPtr LDel_Image(IPtr f, IPtr i);

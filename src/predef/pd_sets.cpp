@@ -49,6 +49,7 @@ IPtr Set_Of(IPtr* tree) {
   if (Kind(*tree) == Undef) return OM;
   IPtr s = New_Block(Set, 0);
   B(s)->set.set_value = *tree;
+  Hold(*tree);
   return s;
 }
 

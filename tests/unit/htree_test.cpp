@@ -11,6 +11,7 @@
 #include "common/hooks.h"
 #include "data/micro.h"
 #include "data/mp.h"
+#include "number_text.h"
 #include "support.h"
 
 namespace {
@@ -148,6 +149,76 @@ TEST_F(Hash_Trees, BuiltInPlaceFromAListWithRepeats) {
     *s = New_Set(*l);
     ASSERT_EQ(Contents(B(*s)->set.set_value), model) << "round " << round;
   }
+}
+
+// Two hash trees alike node for node: the same fields, the same leaves and bins in order.
+bool Same_HShape(IPtr a, IPtr b) {
+  if (Kind(a) != Kind(b)) return false;
+  if (Kind(a) == HTree) {
+    return B(a)->htree.hlen == B(b)->htree.hlen && B(a)->htree.hmax == B(b)->htree.hmax &&
+           B(a)->htree.hhgt == B(b)->htree.hhgt &&
+           Same_HShape(B(a)->htree.htleft, B(b)->htree.htleft) &&
+           Same_HShape(B(a)->htree.htright, B(b)->htree.htright);
+  }
+  if (Kind(a) == List) {
+    for (; a != Nil && b != Nil; a = B(a)->list.next, b = B(b)->list.next)
+      if (!mcEq(B(a)->list.info, B(b)->list.info)) return false;
+    return a == b;
+  }
+  return mcEq(a, b);
+}
+
+// Map assignments f(x) := y to a map its variable alone holds insert new pairs in place.
+// Each must build the tree the general path builds, node for node (the order in which a
+// set prints at random follows its shape), and leave every value that shares a part of it
+// as it was.
+TEST_F(Hash_Trees, MapAssignmentInPlaceBuildsWhatCopyingBuilds) {
+  store.gc_stress = 17;
+  std::mt19937 rng(9);
+  IPtr* var = Push_Slot();   // the variable's value
+  IPtr* copy = Push_Slot();  // the same assignments, by the general path
+  IPtr* sel = Push_Slot();
+  IPtr* key = Push_Slot();
+  IPtr* val = Push_Slot();
+  IPtr* kept = Push_Slot();  // values read out of the variable on the way
+  *var = New_Set(Nil);
+  *copy = New_Set(Nil);
+  *kept = Nil;
+  int in_place = 0, steps = 3000;
+  for (int step = 0; step < steps; step++) {
+    // Keys in a range wide enough for new keys, hashes that repeat (bins) and old keys.
+    int64_t k = rng() % 4 == 0 ? static_cast<int64_t>(rng() % 300) * 65536 + 7
+                               : static_cast<int64_t>(rng() % 100000);
+    *key = Number_From_Text(std::to_string(k));
+    *val = New_Integer(static_cast<int32_t>(rng() % 1000));
+    {
+      Slot_Frame frame;
+      IPtr s = New_Block(Sel, 0);
+      B(s)->sel.sel_is = 1;
+      B(s)->sel.at_index = *key;
+      B(s)->sel.to_index = OM;
+      B(s)->sel.sel_next = Nil;
+      *sel = s;
+    }
+    IPtr before = *var;
+    *var = mcModify_Var(*var, *sel, *val);
+    if (*var == before) in_place++;
+    *copy = mcModify(*copy, *sel, *val);
+    ASSERT_TRUE(Same_HShape(B(*var)->set.set_value, B(*copy)->set.set_value)) << "step " << step;
+    if (rng() % 100 == 0) {  // read out of the variable, as a load does, and kept
+      Hold(*var);
+      *kept = New_List(*var, *kept);
+      *kept = New_List(*copy, *kept);  // the general path's value at that moment
+    }
+  }
+  Check_HTree(B(*var)->set.set_value);
+  for (IPtr l = *kept; l != Nil; l = B(B(l)->list.next)->list.next) {
+    IPtr general = B(l)->list.info, held = B(B(l)->list.next)->list.info;
+    ASSERT_TRUE(Same_HShape(B(held)->set.set_value, B(general)->set.set_value));
+  }
+  EXPECT_GT(in_place, steps / 3);
+  const char* why = nullptr;
+  EXPECT_TRUE(Verify_Store(&why)) << why;
 }
 
 TEST_F(Hash_Trees, SetAlgebraMatchesTheModel) {
