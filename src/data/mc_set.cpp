@@ -86,8 +86,10 @@ bool mcImage_Held(IPtr set, IPtr x, IPtr y) {
   IPtr root = B(set)->set.set_value;
   if (root == NilHT || (Kind(root) == HTree && Holders(root) != Held_Once)) return false;
   const int16_t h = mcHash(x, 0);
-  // The nodes down to x's place; the leaf there must be a single element that is not a
-  // pair of x (so that removing x's pairs leaves the tree as it is).
+  // The nodes down to x's place. The leaf there may be an element that is not a pair of
+  // x, or a bin that keeps an element once x's pairs are taken out: removing them then
+  // leaves every node of the tree where it was. (A lone pair of x, removed, would take its
+  // node with it.)
   constexpr int Max_Path = 64;  // far more than the height of any hash tree
   IPtr path[Max_Path];
   bool side[Max_Path];  // true: the path goes on to the right
@@ -101,7 +103,9 @@ bool mcImage_Held(IPtr set, IPtr x, IPtr y) {
     side[depth++] = right;
     t = right ? static_cast<IPtr>(B(t)->htree.htright) : static_cast<IPtr>(B(t)->htree.htleft);
   }
-  if (Kind(t) == List || (mcHash(t, 1) == h && Image_Of(t, x))) return false;
+  const int16_t g = mcHash(t, 1);
+  const bool bin = Kind(t) == List && g == h;
+  if (Kind(t) != List && g == h && Image_Of(t, x)) return false;
   // What the general path builds (mcHWith on the unchanged tree), found from the bottom:
   // from the first node held more down, and below the highest level that must rotate, the
   // subtree is built as mcHWith builds it; a level above, whose new child stays within one
@@ -110,14 +114,25 @@ bool mcImage_Held(IPtr set, IPtr x, IPtr y) {
   Slot_Frame frame;
   IPtr* pair = Push_Slot();
   IPtr* fresh = Push_Slot();
+  if (bin) {
+    *fresh = LDel_Image(t, x);  // the bin as the removal leaves it
+    if (*fresh == NilHT) return false;
+  }
   *pair = mcTwo_Tuple(x, y);
   Hold(*pair);
+  // The general path's subtree for node n: x's pairs removed, then the new pair inserted.
+  IPtr* removed = Push_Slot();
+  auto general = [&](IPtr n) {
+    *removed = HDel_Image(n, x, h);
+    *fresh = mcHWith(*pair, *removed);
+  };
   int top = held < 0 ? depth : held;  // the level *fresh stands for
-  if (held < 0) {
-    int16_t g = mcHash(t, 1);
-    *fresh = g == h ? Add_To_Bin(*pair, t) : h < g ? mcHCat(*pair, t) : mcHCat(t, *pair);
+  if (held >= 0) {
+    general(path[held]);
+  } else if (bin) {
+    *fresh = Add_To_Bin(*pair, *fresh);
   } else {
-    *fresh = mcHWith(*pair, path[held]);
+    *fresh = g == h ? Add_To_Bin(*pair, t) : h < g ? mcHCat(*pair, t) : mcHCat(t, *pair);
   }
   int hgt = mcHHgt(*fresh);
   for (int k = top - 1; k >= 0; k--) {
@@ -128,7 +143,7 @@ bool mcImage_Held(IPtr set, IPtr x, IPtr y) {
       hgt = std::max(hs, hgt) + 1;
       continue;
     }
-    *fresh = mcHWith(*pair, n);
+    general(n);
     top = k;
     hgt = mcHHgt(*fresh);
   }
