@@ -621,8 +621,6 @@ void Walk_Poll() {
   hooks.alloc(true);
 }
 
-// The general path: every kind and size, the poll, the interrupt, forced collections and
-// injected failures.
 void Heartbeat() {
   bool poll = store.poll_count > 300;
   if (poll) store.poll_count = 0;
@@ -630,6 +628,8 @@ void Heartbeat() {
   if (poll || driver.BreakOutOfProcessing) hooks.alloc(poll);
 }
 
+// The general path: every kind and size, the poll, the interrupt, forced collections and
+// injected failures.
 IPtr Any_Block(int tag, int32_t len) {
   Heartbeat();
   int32_t v = static_cast<unsigned>(tag) <= Max_Kind ? Fixed_Size[tag] : 0;
@@ -1154,8 +1154,14 @@ IPtr New_Set(IPtr e) {
       mcNSHWith(B(l)->list.info, tree);
     }
   }
+  return Wrap_Set(*tree);
+}
+
+IPtr Wrap_Set(IPtr tree) {
+  Slot_Frame frame;
+  Push(tree);
   IPtr s = New_Block(Set, 0);
-  B(s)->set.set_value = *tree;
-  Hold(*tree);
+  B(s)->set.set_value = tree;
+  Hold(tree);
   return s;
 }

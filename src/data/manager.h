@@ -247,6 +247,8 @@ IPtr New_String_N(const char* s, int32_t n);
 IPtr New_File(FILE* stream, char mode);
 IPtr New_Tuple(IPtr c, int32_t origin);
 IPtr New_Set(IPtr e);
+// A set of the hash tree tree, as it stands (a root that is a bin stays one).
+IPtr Wrap_Set(IPtr tree);
 IPtr New_Tree(IPtr left, IPtr right);
 IPtr New_HTree(IPtr left, IPtr right);
 IPtr New_List(IPtr info, IPtr next);

@@ -28,14 +28,6 @@ bool Index(IPtr x, int64_t* v) {
 
 int32_t Tree_Len(IPtr t) { return t == NilT ? 0 : mcTLen(t); }
 
-IPtr Wrap_Set(IPtr tree) {
-  Slot_Frame frame;
-  Push(tree);
-  IPtr s = New_Block(Set, 0);
-  B(s)->set.set_value = tree;
-  Hold(tree);
-  return s;
-}
 
 // Bounds of a selection on a string or tuple, in language positions.
 struct Bounds {

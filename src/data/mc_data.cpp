@@ -78,13 +78,7 @@ static int Eq_Shallow(IPtr x, IPtr y) {
       case Atom: return Atom_Serial(x) == Atom_Serial(y);
       case Boolean: return B(x)->boolean.boolean_value == B(y)->boolean.boolean_value;
       case Integer: return Int_Val(x) == Int_Val(y);
-      case Bignum: {
-        // Of the same sign and length (the common case in a bin), the digits decide.
-        int32_t n = BN_Len(x);
-        if (B(x)->bn.sign == B(y)->bn.sign && n == BN_Len(y))
-          return std::memcmp(BN_Digits(x), BN_Digits(y), static_cast<size_t>(n) * sizeof(C_Int)) == 0;
-        return mpCmp(x, y) == 0;
-      }
+      case Bignum: return mpEq(x, y);
       case Real: return B(x)->real.real_value == B(y)->real.real_value;
       case Rational:
         return mcEq(B(x)->rat.numV, B(y)->rat.numV) && mcEq(B(x)->rat.denV, B(y)->rat.denV);

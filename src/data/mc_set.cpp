@@ -162,15 +162,6 @@ bool mcImage_Held(IPtr set, IPtr x, IPtr y) {
   return true;
 }
 
-static IPtr Wrap_Set(IPtr tree) {
-  Slot_Frame frame;
-  Push(tree);
-  IPtr s = New_Block(Set, 0);
-  B(s)->set.set_value = tree;
-  Hold(tree);
-  return s;
-}
-
 IPtr mcWith(IPtr i, IPtr s) {
   if (Kind(i) == Undef) return OM;
   if (mcIn_HTree(i, B(s)->set.set_value)) return s;

@@ -55,11 +55,11 @@ IPtr mcHAny(IPtr t);
 
 // Maps: sets of pairs, looked up by the hash of the first component.
 IPtr mcImages(IPtr f, IPtr i);
-// m(x) := y where the set m is held by its variable alone, every node on the way to x's
-// place is held once and x has no pair there (nor a bin at its place): the pair [x, y] is
-// inserted in place, the nodes that the general path would rebuild just as they stood
-// reused. The tree is the one the general path builds, node for node. All that allocates
-// comes before the first change. False, changing nothing, otherwise.
+// m(x) := y where the set m is held by its variable alone and x's place is not a lone pair
+// of x (nor a bin of x's pairs only): the pair [x, y] goes in place, the nodes held once
+// that the general path would rebuild just as they stood reused. The tree is the one the
+// general path builds, node for node. All that allocates comes before the first change.
+// False, changing nothing, otherwise.
 bool mcImage_Held(IPtr set, IPtr x, IPtr y);
 IPtr mcDel_Image(IPtr f, IPtr i);
 IPtr HDel_Image(IPtr f, IPtr i, int16_t h);
@@ -86,7 +86,7 @@ IPtr mcCnt(int16_t a, int16_t b, int16_t step);
 // Places: selector assignment and reading.
 IPtr mcModify(IPtr val, IPtr sels, IPtr new_val);
 // The new value of a variable whose value val is assigned new_val at the place sels
-// selects; a tuple the variable alone holds may be changed in place and returned.
+// selects; a tuple or map the variable alone holds may be changed in place and returned.
 IPtr mcModify_Var(IPtr val, IPtr sels, IPtr new_val);
 IPtr mcVal(IPtr r);
 IPtr mcSSlice(IPtr str, int32_t at, int32_t to);

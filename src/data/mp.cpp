@@ -115,6 +115,14 @@ int16_t mpCmp(IPtr a, IPtr b) {
   return static_cast<int16_t>(c > 0 ? Sgn(a) : c < 0 ? -Sgn(a) : 0);
 }
 
+bool mpEq(IPtr a, IPtr b) {
+  // Of the same sign and length (the common case in a bin), the digits decide.
+  int32_t n = Len(a);
+  if (Sgn(a) == Sgn(b) && n == Len(b))
+    return std::memcmp(Dig(a), Dig(b), static_cast<size_t>(n) * sizeof(C_Int)) == 0;
+  return mpCmp(a, b) == 0;
+}
+
 IPtr mpUAddSub(IPtr a, IPtr b, int do_add) {
   tv_assert(Kind(a) == Bignum && Kind(b) == Bignum);
   int32_t la = Len(a), lb = Len(b), n = std::max(la, lb) + 1;

@@ -32,6 +32,8 @@ IPtr mpForce(IPtr x);
 void mpcpy(IPtr a, IPtr b);
 int16_t mpUCmp(IPtr a, IPtr b);
 int16_t mpCmp(IPtr a, IPtr b);
+// mpCmp(a, b) == 0, answered from the digits where the signs and lengths agree.
+bool mpEq(IPtr a, IPtr b);
 IPtr mpUAddSub(IPtr a, IPtr b, int do_add);
 // a + b, a - b or a * b of Integer or Bignum operands of up to three digits (a product
 // of up to four in all), computed in 64 bits: the value and the block mpAddSub or mpTimes

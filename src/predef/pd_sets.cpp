@@ -47,10 +47,7 @@ IPtr Pair_First(IPtr e) {
 // A finished hash tree (a slot's content) as a set; OM stays OM.
 IPtr Set_Of(IPtr* tree) {
   if (Kind(*tree) == Undef) return OM;
-  IPtr s = New_Block(Set, 0);
-  B(s)->set.set_value = *tree;
-  Hold(*tree);
-  return s;
+  return Wrap_Set(*tree);
 }
 
 }  // namespace
