@@ -11,7 +11,7 @@
 #include "common/globals.h"
 #include "data/manager.h"
 #include "data/mp.h"
-#include "front/interp.h"
+#include "driver/interp.h"
 #include "predef/predef.h"
 
 namespace {

@@ -67,6 +67,10 @@ void New_Line() {
 // ---------------------------------------------------------------------------------------
 // Reports
 
+void Stop_If_Reported() {
+  if (driver.stop_on_error && driver.reported) do_exit(1);
+}
+
 void Show_Line() {
   if (parser.Last_Line == Nil) return;
   // The line may be longer than the message buffer: write it whole.

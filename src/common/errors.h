@@ -7,6 +7,8 @@
 
 #include "block.h"
 
+// Ends the run with status 1 when that was asked for and a report has been made.
+void Stop_If_Reported();
 // Prints the source line of the running statement, "\n*** %s", when there is one.
 void Show_Line();
 // Show_Line, then "\n!%s: %s\n", then the jump to the recovery point.

@@ -22,6 +22,11 @@ void Flush(FILE*) {}
 void Bind_Nothing() { machine.Environment = Nil; }
 IPtr Call_Nothing(IPtr, IPtr) { return OM; }
 const char* No_Name(int32_t) { return "?"; }
+int No_Directive(char*) { return 0; }
+void No_Read(FILE*, int16_t*) { Jump_Err_Ret(); }
+int No_Item(IPtr, IPtr, FILE*, int) { Jump_Err_Ret(); }
+bool Not_Ended(bool) { return false; }
+void No_Resets(int) {}
 }  // namespace
 
 Hooks hooks = {
@@ -38,4 +43,10 @@ Hooks hooks = {
     .bind_predefined = Bind_Nothing,
     .call_predefined = Call_Nothing,
     .predefined_name = No_Name,
+    .directive = No_Directive,
+    .single_step = Nothing,
+    .read_value = No_Read,
+    .readf_item = No_Item,
+    .end_read = Not_Ended,
+    .abandon_input = No_Resets,
 };

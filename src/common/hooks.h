@@ -38,6 +38,23 @@ struct Hooks {
   IPtr (*call_predefined)(IPtr pd, IPtr args);
   // predef: the name of a row of the predefined table (Pd_Name), for printing and sorting.
   const char* (*predefined_name)(int32_t row);
+  // driver: runs one directive line read by the scanner (Bang); returns the token that
+  // ends it.
+  int (*directive)(char* line);
+  // driver: the single-step debugger at a source-line marker while single_step is on.
+  void (*single_step)();
+  // driver: the read statement's nested parse: one expression from f (null: the console)
+  // with the file's lookahead *last, its value left on the stack.
+  void (*read_value)(FILE* f, int16_t* last);
+  // driver: one readf item from f (null: the console) with the lookahead last, assigned
+  // to target with the given format (OM: free); returns the file's lookahead.
+  int (*readf_item)(IPtr target, IPtr format, FILE* f, int last);
+  // driver: whether the input of the items read since the last call ended, which it then
+  // forgets; with formatted, the readf statement ends (it counts as a statement of the
+  // console line).
+  bool (*end_read)(bool formatted);
+  // driver: the resets of an abandoned input unit (on_int's code); the jump follows.
+  void (*abandon_input)(int code);
 };
 
 extern Hooks hooks;

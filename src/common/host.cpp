@@ -158,6 +158,11 @@ void Host_Exit(int status) {
   abort();
 }
 
+void do_exit(int status) {
+  fflush(stdout);
+  Host_Exit(status);
+}
+
 static struct Install_Defaults {
   Install_Defaults() { Host_Defaults(); }
 } install_defaults;

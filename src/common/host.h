@@ -95,3 +95,5 @@ void Graph_Sleep(int32_t ms);
 
 // host.exit(status); a host exit that returns after all aborts the program.
 [[noreturn]] void Host_Exit(int status);
+// Flushes the console's output, then Host_Exit.
+[[noreturn]] void do_exit(int status);

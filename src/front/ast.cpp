@@ -9,8 +9,8 @@
 #include "../common/check.h"
 #include "../common/errors.h"
 #include "../common/globals.h"
+#include "../common/host.h"
 #include "../data/manager.h"
-#include "interp.h"
 #include "tokens.h"
 
 

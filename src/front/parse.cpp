@@ -10,8 +10,6 @@
 #include "../common/errors.h"
 #include "../data/manager.h"
 #include "ast.h"
-#include "bang.h"
-#include "interp.h"
 #include "scanner.h"
 #include "tokens.h"
 

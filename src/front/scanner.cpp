@@ -7,10 +7,9 @@
 
 #include "../common/check.h"
 #include "../common/errors.h"
+#include "../common/hooks.h"
 #include "../common/host.h"
 #include "../vm/signals.h"
-#include "bang.h"
-#include "interp.h"
 #include "keywords.h"
 #include "tokens.h"
 
@@ -234,7 +233,7 @@ static void Skip_To_Line_End(bool keep) {
 static int Scan_Directive() {
   driver.StatementCount++;
   Skip_To_Line_End(true);
-  int t = Bang(scanner.yytext);
+  int t = hooks.directive(scanner.yytext);
   if (t) return t;
   if (!driver.inside && !driver.Including) on_int(50);
   return 0;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/block.h"
-#include "front/interp.h"
+#include "driver/interp.h"
 #include "manual_pages.h"
 #include "predef/predef.h"
 

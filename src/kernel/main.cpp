@@ -31,7 +31,7 @@
 #include <zmq.hpp>
 
 #include "common/host.h"
-#include "front/interp.h"
+#include "driver/interp.h"
 #include "graph/graph.h"
 #include "kernel/inspect.h"
 #include "predef/predef.h"

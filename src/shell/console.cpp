@@ -22,7 +22,7 @@
 #include "common/globals.h"
 #include "common/host.h"
 #include "data/manager.h"
-#include "front/interp.h"
+#include "driver/interp.h"
 #include "front/scanner.h"
 #include "mainwin.h"
 #include "shell.h"

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <vector>
 
-#include "front/interp.h"
+#include "driver/interp.h"
 
 #ifdef TAVRO_HAVE_READLINE
 

@@ -12,7 +12,7 @@
 
 #include "common/host.h"
 #include "console.h"
-#include "front/interp.h"
+#include "driver/interp.h"
 #include "graph/graph.h"
 #include "predef/predef.h"
 #ifdef TAVRO_HAVE_SURFACE

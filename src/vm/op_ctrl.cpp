@@ -9,7 +9,7 @@
 #include "../data/manager.h"
 #include "../data/micro.h"
 #include "../data/symbol.h"
-#include "../front/exec.h"
+#include "exec.h"
 #include "instr.h"
 #include "mc_io.h"
 #include "op_aux.h"

@@ -1,6 +1,7 @@
 // The print, printf, read and readf statements: the console or an open file for output,
-// the console or a file opened for reading for input. A read from a file pushes it on the
-// scanner's input stack for one item; the file keeps its lookahead and its end flag.
+// the console or a file opened for reading for input. The items themselves are read by
+// the driver's input readers (through the hooks); a file keeps its lookahead and its end
+// flag in its block.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,8 +14,7 @@
 #include "../data/manager.h"
 #include "../data/micro.h"
 #include "../data/mp.h"
-#include "../front/interp.h"
-#include "../front/scanner.h"
+#include "../common/hooks.h"
 #include "arith.h"
 #include "instr.h"
 #include "mc_io.h"
@@ -51,131 +51,6 @@ FILE* In_Stream(IPtr d) {
 int Last_Of(IPtr d) { return static_cast<unsigned char>(B(d)->file.file_last); }
 void Keep_Last(IPtr d, int c) { B(d)->file.file_last = static_cast<C_Instr>(c < 0 ? 0 : c); }
 
-bool Is_Space(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-bool Is_Digit(int c) { return c >= '0' && c <= '9'; }
-
-// The next character for readf, -1 at the end: the lookahead first, then the character
-// source; at the end of an include the enclosing input goes on.
-int Finput() {
-  for (;;) {
-    int c = Refresh_Char();
-    Clear_Char();
-    if (c == -1) {
-      if (yywrap()) return -1;
-    } else if (c != 0) {  // a NUL byte is nothing, as for the scanner
-      return c;
-    }
-  }
-}
-
-// What a free item reads as.
-enum class Item_Kind { Integer, Real, Text };
-
-Item_Kind Classify(const std::string& s) {
-  size_t i = 0, n = s.size();
-  if (n == 0) return Item_Kind::Text;
-  if (s[0] == '+' || s[0] == '-') i++;
-  else if (!Is_Digit(s[0])) return Item_Kind::Text;
-  while (i < n && Is_Digit(s[i])) i++;
-  if (i == n) return Item_Kind::Integer;
-  if (s[i++] != '.') return Item_Kind::Text;
-  while (i < n && Is_Digit(s[i])) i++;
-  if (i == n) return Item_Kind::Real;
-  if (!strchr("EFef", s[i++])) return Item_Kind::Text;
-  if (i < n && (s[i] == '+' || s[i] == '-')) i++;
-  size_t digits = i;
-  while (i < n && Is_Digit(s[i])) i++;
-  return i == n && i > digits ? Item_Kind::Real : Item_Kind::Text;
-}
-
-IPtr Item_Value(const std::string& s) {
-  switch (Classify(s)) {
-    case Item_Kind::Integer: {
-      bool sign = s[0] == '+' || s[0] == '-';
-      const char* digits = s.c_str() + (sign ? 1 : 0);
-      IPtr v = *digits ? mpStrToInt(digits) : New_Integer(0);  // a lone sign is 0
-      if (s[0] != '-') return v;
-      Slot_Frame frame;
-      *Push_Slot() = v;
-      v = Arith_Negate(v);
-      return v;
-    }
-    // atof knows only e and E: with f or F the exponent is not read.
-    case Item_Kind::Real: return New_Real(atof(s.c_str()));
-    case Item_Kind::Text: break;
-  }
-  return New_String_N(s.data(), static_cast<int32_t>(s.size()));
-}
-
-// The state a readf item changes, given back however the item ends.
-struct ReadF_Guard {
-  flag saved = driver.silent_running;
-  ReadF_Guard() {
-    scanner.inReadF = 1;
-    driver.silent_running = 1;
-  }
-  ~ReadF_Guard() {
-    driver.silent_running = saved;
-    scanner.inReadF = 0;
-  }
-  [[noreturn]] void Fail(const char* message) const {
-    driver.silent_running = saved;
-    Report("Error", message);
-  }
-};
-
-constexpr int32_t Longest_Exact = 200;  // the widest exact format
-constexpr size_t Longest = 200;         // an item reaching this length is too long
-
-// One readf item from f (null: the console) into target; returns the file's lookahead.
-int mcReadF(IPtr target, IPtr format, FILE* f, int last) {
-  ReadF_Guard guard;
-  driver.reading = 1;
-  if (f) fpush(f, last);
-  bool exact = false;
-  int32_t limit = 1000;
-  if (format != OM) {
-    if (Kind(format) != Integer) guard.Fail("Bad format in readf");
-    limit = Int_Val(format);
-    if (limit < 0) {
-      exact = true;
-      limit = -limit;
-      if (limit > Longest_Exact) guard.Fail("Exact format too big in readf");
-    }
-  }
-  std::string item;
-  if (exact) {
-    for (int c; static_cast<int32_t>(item.size()) < limit && (c = Finput()) != -1;)
-      item += static_cast<char>(c);
-  } else {
-    int c = Finput();
-    while (c != -1 && Is_Space(c)) c = Finput();
-    while (c != -1 && item.size() < Longest && static_cast<int32_t>(item.size()) < limit &&
-           !Is_Space(c)) {
-      item += static_cast<char>(c);
-      c = Finput();
-    }
-    // A character read past a used-up limit starts the next item; white space that ends
-    // an item is dropped.
-    if (c != -1 && !Is_Space(c)) scanner.last_read = static_cast<int16_t>(c);
-  }
-  scanner.geof = item.empty() ? 1 : 0;
-  if (item.size() >= Longest) guard.Fail("input item too long");
-  // A real beyond the range of reals is a floating-point error, as it is in the program.
-  if (!exact && Classify(item) == Item_Kind::Real && !std::isfinite(atof(item.c_str())))
-    guard.Fail("Floating point error");
-  Slot_Frame frame;
-  IPtr* value = Push_Slot();
-  *value = exact ? New_String_N(item.data(), static_cast<int32_t>(item.size()))
-                 : Item_Value(item);
-  if (f) last = fpop();
-  driver.reading = 0;
-  mcAssign(target, *value);
-  return last;
-}
-
 }  // namespace
 
 void opPrint() {
@@ -201,24 +76,19 @@ void opPrintF() {
 void opRead() {
   IPtr d = Opnd(0);
   bool from_file = In_Stream(d) != nullptr;
-  scanner.geof = 0;
+  hooks.end_read(false);
   IPtr tree = B(Opnd(1))->tuple.tuple_value;
   int32_t n = tree == NilT ? 0 : mcTLen(tree);
   for (int32_t i = 0; i < n; i++) {
     // The input just read may have closed the file.
     FILE* f = In_Stream(d);
     int16_t last = static_cast<int16_t>(f ? Last_Of(d) : 0);
-    driver.reading = 1;
-    driver.Executing = 0;
-    ReadExecute("?", 1, f, &last);
-    driver.Executing = 0;
-    driver.reading = 0;
+    hooks.read_value(f, &last);
     if (f) Keep_Last(d, last);
     mcAssign(mcAccess(B(Opnd(2))->tuple.tuple_value, i), *machine.Top);
     machine.Top--;
   }
-  if (from_file && scanner.geof) B(d)->file.file_eof = 1;
-  scanner.geof = 0;
+  if (hooks.end_read(false) && from_file) B(d)->file.file_eof = 1;
   machine.Top -= 2;
 }
 
@@ -227,17 +97,15 @@ void opRead() {
 void opReadF() {
   IPtr d = Opnd(0);
   bool from_file = In_Stream(d) != nullptr;
-  scanner.geof = 0;
+  hooks.end_read(false);
   IPtr tree = B(Opnd(1))->tuple.tuple_value;
   int32_t n = tree == NilT ? 0 : mcTLen(tree);
   for (int32_t i = 0; i < n; i += 2) {
     FILE* f = In_Stream(d);
     IPtr format = i + 1 < n ? mcAccess(tree, i + 1) : OM;
-    int c = mcReadF(mcAccess(tree, i), format, f, f ? Last_Of(d) : 0);
+    int c = hooks.readf_item(mcAccess(tree, i), format, f, f ? Last_Of(d) : 0);
     if (f) Keep_Last(d, c);
   }
-  if (from_file && scanner.geof) B(d)->file.file_eof = 1;
-  scanner.geof = 0;
-  driver.StatementCount++;
+  if (hooks.end_read(true) && from_file) B(d)->file.file_eof = 1;
   machine.Top -= 2;
 }

@@ -9,7 +9,7 @@
 #include "../data/manager.h"
 #include "../data/micro.h"
 #include "../data/mp.h"
-#include "../front/exec.h"
+#include "exec.h"
 #include "arith.h"
 #include "instr.h"
 #include "iter.h"

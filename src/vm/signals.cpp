@@ -8,7 +8,7 @@
 #include "../common/errors.h"
 #include "../common/globals.h"
 #include "../common/host.h"
-#include "../front/scanner.h"
+#include "../common/hooks.h"
 #include "mc_io.h"
 
 // Holding costs no system call: the handler stays armed and looks at the flag, since a
@@ -56,23 +56,13 @@ void on_int(int code) {
   held = 0;
   occurred = 0;
   Init_Signals();
-  driver.Executing = 0;
-  driver.CodeIsExecuting = 0;
-  driver.new_data = 0;
   printer.out_col = 0;  // the half-built output line is lost
-  switch (code) {
-    case 10:
-      mcPutString("\nINTERRUPT\n");
-      if (driver.BreakOutOfProcessing == 5) Host_Exit(0);
-      driver.BreakOutOfProcessing = 0;
-      break;
-    case 40: driver.CodeIsWaiting = 0; break;
-    default: break;
+  if (code == 10) {
+    mcPutString("\nINTERRUPT\n");
+    if (driver.BreakOutOfProcessing == 5) Host_Exit(0);
+    driver.BreakOutOfProcessing = 0;
   }
-  Clear();
-  reset_line();
-  driver.inside = 0;
-  prompt(driver.last_prompt);
+  hooks.abandon_input(code);  // the driver's run state and the rest of the input
   Jump_Err_Ret(false);
 }
 

@@ -2,7 +2,7 @@
 # The layer check (scripts/check-layers): it passes on the tree; on a copy of the tree with
 # one include added it fails exactly when the include goes up a layer or brings Qt into the
 # core, and names the file.
-# With a compiler it also checks the symbol check on two small objects.
+# With a compiler it also runs the symbol check on small objects placed in the layers.
 # Usage: check.sh CHECK-LAYERS SRC [CXX]
 set -u
 check=$1
@@ -42,39 +42,70 @@ data/manager.cpp ../vm/signals.h fail
 data/sort.cpp ../predef/predef.h fail
 common/errors.cpp ../data/manager.h fail
 common/hooks.h ../vm/mc_io.h fail
-front/interp.cpp ../predef/predef.h fail
+vm/op_io.cpp ../front/scanner.h fail
+vm/exec.cpp ../driver/debug.h fail
+vm/signals.cpp ../driver/interp.h fail
+front/scanner.cpp ../driver/directives.h fail
+front/parser.y driver/interp.h fail
+predef/predef.cpp ../driver/interp.h fail
+graph/graph.cpp ../driver/interp.h fail
+driver/interp.cpp ../term/console.h fail
 vm/mc_io.cpp ../term/main.cpp fail
-front/parser.y predef/predef.h fail
 extra/new.cpp ../common/block.h fail
 data/mc_set.cpp manager.h pass
 data/mp.cpp ../common/hooks.h pass
-vm/mc_io.cpp ../front/scanner.h pass
-front/interp.cpp ../vm/signals.h pass
-predef/predef.cpp ../front/interp.h pass
+vm/exec.cpp ../data/manager.h pass
+front/scanner.cpp ../vm/signals.h pass
+front/parser.y predef/predef.h pass
+predef/predef.cpp ../front/scanner.h pass
+driver/interp.cpp ../front/scanner.h pass
+driver/interp.cpp ../predef/predef.h pass
+driver/debug.cpp ../vm/exec.h pass
+term/main.cpp driver/interp.h pass
 term/main.cpp vm/mc_io.h pass
 graph/graph.cpp ../surface/surface.h fail
 predef/pd_graph.cpp ../surface/font.h fail
 graph/graph.cpp <QImage> fail
+driver/interp.cpp <QCoreApplication> fail
 common/host.h <QtGui/QPainter> fail
 surface/surface.cpp ../graph/graph.h pass
 surface/surface.cpp <QPen> pass
 term/main.cpp surface/surface.h pass
 EOF
 
-# The symbols: a data object calling a function of vm fails, vm calling data passes.
+# The symbols: an object calling a function defined only in a higher layer fails (data
+# calling vm, vm calling front, front calling driver); calls downward or within a rank pass.
 if [ -n "$cxx" ]; then
-  mkdir -p "$work/obj/data" "$work/obj/vm"
-  echo 'void High(); void Low() { High(); }' >"$work/obj/data/low.cpp"
-  echo 'void Leaf() {}' >"$work/obj/data/leaf.cpp"
-  echo 'void Leaf(); void High() { Leaf(); }' >"$work/obj/vm/high.cpp"
-  for f in data/low data/leaf vm/high; do
-    "$cxx" -c "$work/obj/$f.cpp" -o "$work/obj/$f.cpp.o" || { echo "FAIL: $cxx"; exit 1; }
-  done
   o=$work/obj
-  "$check" --objects "$o/vm/high.cpp.o;$o/data/leaf.cpp.o" "$o/data/low.cpp.o" >"$out" 2>&1 &&
-    fail "a data object using a symbol of vm passes the symbol check"
-  grep -q '^data/low.cpp.o: uses High() of vm$' "$out" || fail "the symbol report"
-  "$check" --objects "$o/vm/high.cpp.o;$o/data/leaf.cpp.o" >"$out" 2>&1 ||
-    fail "a vm object using a symbol of data fails the symbol check"
+  mkdir -p "$o/data" "$o/vm" "$o/front" "$o/predef" "$o/driver"
+  while read -r file code; do
+    echo "$code" >"$o/$file.cpp"
+    "$cxx" -c "$o/$file.cpp" -o "$o/$file.cpp.o" || { echo "FAIL: $cxx"; exit 1; }
+  done <<'EOF'
+data/leaf void Leaf() {}
+data/low void High(); void Low() { High(); }
+vm/high void Leaf(); void High() { Leaf(); }
+vm/exec void Directive(); void Run() { Directive(); }
+front/scan void Cycle(); void Directive() { Cycle(); }
+predef/pd void Directive(); void Pd() { Directive(); }
+driver/cycle void Run(); void Pd(); void Cycle() { Run(); Pd(); }
+EOF
+  # The objects (comma-separated), the verdict, and for a failure the report's line.
+  while read -r objs want report; do
+    list=
+    for f in ${objs//,/ }; do list+="$o/$f.cpp.o;"; done
+    if "$check" --objects "$list" >"$out" 2>&1; then got=pass; else got=fail; fi
+    [ "$got" = "$want" ] || fail "the symbol check of $objs says $got, not $want"
+    if [ "$want" = fail ]; then
+      grep -qxF "${report//_/ }" "$out" || fail "the symbol report of $objs: want '${report//_/ }'"
+    fi
+  done <<'EOF'
+vm/high,data/leaf pass
+data/low,vm/high,data/leaf fail data/low.cpp.o:_uses_High()_of_vm
+vm/exec,front/scan,driver/cycle fail vm/exec.cpp.o:_uses_Directive()_of_front
+front/scan,driver/cycle,vm/exec,predef/pd fail front/scan.cpp.o:_uses_Cycle()_of_driver
+predef/pd,front/scan,driver/cycle fail front/scan.cpp.o:_uses_Cycle()_of_driver
+driver/cycle,predef/pd,vm/high,data/leaf pass
+EOF
 fi
 echo "layer check: ok"

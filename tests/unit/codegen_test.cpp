@@ -11,7 +11,7 @@
 #include "front/ast.h"
 #include "front/codegen.h"
 #include "front/emitter.h"
-#include "front/exec.h"
+#include "vm/exec.h"
 #include "support.h"
 #include "vm/instr.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data/symbol.h"
-#include "front/exec.h"
+#include "vm/exec.h"
 #include "support.h"
 #include "vm/instr.h"
 #include "vm/mc_io.h"

@@ -9,9 +9,9 @@
 
 #include "common/hooks.h"
 #include "data/symbol.h"
-#include "front/debug.h"
+#include "driver/debug.h"
 #include "front/emitter.h"
-#include "front/exec.h"
+#include "vm/exec.h"
 #include "support.h"
 #include "vm/instr.h"
 

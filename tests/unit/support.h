@@ -9,8 +9,8 @@
 #include "common/globals.h"
 #include "common/host.h"
 #include "data/manager.h"
-#include "front/bang.h"
-#include "front/interp.h"
+#include "driver/directives.h"
+#include "driver/interp.h"
 #include "front/scanner.h"
 #include "predef/predef.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "data/symbol.h"
-#include "front/exec.h"
+#include "vm/exec.h"
 #include "support.h"
 
 namespace {

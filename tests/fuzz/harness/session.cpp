@@ -14,7 +14,7 @@
 #include "common/host.h"
 #include "data/manager.h"
 #include "data/symbol.h"
-#include "front/interp.h"
+#include "driver/interp.h"
 #include "front/scanner.h"
 #include "graph/graph.h"
 #include "predef/predef.h"

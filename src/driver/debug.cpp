@@ -8,9 +8,9 @@
 #include "../common/errors.h"
 #include "../data/manager.h"
 #include "../vm/mc_io.h"
-#include "exec.h"
+#include "../vm/exec.h"
 #include "interp.h"
-#include "scanner.h"
+#include "../front/scanner.h"
 
 namespace {
 

@@ -21,20 +21,17 @@
 #include "../vm/signals.h"
 #include "../data/symbol.h"
 #include "../vm/instr.h"
-#include "ast.h"
-#include "bang.h"
-#include "codegen.h"
-#include "emitter.h"
-#include "exec.h"
-#include "parse.h"
-#include "tokens.h"
-#include "keywords.h"
-#include "scanner.h"
-
-void do_exit(int status) {
-  fflush(stdout);
-  Host_Exit(status);
-}
+#include "../front/ast.h"
+#include "debug.h"
+#include "directives.h"
+#include "readers.h"
+#include "../front/codegen.h"
+#include "../front/emitter.h"
+#include "../vm/exec.h"
+#include "../front/parse.h"
+#include "../front/tokens.h"
+#include "../front/keywords.h"
+#include "../front/scanner.h"
 
 void no_prompt(int b) { driver.silent = static_cast<flag>(b); }
 
@@ -463,9 +460,6 @@ bool Value_Shown() { return value_shown; }
 
 void Set_Stop_On_Error() { driver.stop_on_error = 1; }
 
-void Stop_If_Reported() {
-  if (driver.stop_on_error && driver.reported) do_exit(1);
-}
 
 // ---------------------------------------------------------------------------------------
 // What the store asks of the driver: the host's poll, the interrupt, the still-running box.
@@ -514,7 +508,19 @@ static void On_Collect(Store_Event event, int32_t in_use) {
 // ---------------------------------------------------------------------------------------
 // Start-up of the interpreter, in the order the subsystems depend on each other.
 
-// What the store and the values ask of the front end and the machine.
+// An abandoned input unit (on_int): the run state is reset and the rest of the input goes.
+static void Abandon_Input(int code) {
+  driver.Executing = 0;
+  driver.CodeIsExecuting = 0;
+  driver.new_data = 0;
+  if (code == 40) driver.CodeIsWaiting = 0;
+  Clear();
+  reset_line();
+  driver.inside = 0;
+  prompt(driver.last_prompt);
+}
+
+// What the store, the values and the machine ask of the front end and the driver.
 static void Set_Hooks() {
   hooks.reset_line = reset_line;
   // Only while a unit is read or compiled: a running bare expression has no line.
@@ -525,6 +531,12 @@ static void Set_Hooks() {
   hooks.show = show;
   hooks.print = mcPrint;
   hooks.flush = mcFlush;
+  hooks.directive = Bang;
+  hooks.single_step = Single_Step_Check;
+  hooks.read_value = Read_Value;
+  hooks.readf_item = Read_Item;
+  hooks.end_read = End_Read;
+  hooks.abandon_input = Abandon_Input;
 }
 
 void Init_TAVRO() {

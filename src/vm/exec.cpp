@@ -16,11 +16,11 @@
 
 #include "../common/check.h"
 #include "../common/errors.h"
+#include "../common/hooks.h"
 #include "../data/manager.h"
-#include "../vm/instr.h"
-#include "../vm/mc_io.h"
-#include "../vm/signals.h"
-#include "debug.h"
+#include "instr.h"
+#include "mc_io.h"
+#include "signals.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ void Plain_Step(IPtr* const limit) {
     case Source:
       parser.Last_Line = b->f.Fcdata;
       Next_Element(b);
-      Single_Step_Check();
+      hooks.single_step();
       break;
     default: {
       int k = b->header.kind;
@@ -367,7 +367,7 @@ void Run_Decoded(IPtr* const limit) {
         parser.Last_Line = s->data;
         machine.PC.ep_ptr = s->next;
         machine.PC.ep_offset = 0;
-        Single_Step_Check();
+        hooks.single_step();
         if (switches.trace_debug) return;
         break;
       case Step_Kind::Next:

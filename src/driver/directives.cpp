@@ -1,7 +1,7 @@
 // Directives: the split of a directive line, alias expansion, the dispatch table of
 // directive words and the table of on/off switches. Each directive prints its own
 // messages; only an include nested too deeply abandons the input.
-#include "bang.h"
+#include "directives.h"
 
 #include <sys/stat.h>
 
@@ -19,8 +19,8 @@
 #include "../vm/mc_io.h"
 #include "debug.h"
 #include "interp.h"
-#include "scanner.h"
-#include "tokens.h"
+#include "../front/scanner.h"
+#include "../front/tokens.h"
 
 
 static const char* const ON = "on";

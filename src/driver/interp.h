@@ -13,7 +13,6 @@ void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last);
 FILE* next_file();
 FILE* open_init(const char* base);
 void no_prompt(int b);
-[[noreturn]] void do_exit(int status);
 // The text of the "Calculation Finished" box for an elapsed time in milliseconds.
 std::string Elapsed_Text(long ms);
 
@@ -74,5 +73,3 @@ bool Take_Failed();
 bool Value_Shown();
 // From now on the first report ends the run with exit status 1 (scripts and grading).
 void Set_Stop_On_Error();
-// Ends the run with status 1 when that was asked for and a report has been made.
-void Stop_If_Reported();
