@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "../common/globals.h"
 
@@ -38,7 +39,13 @@ inline void Set_Id_Watched(IPtr v, int16_t i) {
   }
 }
 
-// The call of a function value: f and its argument in the two top slots. Returns 1 when
+// Variables (op_ctrl.cpp): the trace line of an identifier, a new binding in front of
+// Environment, and a watch's line "head value".
+void Trace_Id(const char* what, int16_t i);
+void Bind(int16_t i, IPtr v);
+void Watch_Text(const std::string& head, IPtr v);
+
+// The call of a function value (call.cpp): f and its argument in the two top slots. Returns 1 when
 // the body has been entered, 0 when an override supplied the result (left in f's slot,
 // argument popped).
 int Call_Func();

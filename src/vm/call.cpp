@@ -1,0 +1,124 @@
+// The calling convention: closures, a call's return record, the binding of parameters at
+// entry, and Return. A call replaces the function value on the stack by a return record
+// (a Func block holding the caller's environment, code and source line); Return puts
+// them back. An override table of a function value answers a call without entering it.
+#include <cstdio>
+#include <string>
+
+#include "../common/check.h"
+#include "../common/errors.h"
+#include "../data/manager.h"
+#include "../data/micro.h"
+#include "../data/symbol.h"
+#include "exec.h"
+#include "instr.h"
+#include "mc_io.h"
+#include "op_aux.h"
+
+void opMk_Closure() {
+  tv_assert(Kind(Opnd(1)) == Label);
+  machine.func_cnt++;
+  IPtr f = New_Block(Func, 0);
+  Block* b = B(f);
+  b->close.cl_code = B(Opnd(1))->lab.lab_value;
+  tv_assert(Kind(b->close.cl_code) == Join);
+  b->close.cl_env = machine.Environment;
+  b->close.cl_src = Opnd(0);
+  b->close.cl_cnt = machine.func_cnt;
+  machine.Top--;
+  *machine.Top = f;
+}
+
+// Binds one parameter to the head of the remaining arguments (a slot) and advances it.
+static void Bind_Argument(const char* what, int16_t i, IPtr* rest) {
+  if (switches.trace_debug) Trace_Id(what, i);
+  IPtr v = B(*rest)->list.info;
+  Bind(i, v);
+  *rest = B(*rest)->list.next;
+  if (Watched(i)) Watch_Text(std::string("! parameter ") + Id_String(i) + " := ", v);
+}
+
+void opMk_Env() {
+  IPtr* rest = machine.Top;  // the argument list, consumed in place
+  for (int16_t i = Code_Word(); i != 0; i = Code_Word()) {
+    if (*rest == Nil) Report("Error", "Too few arguments");
+    Bind_Argument("Parameter", i, rest);
+  }
+  // Missing optional arguments are the OM at the head of Nil.
+  for (int16_t i = Code_Word(); i != 0; i = Code_Word()) Bind_Argument("Opt", i, rest);
+  if (*rest != Nil) Report("Error", "Too many arguments");
+  for (int16_t i = Code_Word(); i != 0; i = Code_Word()) {
+    if (switches.trace_debug) Trace_Id("Local", i);
+    Bind(i, OM);
+  }
+  machine.Top--;
+}
+
+void opReturn() {
+  machine.call_level--;
+  IPtr v = *machine.Top--;
+  while (!mcIsEmpty() && Kind(*machine.Top) == Iter) machine.Top--;
+  if (mcIsEmpty() || Kind(*machine.Top) != Func) Report("Error", "Return at top level");
+  IPtr r = *machine.Top;
+  *machine.Top = v;
+  machine.PC.ep_ptr = B(r)->close.cl_code;
+  machine.PC.ep_offset = 0;
+  machine.Environment = B(r)->close.cl_env;
+  parser.Last_Line = B(r)->close.cl_src;
+  int16_t w = B(r)->close.id_watched;
+  if (w) {
+    Slot_Frame frame;
+    Push(r);
+    Watch_Text(std::string("! ") + Id_String(w) + " returns: ", v);
+  }
+}
+
+namespace {
+
+// The images of the key in an override table: 1 with the single image in *image, else the
+// number found (0 or more than one).
+int Override_Image(IPtr table, IPtr key, IPtr* image) {
+  IPtr h = mcImages(table, key);
+  if (h == NilHT) return 0;
+  if (Kind(h) == HTree) return B(h)->htree.hlen == 1 ? 1 : 2;
+  if (Kind(h) == List) {  // a bin of equal hashes
+    if (B(h)->list.next != Nil) return 2;
+    *image = B(h)->list.info;
+    return 1;
+  }
+  *image = h;
+  return 1;
+}
+
+}  // namespace
+
+int Call_Func() {
+  IPtr* f = machine.Top - 1;
+  IPtr* arg = machine.Top;
+  if (B(*f)->close.cl_override != Nil) {
+    IPtr* key = Push_Slot();
+    *key = *arg;
+    if (Kind(*key) == List) *key = New_Tuple(*key, 1);
+    IPtr image = OM;
+    if (Override_Image(B(*f)->close.cl_override, *key, &image) == 1) {
+      machine.Top = f;
+      *f = image;
+      return 0;
+    }
+    machine.Top = arg;
+  }
+  if (Kind(*arg) != List) *arg = New_List(*arg, Nil);
+  IPtr r = New_Block(Func, 0);
+  Block* rb = B(r);
+  rb->close.cl_env = machine.Environment;
+  rb->close.cl_code = B(machine.PC.ep_ptr)->code.cnext;
+  rb->close.cl_src = parser.Last_Line;
+  rb->close.id_watched = B(*f)->close.id_watched;
+  machine.call_level++;
+  machine.PC.ep_ptr = B(*f)->close.cl_code;
+  machine.PC.ep_offset = 0;
+  tv_assert(Kind(machine.PC.ep_ptr) == Join);
+  machine.Environment = B(*f)->close.cl_env;
+  *f = r;
+  return 1;
+}
