@@ -34,26 +34,16 @@
 #include "driver/interp.h"
 #include "graph/graph.h"
 #include "kernel/inspect.h"
+#include "kernel/kernel.h"
 #include "predef/predef.h"
 #include "surface/surface.h"
 #include "vm/signals.h"
 
 namespace nl = nlohmann;
 
-namespace {
+Kernel_State kernel;
 
-// The cell being run: its text, how much of it the driver has taken, what was printed.
-struct Cell {
-  std::string text;
-  size_t at = 0;
-  bool allow_stdin = false;
-  bool done = false;        // the text is used up: the cycle that asked for more is dropped
-  bool unfinished = false;  // it ended inside a statement
-  bool no_input = false;    // a read found no input and the front end takes none
-  std::string out;
-};
-Cell cell;
-xeus::xinterpreter* kernel = nullptr;
+namespace {
 
 // SIGINT is taken only while a cell runs, and only by the thread that runs it: xeus's
 // threads and its sockets never see it.
@@ -86,36 +76,34 @@ bool Take_Held_Interrupt() {
 // An interrupt_request comes on xeus's control thread: it is sent as the interrupt signal
 // to the thread that runs the cells, so that it interrupts exactly as SIGINT does (while
 // no cell runs the signal waits, and the driver drops it with the next input).
-pthread_t cell_thread;
-void Interrupt_Cell() { pthread_kill(cell_thread, SIGINT); }
+void Interrupt_Cell() { pthread_kill(kernel.cell_thread, SIGINT); }
 
 void Flush_Stream();
 
 // A long run's output is sent as it grows, so that the front end shows it and the kernel
 // does not keep it all.
 void Put_String(const char* s) {
-  cell.out += s;
-  if (cell.out.size() > 65536) Flush_Stream();
+  kernel.cell.out += s;
+  if (kernel.cell.out.size() > 65536) Flush_Stream();
 }
 
 void Message_Box(const char* text, const char* caption) {
-  cell.out += caption;
-  cell.out += '\n';
-  cell.out += text;
-  cell.out += '\n';
+  kernel.cell.out += caption;
+  kernel.cell.out += '\n';
+  kernel.cell.out += text;
+  kernel.cell.out += '\n';
 }
 
 void Flush_Stream() {
-  if (cell.out.empty() || !kernel) return;
+  if (kernel.cell.out.empty() || !kernel.interpreter) return;
   Interrupts_Held held;
-  kernel->publish_stream("stdout", cell.out);
-  cell.out.clear();
+  kernel.interpreter->publish_stream("stdout", kernel.cell.out);
+  kernel.cell.out.clear();
 }
-
 
 // The data of a read, asked of the front end with the console's prompt ("?" for readf too).
 bool Ask_Input() {
-  if (!cell.allow_stdin) return false;
+  if (!kernel.cell.allow_stdin) return false;
   Flush_Stream();
   std::string answer;
   bool interrupted = false;
@@ -128,8 +116,8 @@ bool Ask_Input() {
   // An interrupt while the front end was asked abandons the read with its statement, as
   // Ctrl-C at the console's prompt does; the answer is not used.
   if (interrupted) Interrupt_Input();
-  cell.text += answer;
-  cell.text += '\n';
+  kernel.cell.text += answer;
+  kernel.cell.text += '\n';
   return true;
 }
 
@@ -137,14 +125,14 @@ bool Ask_Input() {
 // recovery), so Execute_TAVRO_Line returns and the cell is over. The drop discards the
 // rest of the current line, which may ask for more once again: then there is none.
 bool Wait_Input() {
-  if (cell.done) return false;
-  if (cell.at == cell.text.size() && !(Reading_Data() && Ask_Input())) {
-    if (Reading_Data()) cell.no_input = true;
-    else if (Inside_Statement()) cell.unfinished = true;
-    cell.done = true;
+  if (kernel.cell.done) return false;
+  if (kernel.cell.at == kernel.cell.text.size() && !(Reading_Data() && Ask_Input())) {
+    if (Reading_Data()) kernel.cell.no_input = true;
+    else if (Inside_Statement()) kernel.cell.unfinished = true;
+    kernel.cell.done = true;
     on_int(2);
   }
-  cell.at = Take_Input_Line(cell.text, cell.at);
+  kernel.cell.at = Take_Input_Line(kernel.cell.text, kernel.cell.at);
   return true;
 }
 
@@ -160,7 +148,7 @@ const char* About_Text(About topic) {
                                  : "TAVRO version " TAVRO_VERSION ", Jupyter kernel.\n";
 }
 
-void No_System() { cell.out += "!system: a notebook has no shell to start\n"; }
+void No_System() { kernel.cell.out += "!system: a notebook has no shell to start\n"; }
 
 nl::json Png_Of(const QImage& image) {
   QByteArray bytes;
@@ -232,17 +220,17 @@ class Tavro_Interpreter : public xeus::xinterpreter {
 
   nl::json execute_request_impl(int count, const std::string& code, bool silent, bool, nl::json,
                                 bool allow_stdin) override {
-    cell = Cell{};
-    cell.text = code;
-    if (!cell.text.empty() && cell.text.back() != '\n') cell.text += '\n';
-    cell.allow_stdin = allow_stdin;
+    kernel.cell = Cell{};
+    kernel.cell.text = code;
+    if (!kernel.cell.text.empty() && kernel.cell.text.back() != '\n') kernel.cell.text += '\n';
+    kernel.cell.allow_stdin = allow_stdin;
     QImage before = Surface_Image();
     std::string error_text, ename, result;
     Take_Interrupted();
     {
       Interrupts_Taken taken;
-      while (!cell.done) {
-        cell.out.clear();
+      while (!kernel.cell.done) {
+        kernel.cell.out.clear();
         Take_Reported();
         Take_Failed();
         Execute_TAVRO_Line();
@@ -250,26 +238,26 @@ class Tavro_Interpreter : public xeus::xinterpreter {
         bool failed = Take_Failed();
         // A warning (a report that lets the statement run) is output like any other.
         bool warned = Take_Reported() && !failed;
-        if (cell.done && !interrupted) break;
+        if (kernel.cell.done && !interrupted) break;
         if (failed || interrupted) {
           ename = interrupted ? "Interrupt" : "Error";
-          error_text = cell.out;
+          error_text = kernel.cell.out;
           break;
         }
         // A value shown by the last statement of the cell is its result; after a warning
         // the two stay together as output, in the console's order.
-        if (Value_Shown() && cell.at == cell.text.size() && !silent && !warned) {
-          result = cell.out;
-          cell.out.clear();
+        if (Value_Shown() && kernel.cell.at == kernel.cell.text.size() && !silent && !warned) {
+          result = kernel.cell.out;
+          kernel.cell.out.clear();
         }
         Flush_Stream();
       }
     }
-    cell.out.clear();
-    if (cell.unfinished) {
+    kernel.cell.out.clear();
+    if (kernel.cell.unfinished) {
       ename = "Error";
       error_text = "!Error: the cell ends inside an unfinished statement\n";
-    } else if (cell.no_input) {
+    } else if (kernel.cell.no_input) {
       ename = "Error";
       error_text = "!Error: read: no input, this front end does not take any\n";
     }
@@ -331,7 +319,7 @@ class Tavro_Interpreter : public xeus::xinterpreter {
   void shutdown_request_impl() override {}
 
  public:
-  Tavro_Interpreter() { kernel = this; }
+  Tavro_Interpreter() { kernel.interpreter = this; }
 };
 
 // xeus's own server with the control channel on a thread of its own, so that a request
@@ -416,9 +404,9 @@ int Install(const std::string& data) {
   fs::path dir = fs::path(data) / "kernels/tavro";
   fs::create_directories(dir, ec);
   nl::json kernel_json = {{"argv", {self.string(), "-f", "{connection_file}"}},
-                   {"display_name", "TAVRO"},
-                   {"language", "tavro"},
-                   {"interrupt_mode", "signal"}};
+                          {"display_name", "TAVRO"},
+                          {"language", "tavro"},
+                          {"interrupt_mode", "signal"}};
   std::ofstream f(dir / "kernel.json");
   f << kernel_json.dump(1) << '\n';
   f.close();
@@ -507,7 +495,7 @@ int main(int argc, char** argv) {
   // Held before xeus starts its threads, which keep the mask; a cell takes it back. The
   // cells run on this thread (the shell channel's).
   Mask_Interrupts(SIG_BLOCK, nullptr);
-  cell_thread = pthread_self();
+  kernel.cell_thread = pthread_self();
   xeus::xconfiguration config = xeus::load_configuration(connection);
   auto context = xeus::make_context<zmq::context_t>();
   auto interpreter = std::make_unique<Tavro_Interpreter>();

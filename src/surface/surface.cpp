@@ -18,14 +18,16 @@
 
 namespace {
 
-struct Image_Surface {
+// The surface's state. Declared here rather than in surface.h: it holds Qt types, and the
+// terminal host includes that header without Qt.
+struct Surface_State {
   QImage image;
   std::unique_ptr<QPainter> painter;  // open from the first primitive until pixels are read
   Raster mode = Raster::copy;
   int pen_width = 1;
 };
 
-Image_Surface surface;
+Surface_State surface;
 
 QPainter::CompositionMode Composition(Raster mode) {
   return mode == Raster::not_xor ? QPainter::RasterOp_NotSourceXorDestination

@@ -18,6 +18,8 @@
 
 #include "driver/interp.h"
 
+Term_Console_State term_console;
+
 #ifdef TAVRO_HAVE_READLINE
 
 #include <readline/history.h>
@@ -44,8 +46,6 @@ std::string History_Path() {
   mkdir(dir.c_str(), 0700);
   return dir + "/history";
 }
-
-std::string history_file;
 
 // ---------------------------------------------------------------------------------------
 // Completion
@@ -89,10 +89,9 @@ char* Word_Breaks() {
   return Context_At(rl_line_buffer, rl_point) == Context::File ? file : code;
 }
 
-std::vector<std::string> matches;
-
 char* Next_Match(const char*, int state) {
-  static size_t next = 0;
+  std::vector<std::string>& matches = term_console.matches;
+  size_t& next = term_console.next_match;
   if (state == 0) next = 0;
   return next < matches.size() ? strdup(matches[next++].c_str()) : nullptr;
 }
@@ -101,11 +100,11 @@ char** Complete(const char* text, int start, int) {
   Context c = Context_At(rl_line_buffer, start);
   if (c == Context::File) return nullptr;  // readline's own completion of file names
   rl_attempted_completion_over = 1;
-  matches.clear();
+  term_console.matches.clear();
   try {
     size_t n = strlen(text);
     for (std::string& w : Completions(c == Context::Directive))
-      if (w.compare(0, n, text) == 0) matches.push_back(std::move(w));
+      if (w.compare(0, n, text) == 0) term_console.matches.push_back(std::move(w));
   } catch (...) {
     return nullptr;  // nothing may be thrown through readline
   }
@@ -115,12 +114,9 @@ char** Complete(const char* text, int start, int) {
 // ---------------------------------------------------------------------------------------
 // Reading a line
 
-volatile sig_atomic_t got_interrupt = 0;
-volatile sig_atomic_t got_resize = 0;
-
 void On_Signal(int sig) {
-  if (sig == SIGINT) got_interrupt = 1;
-  else got_resize = 1;
+  if (sig == SIGINT) term_console.got_interrupt = 1;
+  else term_console.got_resize = 1;
 }
 
 // For one line's editing: the host's handlers take SIGINT and SIGWINCH, which stay blocked
@@ -139,8 +135,8 @@ struct Editing_Signals {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, &old_int);
     sigaction(SIGWINCH, &sa, &old_winch);
-    got_interrupt = 0;
-    got_resize = 0;
+    term_console.got_interrupt = 0;
+    term_console.got_resize = 0;
   }
   ~Editing_Signals() {
     // Unblocked first: a signal still pending goes to the host's handler, not to the next
@@ -153,12 +149,9 @@ struct Editing_Signals {
   Editing_Signals& operator=(const Editing_Signals&) = delete;
 };
 
-bool line_done = false;
-char* line_taken = nullptr;
-
 void Take_Line(char* line) {
-  line_taken = line;
-  line_done = true;
+  term_console.line_taken = line;
+  term_console.line_done = true;
   rl_callback_handler_remove();  // the terminal is as it was while the statement runs
 }
 
@@ -171,12 +164,12 @@ void Console_Open() {
   rl_attempted_completion_function = Complete;
   rl_completion_word_break_hook = Word_Breaks;
   stifle_history(History_Size);
-  history_file = History_Path();
-  if (history_file.empty()) return;
-  read_history(history_file.c_str());
-  history_truncate_file(history_file.c_str(), History_Size);
+  term_console.history_file = History_Path();
+  if (term_console.history_file.empty()) return;
+  read_history(term_console.history_file.c_str());
+  history_truncate_file(term_console.history_file.c_str(), History_Size);
   // append_history needs the file to exist.
-  int fd = open(history_file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  int fd = open(term_console.history_file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
   if (fd >= 0) close(fd);
 }
 
@@ -184,16 +177,16 @@ Got Console_Read(const char* prompt, std::string* line) {
   fflush(stdout);
   Editing_Signals signals;
   using_history();
-  line_done = false;
-  line_taken = nullptr;
+  term_console.line_done = false;
+  term_console.line_taken = nullptr;
   rl_callback_handler_install(prompt, Take_Line);
   int fd = fileno(rl_instream ? rl_instream : stdin);
-  while (!line_done) {
-    if (got_resize) {
-      got_resize = 0;
+  while (!term_console.line_done) {
+    if (term_console.got_resize) {
+      term_console.got_resize = 0;
       rl_resize_terminal();
     }
-    if (got_interrupt) {
+    if (term_console.got_interrupt) {
       rl_free_line_state();
       rl_callback_sigcleanup();
       rl_echo_signal_char(SIGINT);
@@ -211,9 +204,9 @@ Got Console_Read(const char* prompt, std::string* line) {
     }
     rl_callback_read_char();
   }
-  if (!line_taken) return Got::End;
-  *line = line_taken;
-  free(line_taken);
+  if (!term_console.line_taken) return Got::End;
+  *line = term_console.line_taken;
+  free(term_console.line_taken);
   return Got::Line;
 }
 
@@ -223,11 +216,12 @@ void Console_Remember(const std::string& line) {
   if (last && line == last->line) return;
   add_history(line.c_str());
   // Written at once, so that a session that ends any way at all keeps its lines.
-  if (!history_file.empty()) append_history(1, history_file.c_str());
+  if (!term_console.history_file.empty()) append_history(1, term_console.history_file.c_str());
 }
 
 void Console_Close() {
-  if (!history_file.empty()) history_truncate_file(history_file.c_str(), History_Size);
+  if (!term_console.history_file.empty())
+    history_truncate_file(term_console.history_file.c_str(), History_Size);
 }
 
 #else  // a plain prompt and read

@@ -12,19 +12,9 @@
 #include "common/host.h"
 #include "surface/surface.h"
 
+Surface_Loader_State surface_loader;
+
 namespace {
-
-enum class State { unloaded, loaded, failed };
-
-struct Loader {
-  State state = State::unloaded;
-  int width = 0, height = 0;
-  Graph_Host headless{};  // the operations in place before: what stays if loading fails
-  Raster mode = Raster::copy;  // the settings made before the surface is loaded
-  int32_t pen = 1;
-  bool (*save_png)(const char*) = nullptr;
-};
-Loader loader;
 
 // The directory of the running executable, with its final '/'.
 std::string Exe_Dir() {
@@ -37,9 +27,10 @@ std::string Exe_Dir() {
 }
 
 bool Load() {
-  if (loader.state != State::unloaded) return loader.state == State::loaded;
-  loader.state = State::failed;
-  host.graph = loader.headless;
+  if (surface_loader.state != Surface_Load::unloaded)
+    return surface_loader.state == Surface_Load::loaded;
+  surface_loader.state = Surface_Load::failed;
+  host.graph = surface_loader.headless;
   const std::string dir = Exe_Dir();
   const std::string places[] = {dir + "tavro-surface.so",
                                 dir + TAVRO_SURFACE_MODULE_DIR "/tavro-surface.so"};
@@ -54,15 +45,16 @@ bool Load() {
     return false;
   }
   auto install = reinterpret_cast<void (*)(int, int)>(dlsym(module, "tavro_surface_install"));
-  loader.save_png = reinterpret_cast<bool (*)(const char*)>(dlsym(module, "tavro_surface_save_png"));
-  if (!install || !loader.save_png) {
+  surface_loader.save_png =
+      reinterpret_cast<bool (*)(const char*)>(dlsym(module, "tavro_surface_save_png"));
+  if (!install || !surface_loader.save_png) {
     fprintf(stderr, "tavro: the image surface module is not this version's\n");
     return false;
   }
-  install(loader.width, loader.height);
-  host.graph.raster(loader.mode);
-  host.graph.pen(loader.pen);
-  loader.state = State::loaded;
+  install(surface_loader.width, surface_loader.height);
+  host.graph.raster(surface_loader.mode);
+  host.graph.pen(surface_loader.pen);
+  surface_loader.state = Surface_Load::loaded;
   return true;
 }
 
@@ -71,25 +63,31 @@ bool Load() {
 // not yet drawn on changes nothing. Each other stand-in loads the surface, whose own
 // operation (or the headless one) then takes the call.
 void Size(int32_t* w, int32_t* h) {
-  *w = Surface_Extent(loader.width);
-  *h = Surface_Extent(loader.height);
+  *w = Surface_Extent(surface_loader.width);
+  *h = Surface_Extent(surface_loader.height);
 }
 double Aspect() { return Surface_Aspect; }
-void Set_Raster(Raster mode) { loader.mode = mode; }
-void Set_Pen(int32_t width) { loader.pen = width; }
+void Set_Raster(Raster mode) { surface_loader.mode = mode; }
+void Set_Pen(int32_t width) { surface_loader.pen = width; }
 void Clear() {}
-void Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) { Load(), host.graph.line(x1, y1, x2, y2); }
-void Frame(int32_t x1, int32_t y1, int32_t x2, int32_t y2) { Load(), host.graph.frame(x1, y1, x2, y2); }
+void Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  Load(), host.graph.line(x1, y1, x2, y2);
+}
+void Frame(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  Load(), host.graph.frame(x1, y1, x2, y2);
+}
 void Pixel(int32_t x, int32_t y) { Load(), host.graph.pixel(x, y); }
-void Fill(int32_t x1, int32_t y1, int32_t x2, int32_t y2) { Load(), host.graph.fill(x1, y1, x2, y2); }
+void Fill(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  Load(), host.graph.fill(x1, y1, x2, y2);
+}
 int32_t Text(int32_t x, int32_t y, const char* s) { return Load(), host.graph.text(x, y, s); }
 
 }  // namespace
 
 void Lazy_Surface_Install(int width, int height) {
-  loader.width = width;
-  loader.height = height;
-  loader.headless = host.graph;
+  surface_loader.width = width;
+  surface_loader.height = height;
+  surface_loader.headless = host.graph;
   host.graph.size = Size;
   host.graph.aspect = Aspect;
   host.graph.raster = Set_Raster;
@@ -102,4 +100,4 @@ void Lazy_Surface_Install(int width, int height) {
   host.graph.clear = Clear;
 }
 
-bool Lazy_Surface_Save_Png(const char* file) { return Load() && loader.save_png(file); }
+bool Lazy_Surface_Save_Png(const char* file) { return Load() && surface_loader.save_png(file); }

@@ -1,0 +1,111 @@
+// The terminal host's command line: -e, --help, --version, --png and --graph-size, then
+// the files.
+#include "options.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void Usage(FILE* f) {
+  fputs(
+      "Usage: tavro [options] [FILE...]\n"
+      "Runs the TAVRO programs in FILE..., then reads statements from standard input.\n"
+      "A FILE named - is standard input, which is then not read again after the files.\n"
+      "\n"
+      "Options:\n"
+      "  -e, --exit-on-error  end the run at the first error, warning or syntax error\n"
+      "                       with exit status 1 (for scripts and grading)\n"
+      "  -h, --help           show this help and exit\n"
+      "  -v, --version        show the version and exit\n"
+      "  --png FILE           when the program ends, write the graph window's picture to\n"
+      "                       FILE as a PNG image\n"
+      "  --graph-size WxH     the graph window's size in pixels (default 640x480)\n"
+      "  --                   the arguments that follow are files\n"
+      "\n"
+      "Graphics: programs draw on an offscreen picture, which needs no display;\n"
+      "get_coord cannot pick a point and reports so.\n"
+      "\n"
+      "Start-up file: the first of .tavrorc and tavro.ini in the current directory,\n"
+      ".tavrorc and tavro.ini in the directory of the program, and\n"
+      "$XDG_CONFIG_HOME/tavro/tavrorc (default ~/.config/tavro/tavrorc); it runs\n"
+      "before FILE...\n"
+      "\n"
+      "At a terminal, lines are edited with GNU readline: Tab completes keywords, names\n"
+      "and, after !, directives; the history is kept in $XDG_STATE_HOME/tavro/history\n"
+      "(default ~/.local/state/tavro/history), at most 1000 lines. Ctrl-C interrupts a\n"
+      "computation or drops the unfinished input; !quit or Ctrl-D leaves.\n"
+      "\n"
+      "Exit status: 0 at the end of the input or at !quit; 1 at an error with -e, when\n"
+      "a FILE cannot be opened (without a terminal), or when the interpreter cannot go\n"
+      "on; 2 for a bad option.\n"
+      "\n"
+      "Environment:\n"
+      "  XDG_CONFIG_HOME, XDG_STATE_HOME, HOME  where the start-up file and the history are\n"
+      "  INPUTRC            readline's key bindings (default ~/.inputrc)\n"
+      "  TAVRO_GC_STRESS=N  collect garbage every N allocations (for testing)\n"
+      "\n"
+      "The manual (a tutorial and the reference of the language, its directives and all\n"
+      "built-in functions) is docs/manual/ in the source tree, share/doc/tavro/manual\n"
+      "once installed. See also: man tavro\n",
+      f);
+}
+
+}  // namespace
+
+int Parse_Options(int argc, char** argv, Term_Options* options) {
+  int& first = options->first_file;
+  for (; first < argc; first++) {
+    const char* a = argv[first];
+    if (!strcmp(a, "-h") || !strcmp(a, "--help")) {
+      Usage(stdout);
+      return 0;
+    }
+    if (!strcmp(a, "-v") || !strcmp(a, "--version")) {
+      printf("tavro %s\n", TAVRO_VERSION);
+      return 0;
+    }
+    if (!strcmp(a, "--png") || !strcmp(a, "--graph-size")) {
+      if (first + 1 >= argc) {
+        fprintf(stderr, "tavro: option '%s' needs a value\n", a);
+        Usage(stderr);
+        return 2;
+      }
+      const char* v = argv[++first];
+      if (a[2] == 'p') {
+        options->png_file = v;
+      } else {
+        int w = 0, h = 0;
+        char end = 0;
+        if (sscanf(v, "%dx%d%c", &w, &h, &end) != 2 || w < 1 || h < 1 || w > 8192 || h > 8192) {
+          fprintf(stderr, "tavro: --graph-size wants WxH, each 1 to 8192, not '%s'\n", v);
+          return 2;
+        }
+        options->graph_width = w;
+        options->graph_height = h;
+      }
+      continue;
+    }
+    if (!strcmp(a, "-e") || !strcmp(a, "--exit-on-error")) {
+      options->stop_on_error = true;
+      continue;
+    }
+    if (!strcmp(a, "--")) {
+      first++;
+      break;
+    }
+    if (a[0] == '-' && a[1]) {
+      fprintf(stderr, "tavro: unknown option '%s'\n", a);
+      Usage(stderr);
+      return 2;
+    }
+    break;
+  }
+#ifndef TAVRO_HAVE_SURFACE
+  if (options->png_file) {
+    fprintf(stderr, "tavro: --png needs the image surface, which this build lacks (no Qt)\n");
+    return 2;
+  }
+#endif
+  return -1;
+}

@@ -1,0 +1,30 @@
+// The terminal host's own state and its operations in the host record: console output,
+// the prompt, the lines handed to the driver (from the terminal, the files and the
+// start-up file), message boxes, the exit.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+#include "options.h"
+
+// Changed only by the functions below and the host operations they install.
+struct Term_Host_State {
+  bool interactive = false;  // standard input is a terminal
+  FILE* input = nullptr;     // the file lines come from now
+  std::string pending;       // the lines being handed over, from pending_at on
+  size_t pending_at = 0;
+  bool pending_typed = false;      // pending came from the terminal
+  int busy = 0;                    // the driver's flag for the prompt
+  const char* png_file = nullptr;  // --png: where the picture goes at the exit
+};
+extern Term_Host_State term_host;
+
+// Puts the terminal's operations into the host record, the image surface's stand-ins
+// among them.
+void Term_Install_Host(const Term_Options& options);
+// At a terminal: sets up the line editor and greets.
+void Term_Open_Console();
+// The first input: the start-up file, else the first file of the command line.
+void Term_Open_Input();
