@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "common/globals.h"
+#include "common/stack.h"
 #include "data/manager.h"
 #include "data/mp.h"
 #include "driver/interp.h"
@@ -30,13 +30,13 @@ IPtr Random_Big(int32_t n) {
 double Time(const std::function<void()>& f) {
   double best = 1e300;
   for (int round = 0; round < 5; round++) {
-    IPtr* old_top = machine.Top;
+    IPtr* old_top = stack.Top;
     int reps = 0;
     double us = 0;
     auto t0 = std::chrono::steady_clock::now();
     do {
       f();
-      machine.Top = old_top;
+      stack.Top = old_top;
       reps++;
       us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
     } while (us < 20000);
@@ -68,10 +68,10 @@ int main() {
   Init_TAVRO();
   store.max_mem = 200000000;
   FILE* null = std::fopen("/dev/null", "w");
-  IPtr* a = ++machine.Top;
-  IPtr* b = ++machine.Top;
-  IPtr* q = ++machine.Top;
-  IPtr* r = ++machine.Top;
+  IPtr* a = ++stack.Top;
+  IPtr* b = ++stack.Top;
+  IPtr* q = ++stack.Top;
+  IPtr* r = ++stack.Top;
   std::printf("%-7s %-12s %11s %11s %8s\n", "op", "digits", "own us", "GMP us", "own/GMP");
   // Products: the shorter factor's digits and the longer one's.
   for (int32_t m : {1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 64, 256, 1024, 4096}) {

@@ -9,6 +9,8 @@
 
 using IPtr = uint32_t;
 using C_Int = int16_t;
+// Flags are 16-bit integers used as 0/1, as the rest of the system expects.
+using flag = int16_t;
 using C_Instr = int8_t;
 using C_Pos = int32_t;  // 32-bit tuple lengths, indices and origins
 using C_Real = double;

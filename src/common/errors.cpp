@@ -7,13 +7,14 @@
 #include <cstring>
 #include <string>
 
-#include "globals.h"
+#include "switches.h"
 #include "hooks.h"
 #include "host.h"
+#include "stack.h"
 
 void Jump_Err_Ret(bool error) {
-  if (error) driver.failed = 1;
-  machine.Jump_Top = machine.Top;  // the traceback lists the stack as the report found it
+  if (error) report.failed = 1;
+  stack.Jump_Top = stack.Top;  // the traceback lists the stack as the report found it
   throw Recovery{};
 }
 
@@ -39,7 +40,7 @@ void mcEprintf(const char* format, ...) {
   va_list args, again;
   va_start(args, format);
   va_copy(again, args);
-  int n = vsnprintf(printer.io_temp, IO_Temp_Size, format, args);
+  int n = vsnprintf(report.io_temp, IO_Temp_Size, format, args);
   va_end(args);
   if (n >= IO_Temp_Size) {
     // Too long for the message buffer: written whole all the same.
@@ -52,37 +53,64 @@ void mcEprintf(const char* format, ...) {
   va_end(again);
 }
 
-void mcEputs() { mcPutString(printer.io_temp); }
+void mcEputs() { mcPutString(report.io_temp); }
 
 void mcEfputs(FILE* f) {
   if (f == stdout) mcEputs();
-  else fputs(printer.io_temp, f);
+  else fputs(report.io_temp, f);
 }
 
 void New_Line() {
-  if (!printer.last_nl && switches.echo_mode) mcputc('\n');
-  printer.last_nl = 1;
+  if (!report.last_nl && switches.echo_mode) mcputc('\n');
+  report.last_nl = 1;
 }
 
 // ---------------------------------------------------------------------------------------
 // Reports
 
+void Note_Report() {
+  report.reported = 1;
+  Stop_If_Reported();
+}
+
+void Note_Syntax_Error() {
+  report.failed = 1;
+  Note_Report();
+}
+
+bool Take_Reported_Flag() {
+  bool was = report.reported;
+  report.reported = 0;
+  return was;
+}
+
+bool Take_Failed_Flag() {
+  bool was = report.failed;
+  report.failed = 0;
+  return was;
+}
+
+void Stop_On_Error() { report.stop_on_error = 1; }
+
+void Set_Line_Ended(bool ended) { report.last_nl = ended; }
+
 void Stop_If_Reported() {
-  if (driver.stop_on_error && driver.reported) do_exit(1);
+  if (report.stop_on_error && report.reported) do_exit(1);
 }
 
 void Show_Line() {
-  if (parser.Last_Line == Nil) return;
+  IPtr line = hooks.source_line();
+  if (line == Nil) return;
   // The line may be longer than the message buffer: write it whole.
   mcPutString("\n*** ");
-  mcPutString(Str_Val(parser.Last_Line));
+  mcPutString(Str_Val(line));
 }
 
 static void Message(const char* category, const char* message) {
-  driver.reported = 1;
+  report.reported = 1;
   Show_Line();
   mcEprintf("\n!%s: %s\n", category, message);
-  printer.last_nl = 1;
+  report.last_nl = 1;
 }
 
 void Report(const char* category, const char* message) {

@@ -7,6 +7,37 @@
 
 #include "block.h"
 
+// The recovery point: every report that abandons the input throws this; only the
+// driver (and the places that nest it) catch it. An error also sets report.failed;
+// on_int jumps with error false, dropping input without one (a directive line, clear,
+// an interrupt).
+struct Recovery {};
+[[noreturn]] void Jump_Err_Ret(bool error = true);
+
+// The reports' state: the message buffer of every report and trace text, whether the
+// console's output ended a line, and what was reported since the driver last asked.
+constexpr int IO_Temp_Size = 210;
+struct Report_State {
+  char io_temp[IO_Temp_Size];
+  flag last_nl = 1;
+  flag reported = 0;       // an error, warning or syntax error has been reported
+  flag failed = 0;         // an error or syntax error has dropped a statement
+  flag stop_on_error = 0;  // the first report ends the run with status 1
+};
+extern Report_State report;
+
+// A message of the driver's own was reported (it ends the run under stop_on_error).
+void Note_Report();
+// A syntax error was reported: it dropped its statement.
+void Note_Syntax_Error();
+// Whether a report (an error) was made since the last call.
+bool Take_Reported_Flag();
+bool Take_Failed_Flag();
+// From now on the first report ends the run with exit status 1.
+void Stop_On_Error();
+// The console's echo ended a line, or not.
+void Set_Line_Ended(bool ended);
+
 // Ends the run with status 1 when that was asked for and a report has been made.
 void Stop_If_Reported();
 // Prints the source line of the running statement, "\n*** %s", when there is one.

@@ -2,15 +2,16 @@
 #include "hooks.h"
 
 #include "errors.h"
-#include "globals.h"
+#include "interrupt.h"
 
 namespace {
 void Nothing() {}
 const char* No_Line() { return ""; }
+IPtr No_Source() { return Nil; }
 void No_Alloc_Event(bool) {}
 void No_Collect_Event(Store_Event, int32_t) {}
 void Abandon(int) {
-  driver.BreakOutOfProcessing = 0;
+  interrupt_state.BreakOutOfProcessing = 0;
   Jump_Err_Ret(false);
 }
 void Show(const char* text, FILE* f) {
@@ -19,7 +20,6 @@ void Show(const char* text, FILE* f) {
 }
 void Print(IPtr, FILE*, int) {}
 void Flush(FILE*) {}
-void Bind_Nothing() { machine.Environment = Nil; }
 IPtr Call_Nothing(IPtr, IPtr) { return OM; }
 const char* No_Name(int32_t) { return "?"; }
 int No_Directive(char*) { return 0; }
@@ -34,13 +34,14 @@ Hooks hooks = {
     .collect = No_Collect_Event,
     .reset_line = Nothing,
     .input_line = No_Line,
+    .source_line = No_Source,
     .interrupt = Abandon,
     .hold_signals = Nothing,
     .release_signals = Nothing,
     .show = Show,
     .print = Print,
     .flush = Flush,
-    .bind_predefined = Bind_Nothing,
+    .bind_predefined = Nothing,
     .call_predefined = Call_Nothing,
     .predefined_name = No_Name,
     .directive = No_Directive,

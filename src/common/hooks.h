@@ -22,6 +22,8 @@ struct Hooks {
   void (*reset_line)();
   // front: the input line being read (for a report made while no statement runs), or "".
   const char* (*input_line)();
+  // vm: the source line of the running statement (a String), or Nil.
+  IPtr (*source_line)();
   // vm: abandons the input unit for a pending interrupt (on_int); never returns.
   void (*interrupt)(int code);
   // vm: holds the interrupt signal during a collection, and ends the hold after (a flag,

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "globals.h"
+#include "interrupt.h"
 
 extern char** environ;
 
@@ -114,7 +114,7 @@ void Graph_Sleep(int32_t ms) {
   // In short steps, so that an interrupt ends the wait soon.
   using namespace std::chrono;
   auto end = steady_clock::now() + milliseconds(ms);
-  while (!driver.BreakOutOfProcessing) {
+  while (!interrupt_state.BreakOutOfProcessing) {
     auto now = steady_clock::now();
     if (now >= end) return;
     std::this_thread::sleep_for(std::min<steady_clock::duration>(end - now, milliseconds(20)));

@@ -28,6 +28,11 @@
 #include "micro.h"
 #include "mp.h"
 #include "symbol.h"
+#include "../common/stack.h"
+#include "../common/interrupt.h"
+#include "../common/switches.h"
+#include "../vm/exec.h"
+#include "../front/parse.h"
 
 namespace {
 
@@ -190,7 +195,7 @@ void Print_Stat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void Print_Stat(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  vsnprintf(printer.io_temp, IO_Temp_Size, fmt, ap);
+  vsnprintf(report.io_temp, IO_Temp_Size, fmt, ap);
   va_end(ap);
   mcEputs();
 }
@@ -202,7 +207,7 @@ void Print_Stat(const char* fmt, ...) {
   Print_Stat("See help under !memory to increase limit\n");
   // Exhaustion while a unit is read or compiled names the line being read.
   const char* line = hooks.input_line();
-  if (parser.Last_Line == Nil && *line) {
+  if (machine.Last_Line == Nil && *line) {
     mcPutString("\n*** ");
     mcPutString(line);
     if (line[strlen(line) - 1] != '\n') mcPutString("\n");
@@ -515,9 +520,9 @@ void Init_Store() {
   Init_Constants();
   store.Store = 0;
   Free_Clear();
-  machine.Environment = parser.New_Code = parser.Source_List = parser.Last_Line = Nil;
+  bindings.Environment = parser.New_Code = parser.Source_List = machine.Last_Line = Nil;
   parser.Live_AST = parser.Func_List = Nil;
-  machine.Top = machine.AStack;
+  stack.Top = stack.AStack;
   for (int i = 0; i < 5; i++) Add_Segment();
   const char* stress = getenv("TAVRO_GC_STRESS");
   store.gc_stress = stress ? atoi(stress) : 0;
@@ -625,7 +630,7 @@ void Heartbeat() {
   bool poll = store.poll_count > 300;
   if (poll) store.poll_count = 0;
   else store.poll_count++;
-  if (poll || driver.BreakOutOfProcessing) hooks.alloc(poll);
+  if (poll || interrupt_state.BreakOutOfProcessing) hooks.alloc(poll);
 }
 
 // The general path: every kind and size, the poll, the interrupt, forced collections and
@@ -695,14 +700,14 @@ void Mark_All(IPtr p) {
 }
 
 static void Mark_Roots() {
-  Mark_All(machine.Environment);  // the current environment
+  Mark_All(bindings.Environment);  // the current environment
   Mark_Globals();                 // bindings of global identifiers
   // the operand stack, bottom slot excluded
-  for (IPtr* s = machine.Top; s > machine.AStack; s--) Mark_All(*s);
+  for (IPtr* s = stack.Top; s > stack.AStack; s--) Mark_All(*s);
   Mark_All(machine.PC.ep_ptr);  // the code being executed
   Mark_All(parser.New_Code);    // the code being built
   Mark_All(parser.Live_AST);    // live syntax trees
-  Mark_All(parser.Last_Line);   // source line of the running statement
+  Mark_All(machine.Last_Line);   // source line of the running statement
   Mark_All(parser.Func_List);   // function sources being captured
 }
 
@@ -1054,7 +1059,7 @@ bool Verify_Store(const char** why) {
 
 void Stack_Overflow() { Report("Error", "Stack Overflow"); }
 
-void mcMkEmpty() { machine.Top = machine.AStack; }
+void mcMkEmpty() { stack.Top = stack.AStack; }
 IPtr New_Label(IPtr L) {
   IPtr l = New_Block(Label, 0);
   B(l)->lab.lab_value = L;

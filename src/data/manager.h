@@ -6,7 +6,9 @@
 #include <cstdio>
 
 #include "../common/block.h"
-#include "../common/globals.h"
+#include "../common/stack.h"
+#include "../common/interrupt.h"
+#include "../common/errors.h"
 
 // Store accounting (bytes).
 constexpr int32_t Seg_Space = 32000;   // bytes a segment's blocks tile
@@ -118,7 +120,7 @@ IPtr Any_Block(int tag, int32_t len);
   if (t == Bignum) v = len >= 0 && len <= 20 ? 2 * len + 6 : 0;
   else if (t == String) v = len >= 0 && len <= 48 ? (len + 6) & ~1 : 0;
   else v = t <= Max_Kind && t != Atom && t != AST ? Fixed_Size[t] : 0;
-  if (v == 0 || store.poll_count > 300 || driver.BreakOutOfProcessing ||
+  if (v == 0 || store.poll_count > 300 || interrupt_state.BreakOutOfProcessing ||
       ((store.gc_stress > 0) | (store.fail_alloc != 0))) [[unlikely]]
     return Any_Block(tag, len);
   int32_t needed = 4 + std::max(v, 4);
@@ -206,28 +208,28 @@ int32_t Variant_Size(int tag, int32_t len);
 // against the end of the stack; running past it is the "Stack Overflow" report.
 [[noreturn]] void Stack_Overflow();
 inline void Push(IPtr v) {
-  if (machine.Top >= machine.AStack + AStack_Size - 1) [[unlikely]]
+  if (stack.Top >= stack.AStack + AStack_Size - 1) [[unlikely]]
     Stack_Overflow();
-  *++machine.Top = v;
+  *++stack.Top = v;
 }
 inline IPtr* Push_Slot() {
   Push(OM);
-  return machine.Top;
+  return stack.Top;
 }
 // Saves Top and gives it back on every exit, the recovery throw included.
 struct Slot_Frame {
-  IPtr* const base = machine.Top;
+  IPtr* const base = stack.Top;
   Slot_Frame() = default;
-  ~Slot_Frame() { machine.Top = base; }
+  ~Slot_Frame() { stack.Top = base; }
   Slot_Frame(const Slot_Frame&) = delete;
   Slot_Frame& operator=(const Slot_Frame&) = delete;
   // A new slot of the frame holding v.
   IPtr* Push(IPtr v = OM) {
     ::Push(v);
-    return machine.Top;
+    return stack.Top;
   }
 };
-inline int mcIsEmpty() { return machine.Top == machine.AStack; }
+inline int mcIsEmpty() { return stack.Top == stack.AStack; }
 void mcMkEmpty();
 // A label for the code element L (Label blocks are never changed once made).
 IPtr New_Label(IPtr L);

@@ -8,6 +8,7 @@
 #include "manager.h"
 #include "micro.h"
 #include "mp.h"
+#include "symbol.h"
 
 namespace {
 
@@ -308,7 +309,7 @@ IPtr mcSSlice(IPtr str, int32_t at, int32_t to) {
 
 void mcDel_Env(IPtr lhs) {
   switch (Kind(lhs)) {
-    case Ref: machine.Environment = B(machine.Environment)->list.next; return;
+    case Ref: bindings.Environment = B(bindings.Environment)->list.next; return;
     case Undef: return;
     case Tuple: {
       Elem_Walk w(B(lhs)->tuple.tuple_value);
@@ -317,7 +318,7 @@ void mcDel_Env(IPtr lhs) {
       return;
     }
     default:
-      snprintf(printer.io_temp, IO_Temp_Size, "Kind = %d\n", Kind(lhs));
+      snprintf(report.io_temp, IO_Temp_Size, "Kind = %d\n", Kind(lhs));
       mcEputs();
       tv_assert(!"place or tuple of places");
   }

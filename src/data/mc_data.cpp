@@ -15,11 +15,13 @@
 #include "micro.h"
 #include "mp.h"
 #include "symbol.h"
+#include "../common/stack.h"
+#include "../common/switches.h"
 
 static int data_depth = 0;
 
 Depth_Guard::Depth_Guard() {
-  if (data_depth >= Max_Data_Depth || machine.Top >= machine.AStack + AStack_Size - Slot_Reserve)
+  if (data_depth >= Max_Data_Depth || stack.Top >= stack.AStack + AStack_Size - Slot_Reserve)
     Report("Error", "Stack Overflow");
   data_depth++;
 }
@@ -101,9 +103,9 @@ static int Eq_Shallow(IPtr x, IPtr y) {
       }
       case List: case Tree: return 2;
       default:
-        snprintf(printer.io_temp, IO_Temp_Size, "x=%x y=%x", x, y);
+        snprintf(report.io_temp, IO_Temp_Size, "x=%x y=%x", x, y);
         mcEputs();
-        snprintf(printer.io_temp, IO_Temp_Size, "Kind(x)=%d\n", kx);
+        snprintf(report.io_temp, IO_Temp_Size, "Kind(x)=%d\n", kx);
         mcEputs();
         tv_assert(!"comparable kind");
         return 0;

@@ -12,6 +12,7 @@
 #include "../common/hooks.h"
 #include "manager.h"
 #include "micro.h"
+#include "../common/stack.h"
 
 
 static bool Is_Num(IPtr x) {
@@ -118,7 +119,7 @@ static IPtr Copy_Walk(IPtr x) {
         IPtr* c = Push_Slot();
         *c = Flat_Copy(e);
         *frames = New_List(*c, *frames);
-        machine.Top = c - 1;
+        stack.Top = c - 1;
         next.push_back(0);
       } else {
         next.back()++;

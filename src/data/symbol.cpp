@@ -12,8 +12,11 @@
 #include "../common/check.h"
 #include "../common/errors.h"
 #include "manager.h"
+#include "../common/switches.h"
 
 Symbols_State symbols;
+
+Bindings_State bindings;
 
 namespace {
 
@@ -56,7 +59,7 @@ void New_Epoch() {
 // The search behind a remembered lookup, and what it remembers.
 [[gnu::noinline]] IPtr Base_Search(int16_t i) {
   IPtr found = Nil;
-  for (IPtr e = machine.Base_Env; e != Nil && found == Nil; e = B(e)->list.next) {
+  for (IPtr e = bindings.Base_Env; e != Nil && found == Nil; e = B(e)->list.next) {
     IPtr a = B(e)->list.info;
     if (B(a)->assoc.var_index == i) found = a;
   }
@@ -69,8 +72,8 @@ void New_Epoch() {
 }
 
 IPtr Base_Assoc(int16_t i) {
-  if (hits_base != machine.Base_Env) {
-    hits_base = machine.Base_Env;
+  if (hits_base != bindings.Base_Env) {
+    hits_base = bindings.Base_Env;
     New_Epoch();
   }
   const Base_Hit& hit = Hit_Of(i);
@@ -79,7 +82,7 @@ IPtr Base_Assoc(int16_t i) {
 }
 
 [[gnu::cold]] void Trace_Push(int16_t i) {
-  snprintf(printer.io_temp, IO_Temp_Size, "%s -- ", "Push");
+  snprintf(report.io_temp, IO_Temp_Size, "%s -- ", "Push");
   mcEputs();
   Print_Id(i);
   mcputc('\n');
@@ -147,7 +150,7 @@ static IPtr Anon_Global(int16_t i, bool make) {
 
 IPtr Global_Val(int16_t i) {
   if (Named(i)) return ids[i].global_val;
-  IPtr a0 = Anon_Global(i, machine.Environment == Nil);
+  IPtr a0 = Anon_Global(i, bindings.Environment == Nil);
   if (a0 != Nil) return a0;
   Slot_Frame frame;
   IPtr* a = Push_Slot();
@@ -155,7 +158,7 @@ IPtr Global_Val(int16_t i) {
   B(*a)->assoc.var_index = i;
   B(*a)->assoc.var_value = OM;
   IPtr cell = New_List(*a, Nil);
-  IPtr last = machine.Environment;
+  IPtr last = bindings.Environment;
   while (B(last)->list.next != Nil) last = B(last)->list.next;
   B(last)->list.next = cell;
   Forget_Lookups();
@@ -165,8 +168,8 @@ IPtr Global_Val(int16_t i) {
 
 IPtr Get_Assoc(int16_t i) {
   if (switches.trace_debug) Trace_Push(i);
-  const IPtr base = machine.Base_Env;
-  for (IPtr e = machine.Environment; e != Nil; e = B(e)->list.next) {
+  const IPtr base = bindings.Base_Env;
+  for (IPtr e = bindings.Environment; e != Nil; e = B(e)->list.next) {
     if (e == base && (Named(i) || i < 0)) return Base_Assoc(i);
     IPtr a = B(e)->list.info;
     if (B(a)->assoc.var_index == i) return a;
@@ -185,7 +188,7 @@ void Free_Var() { symbols.anon++; }
 void Release_Anonymous() {
   symbols.anon = 0;
   for (const auto& e : anon_globals) B(e.second)->assoc.var_value = OM;
-  for (IPtr e = machine.Base_Env; e != Nil; e = B(e)->list.next) {
+  for (IPtr e = bindings.Base_Env; e != Nil; e = B(e)->list.next) {
     IPtr a = B(e)->list.info;
     if (B(a)->assoc.var_index < 0) B(a)->assoc.var_value = OM;
   }
@@ -214,7 +217,7 @@ void Dump_One(IPtr a, int defined, int locked, int* n) {
 
 void Id_Dump(int defined, int locked) {
   int n = 0;
-  for (IPtr e = machine.Environment; e != Nil; e = B(e)->list.next)
+  for (IPtr e = bindings.Environment; e != Nil; e = B(e)->list.next)
     Dump_One(B(e)->list.info, defined, locked, &n);
   for (size_t i = 1; i < ids.size(); i++) Dump_One(ids[i].global_val, defined, locked, &n);
   mcPutString("\n!dump complete\n");

@@ -15,6 +15,15 @@ struct Symbols_State {
 };
 extern Symbols_State symbols;
 
+// The bindings: Environment, the chain of Assoc cells that identifiers are looked up in,
+// and Base_Env, the chain at rest (the global level). Both are collector roots; the
+// machine extends and shortens Environment, the driver sets Base_Env at start-up.
+struct Bindings_State {
+  IPtr Environment = Nil;
+  IPtr Base_Env = Nil;
+};
+extern Bindings_State bindings;
+
 // The index of a name, entering it when new. Names compare case-sensitively.
 int16_t find_id(const char* p);
 // The name of i; "Anonymous" for i < 0; "Bad-id (internal error)" when out of range.

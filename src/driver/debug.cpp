@@ -11,6 +11,8 @@
 #include "../vm/exec.h"
 #include "interp.h"
 #include "../front/scanner.h"
+#include "../common/stack.h"
+#include "../common/switches.h"
 
 namespace {
 
@@ -26,16 +28,16 @@ int Command_Char() {
 
 void Evaluate() {
   switches.single_step = 0;
-  driver.reading = 1;
+  source.reading = 1;
   int16_t dummy = 0;
   ReadExecute("!", 0, nullptr, &dummy);
-  driver.reading = 0;
+  source.reading = 0;
   reset_line();
-  if (*machine.Top != Nil) {
-    mcPrint(*machine.Top, stdout, 1);
+  if (*stack.Top != Nil) {
+    mcPrint(*stack.Top, stdout, 1);
     mcFlush(stdout);
   }
-  machine.Top--;
+  stack.Top--;
   switches.single_step = 1;
 }
 
@@ -58,7 +60,7 @@ void Single_Step_Check() {
       case 'e': Evaluate(); break;
       default:
         if (ch == '\n' || isspace(ch)) return;
-        snprintf(printer.io_temp, IO_Temp_Size, "'%c' not recognized\n", ch);
+        snprintf(report.io_temp, IO_Temp_Size, "'%c' not recognized\n", ch);
         mcEputs();
     }
   }

@@ -21,6 +21,7 @@
 #include "interp.h"
 #include "../front/scanner.h"
 #include "../front/tokens.h"
+#include "../common/switches.h"
 
 
 static const char* const ON = "on";
@@ -151,7 +152,7 @@ static int Do_Version(const char*, char*) {
 static int Do_Clear(const char*, char*) {
   mcPutString("!clear complete\n");
   Clear();
-  driver.inside = 0;
+  source.inside = 0;
   scanner.LastClear = 1;
   return TK_CLEAR;
 }
@@ -209,7 +210,7 @@ static void For_Each_Id(const char* word, char* arg, void (*act)(const char*)) {
     if (!good_id(w)) {
       mcEprintf("!'%s' not an id\n", w);
     } else {
-      if (switches.echo_mode || (!driver.silent && !driver.silent_running))
+      if (switches.echo_mode || (!source.silent && !source.silent_running))
         mcEprintf("!'%s' %sed\n", w, word);
       act(w);
     }
@@ -361,7 +362,7 @@ static bool Being_Included(FILE* f) {
 static void Unpush_Include() {
   fpop();
   scanner.line_num--;
-  prompt(driver.last_prompt);
+  prompt(source.last_prompt);
 }
 
 static int Do_Include(const char*, char* arg) {
@@ -385,8 +386,8 @@ static int Do_Include(const char*, char* arg) {
     return 0;
   }
   // The driver runs the file's statements; the scanner returns at its end.
-  driver.Including = 1;
-  driver.DelayAfterIncluding = 1;
+  source.Including = 1;
+  source.DelayAfterIncluding = 1;
   return 0;
 }
 

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <string>
 
-#include "../common/globals.h"
 
 // text is the directive line from its "!", without the newline; it may be modified.
 // Returns 0, or TK_CLEAR for the clear directive.

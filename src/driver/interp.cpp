@@ -12,7 +12,10 @@
 
 #include "../common/check.h"
 #include "../common/errors.h"
-#include "../common/globals.h"
+#include "../common/stack.h"
+#include "../common/interrupt.h"
+#include "../common/switches.h"
+#include "../common/block.h"
 #include "../common/hooks.h"
 #include "../common/host.h"
 #include "../data/filetab.h"
@@ -33,7 +36,9 @@
 #include "../front/keywords.h"
 #include "../front/scanner.h"
 
-void no_prompt(int b) { driver.silent = static_cast<flag>(b); }
+Driver_State driver;
+
+void no_prompt(int b) { source.silent = static_cast<flag>(b); }
 
 static long Clock_Ms() {
   using namespace std::chrono;
@@ -64,23 +69,23 @@ static void Bind_Hidden(int16_t lowest) {
     *a = New_Block(Assoc, 0);
     B(*a)->assoc.var_index = i;
     B(*a)->assoc.var_value = OM;
-    machine.Environment = New_List(*a, machine.Environment);
+    bindings.Environment = New_List(*a, bindings.Environment);
   }
 }
 
 void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last) {
-  bool nested = driver.reading;  // a read or the debugger, inside running code
+  bool nested = source.reading;  // a read or the debugger, inside running code
   AST_Reset();
   // The running code stays reachable while new code is made; the result goes in its slot.
-  IPtr* base = machine.Top;
+  IPtr* base = stack.Top;
   Push(machine.PC.ep_ptr);
   // The line of a suspended statement (read, the debugger) is its own again afterwards.
-  Push(parser.Last_Line);
-  parser.Last_Line = Nil;
+  Push(machine.Last_Line);
+  machine.Last_Line = Nil;
   Exec_Point saved_pc = machine.PC;
   if (f) fpush(f, *last);
-  driver.inside = 0;
-  driver.last_prompt = new_prompt;
+  source.inside = 0;
+  source.last_prompt = new_prompt;
   if (driver.need_prompt) prompt(new_prompt);
   driver.need_prompt = 0;
 
@@ -115,20 +120,20 @@ void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last) 
   Stop_Code();
   parser.Live_AST = Nil;
 
-  IPtr env = machine.Environment;
+  IPtr env = bindings.Environment;
   if (nested) Bind_Hidden(symbols.Anons);
   machine.PC.ep_ptr = parser.New_Code;
   machine.PC.ep_offset = 0;
   Execute();
-  machine.Environment = env;
+  bindings.Environment = env;
   machine.PC = saved_pc;
-  tv_assert(machine.Top == base + (is_expr ? 3 : 2));
+  tv_assert(stack.Top == base + (is_expr ? 3 : 2));
   // Exactly one value is left: the expression's, or Nil for a statement or a program.
   // A nested run must not hand back a slot of the suspended code instead.
-  IPtr result = is_expr ? *machine.Top : Nil;
-  parser.Last_Line = base[2];
-  machine.Top = base + 1;
-  *machine.Top = result;
+  IPtr result = is_expr ? *stack.Top : Nil;
+  machine.Last_Line = base[2];
+  stack.Top = base + 1;
+  *stack.Top = result;
 }
 
 static void Done_Running() {
@@ -160,7 +165,7 @@ static void Recover() {
   Release_Anonymous();
   Done_Running();
   if (switches.stack_dump) {
-    for (IPtr* s = machine.Jump_Top ? machine.Jump_Top : machine.Top; s > machine.AStack; s--) {
+    for (IPtr* s = stack.Jump_Top ? stack.Jump_Top : stack.Top; s > stack.AStack; s--) {
       IPtr e = *s;
       if (e && Kind(e) == Func && B(e)->close.cl_src != Nil &&
           Kind(B(e)->close.cl_src) == String) {
@@ -171,12 +176,12 @@ static void Recover() {
       }
     }
   }
-  driver.CodeIsExecuting = 0;
-  driver.Executing = 0;
+  source.CodeIsExecuting = 0;
+  machine.Executing = 0;
   host.restore_cursor();
   // At rest as after a statement that succeeded: what the report abandoned is let go now.
   mcMkEmpty();
-  machine.Environment = machine.Base_Env;
+  bindings.Environment = bindings.Base_Env;
 }
 
 // Debug and sanitizer builds check after every cycle, failed or not, that the interpreter
@@ -185,7 +190,7 @@ static void Recover() {
 static void Check_Rest() {
 #ifdef TAVRO_VERIFY_STORE
   tv_assert(mcIsEmpty());
-  tv_assert(machine.Environment == machine.Base_Env);
+  tv_assert(bindings.Environment == bindings.Base_Env);
   tv_assert(scanner.pushes == 0);
   tv_assert(!Signals_Held_Now());
 #endif
@@ -201,14 +206,14 @@ static void Cycle() {
   value_shown = false;
   store.counting = true;  // from the first statement on, for TAVRO_FAIL_ALLOC
   mcMkEmpty();
-  machine.Environment = machine.Base_Env;
+  bindings.Environment = bindings.Base_Env;
   driver.leap = -1;
-  driver.reading = 0;
+  source.reading = 0;
   // A failed cycle leaves its statement's line behind; ReadExecute hands back the line it
   // found, and a bare expression, which has no line of its own, would show that stale one
   // when printing its value fails.
-  parser.Last_Line = Nil;
-  machine.Jump_Top = nullptr;
+  machine.Last_Line = Nil;
+  stack.Jump_Top = nullptr;
   try {
     int16_t dummy = 0;
     long t0 = Clock_Ms();
@@ -216,15 +221,15 @@ static void Cycle() {
     long t1 = Clock_Ms();
     Done_Running();
     if (driver.Timing) host.message_box(Elapsed_Text(t1 - t0).c_str(), "Calculation Finished");
-    IPtr v = *machine.Top;
+    IPtr v = *stack.Top;
     if (v != Nil && v != NonPrint) {
       value_shown = true;
       mcPrint(v, stdout, 1);
       mcFlush(stdout);
     }
-    machine.Top--;
+    stack.Top--;
     tv_assert(mcIsEmpty());
-    tv_assert(machine.Environment == machine.Base_Env);
+    tv_assert(bindings.Environment == bindings.Base_Env);
   } catch (const Recovery&) {
     Recover();
   } catch (const std::bad_alloc&) {
@@ -243,19 +248,19 @@ static void Cycle() {
 
 void Execute_TAVRO_Line() {
   Cycle();
-  driver.CodeIsExecuting = (driver.reading && driver.DelayAfterIncluding) ? 1 : 0;
-  driver.inside = 0;
-  if (driver.BreakOutOfProcessing == 1) {
-    driver.CodeIsWaiting = 0;
-    driver.CodeIsExecuting = 0;
+  source.CodeIsExecuting = (source.reading && source.DelayAfterIncluding) ? 1 : 0;
+  source.inside = 0;
+  if (interrupt_state.BreakOutOfProcessing == 1) {
+    source.CodeIsWaiting = 0;
+    source.CodeIsExecuting = 0;
     return;
   }
-  while (driver.Including) {
+  while (source.Including) {
     // An interrupt that no statement took (directives and includes allocate little, and
     // a file that includes itself several times would run on for ages) ends the include
     // files, as the console's Ctrl-C is meant to.
-    if (driver.BreakOutOfProcessing == 1) {
-      driver.BreakOutOfProcessing = 0;
+    if (interrupt_state.BreakOutOfProcessing == 1) {
+      interrupt_state.BreakOutOfProcessing = 0;
       interrupted = true;
       mcPutString("\nINTERRUPT\n");
       yyclear();
@@ -263,11 +268,11 @@ void Execute_TAVRO_Line() {
     }
     Cycle();
   }
-  if (driver.CurrentLine < driver.EndLine || driver.StatementCount < driver.NumStatements) {
-    driver.CodeIsWaiting = 1;
+  if (driver.CurrentLine < driver.EndLine || source.StatementCount < driver.NumStatements) {
+    source.CodeIsWaiting = 1;
   } else {
-    driver.CodeIsWaiting = 0;
-    host.prompt(driver.CodeIsExecuting);
+    source.CodeIsWaiting = 0;
+    host.prompt(source.CodeIsExecuting);
   }
 }
 
@@ -285,17 +290,16 @@ FILE* next_file() {
       std::string m = std::string("Cannot open '") + driver.gargv[0] + "'\n";
       mcPutString(m.c_str());
       driver.file_missing = 1;
-      driver.reported = 1;
-      Stop_If_Reported();
+      Note_Report();
     }
-    driver.loading = driver.silent = console ? 0 : 1;
+    driver.loading = source.silent = console ? 0 : 1;
     if (console) driver.console_named = 1;
     driver.gargc--;
     driver.gargv++;
   }
   if (!f && driver.gargc == 0) {
     f = driver.console_named ? nullptr : driver.stdin1;
-    driver.loading = driver.silent = 0;
+    driver.loading = source.silent = 0;
     driver.gargc = -1;
   }
   return f;
@@ -342,7 +346,7 @@ void Set_Arguments(const char* program, int count, char** files, FILE* console) 
   driver.stdin1 = console;
 }
 
-void Set_Loading() { driver.loading = driver.silent = 1; }
+void Set_Loading() { driver.loading = source.silent = 1; }
 
 size_t Take_Input(const char* text, size_t n) {
   n = std::min(n, static_cast<size_t>(Input_Size - 2));
@@ -350,9 +354,9 @@ size_t Take_Input(const char* text, size_t n) {
   // text is the end of the input, so a piece of NULs alone hands over nothing.
   size_t kept = 0;
   for (size_t i = 0; i < n; i++)
-    if (text[i] != 0) driver.StringToBeExecuted[kept++] = text[i];
-  driver.StringToBeExecuted[kept] = 0;
-  driver.new_data = kept > 0 || n == 0;
+    if (text[i] != 0) source.StringToBeExecuted[kept++] = text[i];
+  source.StringToBeExecuted[kept] = 0;
+  source.new_data = kept > 0 || n == 0;
   // An interrupt that came while the console waited belongs to no statement. One that
   // comes between the statements of a line stays, and ends the next one.
   Drop_Pending_Interrupt();
@@ -372,30 +376,30 @@ size_t Take_Input_Line(std::string_view text, size_t at) {
   return at + Take_Input(text.data() + at, e - at);
 }
 
-bool Reading_Data() { return driver.reading; }
+bool Reading_Data() { return source.reading; }
 bool File_Missing() { return driver.file_missing; }
-bool Inside_Statement() { return driver.inside; }
+bool Inside_Statement() { return source.inside; }
 
 // ---------------------------------------------------------------------------------------
 // The console front end
 
 const char* Prompt_Word(int busy) {
-  if (driver.reading) {
+  if (source.reading) {
     if (scanner.inReadF) return "";
-    return driver.inside ? "??" : "?";
+    return source.inside ? "??" : "?";
   }
-  return busy || driver.inside ? ">>" : ">";
+  return busy || source.inside ? ">>" : ">";
 }
 
 void Interrupt_Input() {
-  if (driver.reading) {
+  if (source.reading) {
     interrupted = true;
     on_int(10);
   }
   on_int(2);
 }
 
-bool Interrupt_Pending() { return driver.BreakOutOfProcessing == 1; }
+bool Interrupt_Pending() { return interrupt_state.BreakOutOfProcessing == 1; }
 
 bool Take_Interrupted() {
   bool was = interrupted;
@@ -416,7 +420,7 @@ std::vector<std::string> Completions(bool directive) {
     for (const Binding& b : keywords.Table)
       if (b.key) words.push_back(b.key);
     // The built-ins and what a function being run binds, then the globals.
-    for (IPtr e = machine.Environment; e != Nil; e = B(e)->list.next)
+    for (IPtr e = bindings.Environment; e != Nil; e = B(e)->list.next)
       Add_Bound(B(e)->list.info, &words);
     for (int i = 1; i <= symbols.known; i++) Add_Bound(Global_Val(static_cast<int16_t>(i)), &words);
   }
@@ -427,7 +431,7 @@ std::vector<std::string> Completions(bool directive) {
 
 Name_Binding Binding_Of(const std::string& name) {
   IPtr assoc = Nil;
-  for (IPtr e = machine.Environment; e != Nil && assoc == Nil; e = B(e)->list.next) {
+  for (IPtr e = bindings.Environment; e != Nil && assoc == Nil; e = B(e)->list.next) {
     IPtr a = B(e)->list.info;
     int16_t i = B(a)->assoc.var_index;
     if (i > 0 && name == Id_String(i)) assoc = a;
@@ -444,21 +448,13 @@ Name_Binding Binding_Of(const std::string& name) {
   return b;
 }
 
-bool Take_Reported() {
-  bool was = driver.reported;
-  driver.reported = 0;
-  return was;
-}
+bool Take_Reported() { return Take_Reported_Flag(); }
 
-bool Take_Failed() {
-  bool was = driver.failed;
-  driver.failed = 0;
-  return was;
-}
+bool Take_Failed() { return Take_Failed_Flag(); }
 
 bool Value_Shown() { return value_shown; }
 
-void Set_Stop_On_Error() { driver.stop_on_error = 1; }
+void Set_Stop_On_Error() { Stop_On_Error(); }
 
 
 // ---------------------------------------------------------------------------------------
@@ -466,11 +462,11 @@ void Set_Stop_On_Error() { driver.stop_on_error = 1; }
 
 static void On_Alloc(bool poll) {
   if (poll) host.poll();
-  if (!driver.BreakOutOfProcessing) return;
+  if (!interrupt_state.BreakOutOfProcessing) return;
   interrupted = true;
   if (driver.still_running) {
     host.still_running_unpopup();
-    driver.still_running = driver.CodeIsWaiting = driver.CodeIsExecuting = driver.new_data =
+    driver.still_running = source.CodeIsWaiting = source.CodeIsExecuting = source.new_data =
         driver.Peeking = 0;
     reset_line();
     host.focus_console();
@@ -496,8 +492,8 @@ static void On_Collect(Store_Event event, int32_t in_use) {
       if (driver.parsing) reset_line();
       if (!driver.still_running) return;
       driver.still_running = 0;
-      driver.CodeIsWaiting = 0;
-      driver.CodeIsExecuting = 0;
+      source.CodeIsWaiting = 0;
+      source.CodeIsExecuting = 0;
       reset_line();
       host.still_running_unpopup();
       host.focus_console();
@@ -510,21 +506,22 @@ static void On_Collect(Store_Event event, int32_t in_use) {
 
 // An abandoned input unit (on_int): the run state is reset and the rest of the input goes.
 static void Abandon_Input(int code) {
-  driver.Executing = 0;
-  driver.CodeIsExecuting = 0;
-  driver.new_data = 0;
-  if (code == 40) driver.CodeIsWaiting = 0;
+  machine.Executing = 0;
+  source.CodeIsExecuting = 0;
+  source.new_data = 0;
+  if (code == 40) source.CodeIsWaiting = 0;
   Clear();
   reset_line();
-  driver.inside = 0;
-  prompt(driver.last_prompt);
+  source.inside = 0;
+  prompt(source.last_prompt);
 }
 
 // What the store, the values and the machine ask of the front end and the driver.
 static void Set_Hooks() {
   hooks.reset_line = reset_line;
   // Only while a unit is read or compiled: a running bare expression has no line.
-  hooks.input_line = [] { return driver.Executing ? "" : Current_Line_Text().c_str(); };
+  hooks.input_line = [] { return machine.Executing ? "" : Current_Line_Text().c_str(); };
+  hooks.source_line = [] { return machine.Last_Line; };
   hooks.interrupt = on_int;
   hooks.hold_signals = Hold_Signals;
   hooks.release_signals = Release_Signals;
@@ -548,7 +545,7 @@ void Init_TAVRO() {
   Init_Symbols();
   Init_Key();
   hooks.bind_predefined();
-  machine.Base_Env = machine.Environment;
+  bindings.Base_Env = bindings.Environment;
   machine.PC.ep_ptr = Nil;
   machine.PC.ep_offset = 0;
   Init_Signals();

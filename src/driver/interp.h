@@ -7,6 +7,32 @@
 #include <string_view>
 #include <vector>
 
+#include "../common/block.h"
+
+// The driver: the state of the read-execute cycle, the console's statement counts that
+// the shell keeps with it, and the console start-up (the files named on the command line).
+struct Driver_State {
+  flag need_prompt = 1;
+  flag still_running = 0;  // the still-running box is up
+  flag Peeking = 0;
+  flag Timing = 0;
+  flag direct_input = 0;
+  flag loading = 0;
+  flag Tagged = 0;
+  int16_t leap = -1;
+  int16_t NumStatements = 0;
+  int16_t CurrentLine = 0;
+  int16_t EndLine = 0;
+  int gargc = 0;
+  char** gargv = nullptr;
+  const char* first_arg = "";
+  FILE* stdin1 = nullptr;
+  flag console_named = 0;  // "-" among the files: the console input is not read again after them
+  flag parsing = 0;        // a unit is being parsed (a read inside a run parses its own)
+  flag file_missing = 0;   // a file named on the command line could not be opened
+};
+extern Driver_State driver;
+
 void Init_TAVRO();
 void Execute_TAVRO_Line();
 void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last);

@@ -11,7 +11,8 @@
 #include <string>
 
 #include "../common/errors.h"
-#include "../common/globals.h"
+#include "../vm/exec.h"
+#include "../common/block.h"
 #include "../data/manager.h"
 #include "../data/micro.h"
 #include "../data/mp.h"
@@ -81,17 +82,17 @@ IPtr Item_Value(const std::string& s) {
 
 // The state a readf item changes, given back however the item ends.
 struct ReadF_Guard {
-  flag saved = driver.silent_running;
+  flag saved = source.silent_running;
   ReadF_Guard() {
     scanner.inReadF = 1;
-    driver.silent_running = 1;
+    source.silent_running = 1;
   }
   ~ReadF_Guard() {
-    driver.silent_running = saved;
+    source.silent_running = saved;
     scanner.inReadF = 0;
   }
   [[noreturn]] void Fail(const char* message) const {
-    driver.silent_running = saved;
+    source.silent_running = saved;
     Report("Error", message);
   }
 };
@@ -102,7 +103,7 @@ constexpr size_t Longest = 200;         // an item reaching this length is too l
 // One readf item from f (null: the console) into target; returns the file's lookahead.
 int mcReadF(IPtr target, IPtr format, FILE* f, int last) {
   ReadF_Guard guard;
-  driver.reading = 1;
+  source.reading = 1;
   if (f) fpush(f, last);
   bool exact = false;
   int32_t limit = 1000;
@@ -141,7 +142,7 @@ int mcReadF(IPtr target, IPtr format, FILE* f, int last) {
   *value = exact ? New_String_N(item.data(), static_cast<int32_t>(item.size()))
                  : Item_Value(item);
   if (f) last = fpop();
-  driver.reading = 0;
+  source.reading = 0;
   mcAssign(target, *value);
   return last;
 }
@@ -149,11 +150,11 @@ int mcReadF(IPtr target, IPtr format, FILE* f, int last) {
 }  // namespace
 
 void Read_Value(FILE* f, int16_t* last) {
-  driver.reading = 1;
-  driver.Executing = 0;
+  source.reading = 1;
+  machine.Executing = 0;
   ReadExecute("?", 1, f, last);
-  driver.Executing = 0;
-  driver.reading = 0;
+  machine.Executing = 0;
+  source.reading = 0;
 }
 
 int Read_Item(IPtr target, IPtr format, FILE* f, int last) {
@@ -163,6 +164,6 @@ int Read_Item(IPtr target, IPtr format, FILE* f, int last) {
 bool End_Read(bool formatted) {
   bool ended = scanner.geof != 0;
   scanner.geof = 0;
-  if (formatted) driver.StatementCount++;
+  if (formatted) source.StatementCount++;
   return ended;
 }

@@ -8,7 +8,7 @@
 
 #include "../common/check.h"
 #include "../common/errors.h"
-#include "../common/globals.h"
+#include "parse.h"
 #include "../common/host.h"
 #include "../data/manager.h"
 #include "tokens.h"

@@ -10,7 +10,8 @@
 
 #include "../common/check.h"
 #include "../common/errors.h"
-#include "../common/globals.h"
+#include "../vm/mc_io.h"
+#include "parse.h"
 #include "../data/manager.h"
 #include "../data/symbol.h"
 #include "emitter.h"

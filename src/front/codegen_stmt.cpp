@@ -7,7 +7,10 @@
 
 #include "../common/check.h"
 #include "../common/errors.h"
-#include "../common/globals.h"
+#include "../common/stack.h"
+#include "../common/switches.h"
+#include "../vm/exec.h"
+#include "parse.h"
 #include "../data/manager.h"
 #include "../data/symbol.h"
 #include "codegen.h"
@@ -192,7 +195,7 @@ void Splice_Table(const std::vector<uint8_t>& table) {
   B(c)->code.cnext = B(placeholder)->code.cnext;
   B(parser.New_Code)->join.cnext = c;
   if (switches.instruction_printing) {
-    snprintf(printer.io_temp, IO_Temp_Size, "0\t%s\nFlush %lx\tJoin %lx\n", Inst_Name(I_Mk_Env),
+    snprintf(report.io_temp, IO_Temp_Size, "0\t%s\nFlush %lx\tJoin %lx\n", Inst_Name(I_Mk_Env),
              static_cast<unsigned long>(c), static_cast<unsigned long>(B(c)->code.cnext));
     mcEputs();
   }
@@ -217,7 +220,7 @@ void Function_Body(IPtr t, IPtr label) {
   Stop_Code();
   Splice_Table(Local_Table(AST_2(head), dcls, symbols.Anons));
   symbols.Anons = saved_anons;
-  tv_assert(machine.Top == frame.base + 2);
+  tv_assert(stack.Top == frame.base + 2);
   parser.Tail_Code = frame.base[2];
   parser.New_Code = frame.base[1];
   machine.PC.ep_ptr = parser.Working_Code;

@@ -11,12 +11,15 @@
 #include "../data/manager.h"
 #include "../data/mp.h"
 #include "tokens.h"
+#include "../common/switches.h"
+#include "../vm/exec.h"
+#include "parse.h"
 
 namespace {
 
 void List_Text(const char* fmt, unsigned long a = 0, unsigned long b = 0) {
   if (!switches.instruction_printing) return;
-  snprintf(printer.io_temp, IO_Temp_Size, fmt, a, b);
+  snprintf(report.io_temp, IO_Temp_Size, fmt, a, b);
   mcEputs();
 }
 
@@ -60,7 +63,7 @@ void Out_Operand(int op, int16_t n) {
   Emit(op);
   Put_Word(n);
   if (switches.instruction_printing) {
-    snprintf(printer.io_temp, IO_Temp_Size, "ref = %d\n", n);
+    snprintf(report.io_temp, IO_Temp_Size, "ref = %d\n", n);
     mcEputs();
   }
   if (machine.PC.ep_offset >= Max_Code) Flush_Code();
@@ -102,7 +105,7 @@ void Emit(int op) {
   tv_assert(machine.PC.ep_ptr == parser.Working_Code && parser.Working_Code != Nil);
   if (machine.PC.ep_offset + 1 >= Max_Code) Flush_Code();
   if (switches.instruction_printing) {
-    snprintf(printer.io_temp, IO_Temp_Size, "%d\t%s\n", machine.PC.ep_offset, Inst_Name(op));
+    snprintf(report.io_temp, IO_Temp_Size, "%d\t%s\n", machine.PC.ep_offset, Inst_Name(op));
     mcEputs();
   }
   Buffer()[machine.PC.ep_offset++] = static_cast<uint8_t>(op);
@@ -153,7 +156,7 @@ void Out_Integer(const char* text) {
 
 void Out_Real(double x) {
   if (switches.instruction_printing) {
-    snprintf(printer.io_temp, IO_Temp_Size, "real = %g\n", x);
+    snprintf(report.io_temp, IO_Temp_Size, "real = %g\n", x);
     mcEputs();
   }
   Out_Const(New_Real(x));

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "../common/globals.h"
 #include "../vm/instr.h"
 
 constexpr int Max_Code = 250;  // fill level that forces a flush

@@ -12,6 +12,9 @@
 #include "ast.h"
 #include "scanner.h"
 #include "tokens.h"
+#include "../common/switches.h"
+
+Parser_State parser;
 
 void Clear_Func_State() {
   parser.func_level = 0;
@@ -111,16 +114,14 @@ void fix_error() {
   mcPutString("\n!Syntax error - clearing input from:");
   Show_Error();
   mcPutString("\n!clear\n");
-  driver.reported = 1;
-  driver.failed = 1;
-  Stop_If_Reported();
-  driver.reading = 0;
+  Note_Syntax_Error();
+  source.reading = 0;
   // Discarding the rest of the line may take more text from the shell, so the "!clear"
   // is queued only afterwards.
   yyclear();
   if (!Lookahead_Is_Clear()) {
-    strcpy(driver.StringToBeExecuted, "!clear\n");
-    driver.new_data = 1;
+    strcpy(source.StringToBeExecuted, "!clear\n");
+    source.new_data = 1;
   }
 }
 

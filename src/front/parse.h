@@ -4,7 +4,31 @@
 
 #include <cstdint>
 
-#include "../common/globals.h"
+#include "../common/block.h"
+
+// The parser and the code generator: what they are building, which the collector marks
+// (the code, the live trees, the function sources).
+constexpr int Bound_Max = 300;  // identifiers bound in one scope
+enum class Nesting : int16_t { prog = 0, func = 1, proc = 2 };
+struct Parser_State {
+  IPtr New_Code = Nil;
+  IPtr Live_AST = Nil;
+  IPtr Func_List = Nil;
+  IPtr Source_List = Nil;
+  IPtr parsed = Nil;
+  IPtr Working_Code = Nil;  // the emission buffer, a code block never linked into a chain
+  IPtr Tail_Code = Nil;     // last block of the chain: a join whose cnext is Nil after a flush
+  // The generator's scope (reset per input unit by AST_Reset).
+  int16_t bound_list[Bound_Max];
+  int16_t bounded = 0;
+  Nesting nesting = Nesting::prog;
+  // Nesting depth of the function literals being parsed, and the tail of Func_List.
+  int16_t func_level = 0;
+  IPtr Func_Tail = Nil;
+  // Where the parser takes its tokens from: yylex when null, a test's feed otherwise.
+  int (*Lex_Hook)() = nullptr;
+};
+extern Parser_State parser;
 
 // Parses one statement or program into `parsed`; 0 on success, 1 when the parser's stack
 // overflowed (the driver then abandons the input unit). Accepts as soon as the final ";"

@@ -17,7 +17,6 @@
 }
 
 %{
-#include "common/globals.h"
 #include "front/ast.h"
 #include "front/parse.h"
 #include "front/tokens.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "../common/errors.h"
-#include "../common/globals.h"
+#include "../common/switches.h"
 #include "../common/host.h"
 #include "../data/manager.h"
 #include "../vm/signals.h"
@@ -53,13 +53,13 @@ void Reset_Source() {
 
 int immediate_char() {
   int c;
-  if (driver.Including || scanner.pushes > 0) {
+  if (source.Including || scanner.pushes > 0) {
     c = scanner.yyin ? getc(scanner.yyin) : EOF;
     if (c == EOF) return -1;
   } else {
-    c = static_cast<unsigned char>(driver.StringToBeExecuted[driver.pos]);
+    c = static_cast<unsigned char>(source.StringToBeExecuted[source.pos]);
     if (c == 0) return -1;
-    driver.pos++;
+    source.pos++;
   }
   if (c == '\r') c = '\n';
   return c;
@@ -68,32 +68,32 @@ int immediate_char() {
 // Waits until the shell hands over new text; the end of the host's input reads as an
 // empty text, so the scanner sees the end of input.
 static void Wait_For_Data() {
-  if (line_split && !driver.new_data) return;
-  if (!driver.new_data) {
-    driver.CodeIsWaiting = 0;
+  if (line_split && !source.new_data) return;
+  if (!source.new_data) {
+    source.CodeIsWaiting = 0;
     host.focus_console();
-    host.prompt(driver.CodeIsExecuting);
-    while (!driver.new_data)
+    host.prompt(source.CodeIsExecuting);
+    while (!source.new_data)
       if (!host.wait_input()) {
-        driver.StringToBeExecuted[0] = 0;
-        driver.new_data = 1;
+        source.StringToBeExecuted[0] = 0;
+        source.new_data = 1;
       }
   }
-  driver.new_data = 0;
-  driver.pos = 0;
+  source.new_data = 0;
+  source.pos = 0;
 }
 
 // Before a new line is taken: wait for the shell where the input needs it.
 static void Before_New_Line() {
-  if (!driver.DelayAfterIncluding) {
-    if (!driver.Including && scanner.pushes == 0) Wait_For_Data();
-  } else if (!driver.Including) {
-    if (!driver.inside && !driver.reading) {
-      driver.DelayAfterIncluding = 0;
+  if (!source.DelayAfterIncluding) {
+    if (!source.Including && scanner.pushes == 0) Wait_For_Data();
+  } else if (!source.Including) {
+    if (!source.inside && !source.reading) {
+      source.DelayAfterIncluding = 0;
       on_int(50);
     }
     Wait_For_Data();
-    driver.DelayAfterIncluding = 0;
+    source.DelayAfterIncluding = 0;
   }
 }
 
@@ -113,14 +113,14 @@ void Set_Line_Text(const char* text) {
 }
 
 static void Fill_Line() {
-  bool from_shell = !driver.Including && scanner.pushes == 0;
+  bool from_shell = !source.Including && scanner.pushes == 0;
   int n = 0, c = 0;
   end_mark = -1;
   while (n < Line_Size) {
     c = immediate_char();
     // A text that ends without a newline is a piece of a longer line: the rest comes with
     // the next text. Only an empty text is the end of the input.
-    if (c == -1 && from_shell && driver.pos > 0) break;
+    if (c == -1 && from_shell && source.pos > 0) break;
     if (c == -1) end_mark = static_cast<int16_t>(n);
     scanner.catch_line[n++] = static_cast<char>(c);
     if (c == -1 || c == '\n') break;
@@ -136,7 +136,7 @@ static void Fill_Line() {
       if (i != end_mark) shown += scanner.catch_line[i];
     mcPutString(shown.c_str());
   }
-  printer.last_nl = n > 0 && scanner.catch_line[n - 1] == '\n';
+  Set_Line_Ended(n > 0 && scanner.catch_line[n - 1] == '\n');
 }
 
 static void Keep(int c) {
@@ -150,7 +150,7 @@ static void Keep(int c) {
 }
 
 int catch_char() {
-  if (driver.reading && scanner.pushes > 0) {
+  if (source.reading && scanner.pushes > 0) {
     // A read from a data file: no line buffering.
     int c = immediate_char();
     scanner.last_caught = static_cast<int16_t>(c);

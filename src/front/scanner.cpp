@@ -12,11 +12,13 @@
 #include "../vm/signals.h"
 #include "keywords.h"
 #include "tokens.h"
+#include "../common/switches.h"
 
 
 
 
 Scanner_State scanner;
+Source_State source;
 
 void Init_Scanner() {
   scanner.intext = scanner.yytext;
@@ -29,7 +31,7 @@ void Init_Scanner() {
   Reset_Source();
 }
 
-void prompt(const char* s) { driver.last_prompt = s; }
+void prompt(const char* s) { source.last_prompt = s; }
 
 // ---------------------------------------------------------------------------------------
 // Lookahead
@@ -73,13 +75,13 @@ static bool Is_Id_Char(int c) {
 
 // Every token but a directive's marks the statement as begun.
 static int Token(int t) {
-  driver.inside = 1;
+  source.inside = 1;
   return t;
 }
 
 static void Count_Line() {
   scanner.line_num++;
-  prompt(driver.last_prompt);
+  prompt(source.last_prompt);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -231,18 +233,18 @@ static void Skip_To_Line_End(bool keep) {
 
 // A directive line; 0 when scanning goes on.
 static int Scan_Directive() {
-  driver.StatementCount++;
+  source.StatementCount++;
   Skip_To_Line_End(true);
   int t = hooks.directive(scanner.yytext);
   if (t) return t;
-  if (!driver.inside && !driver.Including) on_int(50);
+  if (!source.inside && !source.Including) on_int(50);
   return 0;
 }
 
 static void Scan_Comment() {
-  driver.StatementCount++;
+  source.StatementCount++;
   Skip_To_Line_End(false);
-  if (!driver.inside && !driver.Including) on_int(30);
+  if (!source.inside && !source.Including) on_int(30);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -290,7 +292,7 @@ int yylex() {
         Clear_Char();
         continue;
       case '\n':
-        if (scanner.inReadF) driver.StatementCount++;
+        if (scanner.inReadF) source.StatementCount++;
         Clear_Char();
         Count_Line();
         continue;
@@ -307,7 +309,7 @@ int yylex() {
         Clear_Char();
         return Token(c);
       case ';':
-        driver.StatementCount++;
+        source.StatementCount++;
         Clear_Char();
         return Token(';');
       case '%': Clear_Char(); return Token(TK_PERCENT);
@@ -399,8 +401,8 @@ static void End_Include() {
   if (scanner.yyin) fclose(scanner.yyin);
   scanner.geof = 0;
   fpop();
-  if (scanner.top == 0) driver.Including = 0;
-  if (switches.echo_mode || (!driver.silent && !driver.silent_running && scanner.top == 0)) {
+  if (scanner.top == 0) source.Including = 0;
+  if (switches.echo_mode || (!source.silent && !source.silent_running && scanner.top == 0)) {
     if (!Output_At_Line_Start()) mcputc('\n');
     mcEprintf("!include %s completed\n", name);
   }
@@ -418,7 +420,7 @@ int yywrap() {
     do_exit(0);
   }
   End_Include();
-  prompt(driver.last_prompt);
+  prompt(source.last_prompt);
   return 0;
 }
 
@@ -434,6 +436,6 @@ void yyclear() {
   scanner.last_read = 0;
   scanner.saved = 0;
   reset_line();
-  driver.inside = 0;
-  prompt(driver.last_prompt);
+  source.inside = 0;
+  prompt(source.last_prompt);
 }

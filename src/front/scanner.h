@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "../common/globals.h"
+#include "../common/block.h"
 
 // ---------------------------------------------------------------------------------------
 // Token text and value. For identifiers, numbers and strings yylval is the address of
@@ -90,6 +90,27 @@ struct Scanner_State {
   FILE* record = nullptr;
 };
 extern Scanner_State scanner;
+
+// The input the character source reads from the host: the line the host handed over and
+// where reading stands in it, the state of the statement being read, and the console's
+// run flags that the host's prompt and input wait depend on.
+constexpr int Input_Size = 512;
+struct Source_State {
+  char StringToBeExecuted[Input_Size];
+  int16_t pos = 0;
+  flag new_data = 0;  // the host has handed over a line not yet taken
+  flag Including = 0;
+  flag DelayAfterIncluding = 0;
+  flag inside = 0;   // within a statement: the rest of it is read before anything runs
+  flag reading = 0;  // a read or readf waits for its data
+  flag silent = 0;   // a loaded file is not echoed
+  flag silent_running = 0;
+  flag CodeIsExecuting = 0;
+  flag CodeIsWaiting = 0;
+  int16_t StatementCount = 0;
+  const char* last_prompt = ">";
+};
+extern Source_State source;
 
 // The next character of the current line, -1 at end of input.
 int catch_char();

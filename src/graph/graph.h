@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../common/globals.h"
+#include "../common/block.h"
 
 enum actions : int16_t { Aline, Amove, Asize, Atext, Amult, Apoint, Arect1, Arect2 };
 

@@ -12,6 +12,8 @@
 #include "../data/mp.h"
 #include "../graph/graph.h"
 #include "pd.h"
+#include "../common/stack.h"
+#include "../common/interrupt.h"
 
 namespace {
 
@@ -33,14 +35,14 @@ bool Is_Bool(IPtr x) { return x == ITRUE || x == IFALSE; }
 
 // The tuple of two reals with origin 1.
 IPtr Real_Pair(double a, double b) {
-  IPtr* old_top = machine.Top;
+  IPtr* old_top = stack.Top;
   IPtr* x = Push_Slot();
   IPtr* y = Push_Slot();
   *x = New_Real(a);
   *y = New_Real(b);
   *x = mcCat(*x, *y);
   IPtr r = New_Tuple(*x, 1);
-  machine.Top = old_top;
+  stack.Top = old_top;
   return r;
 }
 
@@ -58,7 +60,7 @@ IPtr pdDelay(IPtr seconds) {
   if (!(ms >= 1.0)) return NonPrint;
   host.graph.delay(ms >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(ms));
   // An interrupt during the wait ends the run now, as at the next allocation.
-  if (driver.BreakOutOfProcessing) hooks.alloc(false);
+  if (interrupt_state.BreakOutOfProcessing) hooks.alloc(false);
   return NonPrint;
 }
 
@@ -195,7 +197,7 @@ IPtr pdGetCoord() {
   g.key = static_cast<int16_t>(key);
   g.xCross = User_X(px);
   g.yCross = User_Y(py);
-  IPtr* old_top = machine.Top;
+  IPtr* old_top = stack.Top;
   IPtr* list = Push_Slot();
   IPtr* item = Push_Slot();
   char c = static_cast<char>(key);
@@ -206,7 +208,7 @@ IPtr pdGetCoord() {
   *item = New_Real(g.xCross);
   *list = New_List(*item, *list);
   IPtr r = New_Tuple(*list, store.def_orig);
-  machine.Top = old_top;
+  stack.Top = old_top;
   return r;
 }
 

@@ -40,7 +40,7 @@ void Mk_Pd(int32_t row) {
   Slot_Frame frame;
   IPtr* slot = Push_Slot();
   *slot = New_Block(Assoc, 0);
-  machine.Environment = New_List(*slot, machine.Environment);
+  bindings.Environment = New_List(*slot, bindings.Environment);
   int16_t id = find_id(PdList[row].name);
   B(*slot)->assoc.var_index = id;
   Lock(PdList[row].name);
@@ -52,7 +52,7 @@ void Mk_Pd(int32_t row) {
 }
 
 void Init_Pd() {
-  machine.Environment = Nil;
+  bindings.Environment = Nil;
   for (int32_t i = 0; i < Pd_Count; i++) Mk_Pd(i);
 }
 

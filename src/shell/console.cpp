@@ -19,7 +19,11 @@
 #include <string>
 
 #include "common/errors.h"
-#include "common/globals.h"
+#include "../common/interrupt.h"
+#include "../vm/exec.h"
+#include "../front/scanner.h"
+#include "../driver/interp.h"
+#include "../common/block.h"
 #include "common/host.h"
 #include "data/manager.h"
 #include "driver/interp.h"
@@ -40,7 +44,7 @@ struct Depth {
 
 // A cycle waits for a line and has not taken the one handed over yet.
 bool Input_Awaited() {
-  return shell.waiting > 0 && shell.polling == 0 && shell.picking == 0 && !driver.new_data;
+  return shell.waiting > 0 && shell.polling == 0 && shell.picking == 0 && !source.new_data;
 }
 
 // One cycle of the driver; the next statement of the run is a posted Run.
@@ -52,15 +56,15 @@ void Execute_Line() {
       Execute_TAVRO_Line();
     } catch (...) {
       // The driver keeps every report to itself; anything else ends the run here.
-      driver.CodeIsExecuting = driver.CodeIsWaiting = 0;
+      source.CodeIsExecuting = source.CodeIsWaiting = 0;
     }
     // A taken interrupt discarded the rest of the line: its statements are not waiting;
     // the run goes on with the next selected line, or ends with the prompt.
-    if (shell.interrupted && !driver.BreakOutOfProcessing) {
+    if (shell.interrupted && !interrupt_state.BreakOutOfProcessing) {
       shell.interrupted = false;
-      driver.StatementCount = driver.NumStatements;
-      driver.CodeIsWaiting = driver.CurrentLine < driver.EndLine;
-      if (!driver.CodeIsWaiting) WinPrompt(driver.CodeIsExecuting);
+      source.StatementCount = driver.NumStatements;
+      source.CodeIsWaiting = driver.CurrentLine < driver.EndLine;
+      if (!source.CodeIsWaiting) WinPrompt(source.CodeIsExecuting);
     }
   }
   if (shell.cycles > 0) return;
@@ -68,7 +72,7 @@ void Execute_Line() {
     QCoreApplication::quit();
     return;
   }
-  if (driver.CodeIsWaiting) {
+  if (source.CodeIsWaiting) {
     Post_Command(107);
   } else if (shell.run_deferred) {
     shell.run_deferred = false;
@@ -137,7 +141,7 @@ void Console::mouseMoveEvent(QMouseEvent* e) {
 
 void Console_Cursor() {
   if (!shell.hwndEdit) return;
-  bool busy = driver.Executing && !scanner.inReadF;
+  bool busy = machine.Executing && !scanner.inReadF;
   shell.hwndEdit->viewport()->setCursor(busy ? Qt::WaitCursor : Qt::IBeamCursor);
 }
 
@@ -151,12 +155,12 @@ int16_t RunTAVROCode(Console* edit) {
     shell.run_deferred = true;
     return 1;
   }
-  if (driver.BreakOutOfProcessing) {
-    driver.BreakOutOfProcessing = 0;
-    WinPrompt(driver.CodeIsExecuting);
+  if (interrupt_state.BreakOutOfProcessing) {
+    interrupt_state.BreakOutOfProcessing = 0;
+    WinPrompt(source.CodeIsExecuting);
     return 0;
   }
-  if (!driver.CodeIsWaiting) {
+  if (!source.CodeIsWaiting) {
     QTextCursor c = edit->textCursor();
     int start = c.selectionStart(), end = c.selectionEnd(), caret = c.position();
     QTextCursor at_end = End_Cursor(edit);
@@ -179,10 +183,10 @@ int16_t RunTAVROCode(Console* edit) {
     }
     edit->setTextCursor(at_end);
     if (at_end.positionInBlock() > 0) mcputc('\n');
-    driver.CodeIsWaiting = 1;
+    source.CodeIsWaiting = 1;
     SendSelectedData(edit);
-  } else if (driver.StatementCount < driver.NumStatements) {
-    driver.CodeIsExecuting = 1;
+  } else if (source.StatementCount < driver.NumStatements) {
+    source.CodeIsExecuting = 1;
     Execute_Line();
   } else if (driver.CurrentLine < driver.EndLine) {
     driver.CurrentLine++;
@@ -193,7 +197,7 @@ int16_t RunTAVROCode(Console* edit) {
 }
 
 void SendSelectedData(Console* edit) {
-  if (driver.BreakOutOfProcessing) return;
+  if (interrupt_state.BreakOutOfProcessing) return;
   QTextBlock block = edit->document()->findBlockByNumber(driver.CurrentLine);
   // The line buffer takes 510 characters with the newline and the terminator; the rest
   // of a longer line is cut off.
@@ -204,38 +208,38 @@ void SendSelectedData(Console* edit) {
   line[text.size() + 1] = 0;
   TrimPromptAndLeadingBlanks(line);
   TrimTrailingBlanks(line);
-  driver.BreakOutOfProcessing = 0;
+  interrupt_state.BreakOutOfProcessing = 0;
   if (strlen(line) < 2) {
     if (scanner.record) {
       fputs("\n", scanner.record);
       fflush(scanner.record);
     }
-    WinPrompt(driver.CodeIsExecuting);
+    WinPrompt(source.CodeIsExecuting);
     if (driver.Tagged) {
       mcputc('\n');
       if (driver.CurrentLine < driver.EndLine) {
-        driver.CodeIsWaiting = 1;
+        source.CodeIsWaiting = 1;
         Post_Command(107);
       } else {
-        driver.CodeIsWaiting = 0;
-        WinPrompt(driver.CodeIsExecuting);
+        source.CodeIsWaiting = 0;
+        WinPrompt(source.CodeIsExecuting);
       }
     } else {
-      driver.CodeIsWaiting = 0;
+      source.CodeIsWaiting = 0;
     }
     return;
   }
   if (driver.Tagged) {
-    WinPrompt(driver.CodeIsExecuting);
+    WinPrompt(source.CodeIsExecuting);
     mcPutString(line);
   }
   driver.NumStatements = GetNumStatements(line);
   if (driver.NumStatements == 0) driver.NumStatements = 1;
-  driver.StatementCount = 0;
+  source.StatementCount = 0;
   Take_Input(line, strlen(line));
   // A cycle waiting for input takes the line itself.
-  if (driver.CodeIsExecuting || shell.cycles > 0) return;
-  driver.CodeIsExecuting = 1;
+  if (source.CodeIsExecuting || shell.cycles > 0) return;
+  source.CodeIsExecuting = 1;
   Execute_Line();
 }
 
@@ -299,7 +303,7 @@ void WinPrompt(int busy) {
 }
 
 void Prompt_After_Report() {
-  if (shell.cycles == 0 && shell.hwndEdit) WinPrompt(driver.CodeIsExecuting);
+  if (shell.cycles == 0 && shell.hwndEdit) WinPrompt(source.CodeIsExecuting);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -367,7 +371,7 @@ bool Console_Wait_Input() {
   Depth w(shell.waiting);
   Console_Cursor();
   QEventLoop loop;
-  while (!driver.new_data) {
+  while (!source.new_data) {
     // The program ends when it is closed while a statement waits for its input.
     if (shell.quit_asked) Host_Exit(0);
     loop.processEvents(QEventLoop::WaitForMoreEvents);
@@ -377,10 +381,10 @@ bool Console_Wait_Input() {
 }
 
 void Console_Poll() {
-  if (driver.BreakOutOfProcessing) return;
+  if (interrupt_state.BreakOutOfProcessing) return;
   // Closed while a statement runs: the interrupt ends it and then the program.
   if (shell.quit_asked) {
-    driver.BreakOutOfProcessing = 5;
+    interrupt_state.BreakOutOfProcessing = 5;
     return;
   }
   Depth p(shell.polling);

@@ -23,7 +23,9 @@
 #include <chrono>
 #include <cstring>
 
-#include "common/globals.h"
+#include "../common/interrupt.h"
+#include "../vm/exec.h"
+#include "../driver/interp.h"
 #include "common/host.h"
 #include "console.h"
 #include "graph/graph.h"
@@ -52,7 +54,7 @@ void Focus() {
 void Choose_Cursor() {
   if (!Win()) return;
   Qt::CursorShape shape = graph_model.Cross_On  ? Qt::CrossCursor
-                          : driver.Executing    ? Qt::WaitCursor
+                          : machine.Executing    ? Qt::WaitCursor
                                                 : Qt::ArrowCursor;
   Win()->canvas->setCursor(shape);
 }
@@ -74,8 +76,8 @@ Pick_Result Pick(int32_t* x, int32_t* y, int* key) {
   Focus();
   Choose_Cursor();
   QEventLoop loop;
-  while (!w->key_typed && !driver.BreakOutOfProcessing) {
-    if (shell.quit_asked) driver.BreakOutOfProcessing = 5;
+  while (!w->key_typed && !interrupt_state.BreakOutOfProcessing) {
+    if (shell.quit_asked) interrupt_state.BreakOutOfProcessing = 5;
     else loop.processEvents(QEventLoop::WaitForMoreEvents);
   }
   if (shell.hwndEdit) shell.hwndEdit->setEnabled(true);
@@ -94,7 +96,7 @@ Pick_Result Pick(int32_t* x, int32_t* y, int* key) {
 void Delay(int32_t ms) {
   using namespace std::chrono;
   auto end = steady_clock::now() + milliseconds(ms);
-  while (!driver.BreakOutOfProcessing && steady_clock::now() < end) {
+  while (!interrupt_state.BreakOutOfProcessing && steady_clock::now() < end) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QThread::msleep(10);
   }

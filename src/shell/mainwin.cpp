@@ -23,7 +23,8 @@
 #include <cstdio>
 
 #include "common/errors.h"
-#include "common/globals.h"
+#include "../common/interrupt.h"
+#include "../driver/interp.h"
 #include "common/host.h"
 #include "data/manager.h"
 #include "driver/directives.h"
@@ -232,7 +233,7 @@ void Exit_Command() {
   if (!ClearScreen("Exit")) return;
   if (iniinfo.found) UpdateIni();
   if (shell.cycles > 0) {
-    if (shell.polling > 0 || shell.picking > 0) driver.BreakOutOfProcessing = 5;
+    if (shell.polling > 0 || shell.picking > 0) interrupt_state.BreakOutOfProcessing = 5;
     shell.quit_asked = true;
     return;
   }
@@ -523,7 +524,7 @@ void TAVROW_OnCommand(int id) {
       // Taken from the poll of a running program (or a pick); at rest only while the
       // still-running box is up.
       if (shell.polling > 0 || shell.picking > 0 || driver.still_running) {
-        driver.BreakOutOfProcessing = 1;
+        interrupt_state.BreakOutOfProcessing = 1;
         shell.interrupted = true;
       }
       Focus_Console();

@@ -14,6 +14,8 @@
 #include "instr.h"
 #include "mc_io.h"
 #include "op_aux.h"
+#include "../common/stack.h"
+#include "../common/switches.h"
 
 void opMk_Closure() {
   tv_assert(Kind(Opnd(1)) == Label);
@@ -22,11 +24,11 @@ void opMk_Closure() {
   Block* b = B(f);
   b->close.cl_code = B(Opnd(1))->lab.lab_value;
   tv_assert(Kind(b->close.cl_code) == Join);
-  b->close.cl_env = machine.Environment;
+  b->close.cl_env = bindings.Environment;
   b->close.cl_src = Opnd(0);
   b->close.cl_cnt = machine.func_cnt;
-  machine.Top--;
-  *machine.Top = f;
+  stack.Top--;
+  *stack.Top = f;
 }
 
 // Binds one parameter to the head of the remaining arguments (a slot) and advances it.
@@ -39,7 +41,7 @@ static void Bind_Argument(const char* what, int16_t i, IPtr* rest) {
 }
 
 void opMk_Env() {
-  IPtr* rest = machine.Top;  // the argument list, consumed in place
+  IPtr* rest = stack.Top;  // the argument list, consumed in place
   for (int16_t i = Code_Word(); i != 0; i = Code_Word()) {
     if (*rest == Nil) Report("Error", "Too few arguments");
     Bind_Argument("Parameter", i, rest);
@@ -51,20 +53,20 @@ void opMk_Env() {
     if (switches.trace_debug) Trace_Id("Local", i);
     Bind(i, OM);
   }
-  machine.Top--;
+  stack.Top--;
 }
 
 void opReturn() {
   machine.call_level--;
-  IPtr v = *machine.Top--;
-  while (!mcIsEmpty() && Kind(*machine.Top) == Iter) machine.Top--;
-  if (mcIsEmpty() || Kind(*machine.Top) != Func) Report("Error", "Return at top level");
-  IPtr r = *machine.Top;
-  *machine.Top = v;
+  IPtr v = *stack.Top--;
+  while (!mcIsEmpty() && Kind(*stack.Top) == Iter) stack.Top--;
+  if (mcIsEmpty() || Kind(*stack.Top) != Func) Report("Error", "Return at top level");
+  IPtr r = *stack.Top;
+  *stack.Top = v;
   machine.PC.ep_ptr = B(r)->close.cl_code;
   machine.PC.ep_offset = 0;
-  machine.Environment = B(r)->close.cl_env;
-  parser.Last_Line = B(r)->close.cl_src;
+  bindings.Environment = B(r)->close.cl_env;
+  machine.Last_Line = B(r)->close.cl_src;
   int16_t w = B(r)->close.id_watched;
   if (w) {
     Slot_Frame frame;
@@ -93,32 +95,32 @@ int Override_Image(IPtr table, IPtr key, IPtr* image) {
 }  // namespace
 
 int Call_Func() {
-  IPtr* f = machine.Top - 1;
-  IPtr* arg = machine.Top;
+  IPtr* f = stack.Top - 1;
+  IPtr* arg = stack.Top;
   if (B(*f)->close.cl_override != Nil) {
     IPtr* key = Push_Slot();
     *key = *arg;
     if (Kind(*key) == List) *key = New_Tuple(*key, 1);
     IPtr image = OM;
     if (Override_Image(B(*f)->close.cl_override, *key, &image) == 1) {
-      machine.Top = f;
+      stack.Top = f;
       *f = image;
       return 0;
     }
-    machine.Top = arg;
+    stack.Top = arg;
   }
   if (Kind(*arg) != List) *arg = New_List(*arg, Nil);
   IPtr r = New_Block(Func, 0);
   Block* rb = B(r);
-  rb->close.cl_env = machine.Environment;
+  rb->close.cl_env = bindings.Environment;
   rb->close.cl_code = B(machine.PC.ep_ptr)->code.cnext;
-  rb->close.cl_src = parser.Last_Line;
+  rb->close.cl_src = machine.Last_Line;
   rb->close.id_watched = B(*f)->close.id_watched;
   machine.call_level++;
   machine.PC.ep_ptr = B(*f)->close.cl_code;
   machine.PC.ep_offset = 0;
   tv_assert(Kind(machine.PC.ep_ptr) == Join);
-  machine.Environment = B(*f)->close.cl_env;
+  bindings.Environment = B(*f)->close.cl_env;
   *f = r;
   return 1;
 }

@@ -21,6 +21,10 @@
 #include "instr.h"
 #include "mc_io.h"
 #include "signals.h"
+#include "../common/stack.h"
+#include "../common/switches.h"
+
+Machine_State machine;
 
 namespace {
 
@@ -43,13 +47,13 @@ constexpr auto Actions = [] {
 
 void Trace(const char* text) {
   if (!switches.trace_debug) return;
-  snprintf(printer.io_temp, IO_Temp_Size, "%s", text);
+  snprintf(report.io_temp, IO_Temp_Size, "%s", text);
   mcEputs();
 }
 
 [[gnu::cold]] void Trace_Instruction(int op) {
   tv_assert(op < Num_Instructions && Inst_Map[op].Action != nullptr);
-  snprintf(printer.io_temp, IO_Temp_Size, "* %s\n", Inst_Map[op].Name);
+  snprintf(report.io_temp, IO_Temp_Size, "* %s\n", Inst_Map[op].Name);
   mcEputs();
 }
 
@@ -94,14 +98,14 @@ inline void Run_Code(Block* b, IPtr* const limit) {
     if (op == I_Cont) return Next_Element(b);
     Actions[op]();
     if (machine.PC.ep_ptr != here) return;
-    if (machine.Top >= limit) Refuse_Step();
+    if (stack.Top >= limit) Refuse_Step();
   }
 }
 
 // The element at PC; for a code block, its instructions until PC leaves it.
 void Plain_Step(IPtr* const limit) {
   Spend_Step();
-  if (machine.Top >= limit) Refuse_Step();
+  if (stack.Top >= limit) Refuse_Step();
   Block* b = B(machine.PC.ep_ptr);
   switch (b->header.kind) {
     case Code: Run_Code(b, limit); break;
@@ -114,23 +118,23 @@ void Plain_Step(IPtr* const limit) {
     case Push_Const: {
       // Unchecked: the test before the step leaves the reserve free, and a second test
       // here slowed tight loops measurably.
-      *++machine.Top = b->f.Fcdata;
+      *++stack.Top = b->f.Fcdata;
       if (switches.trace_debug) {
         Trace("* Push Const = ");
-        mcPrint(*machine.Top, stdout, 1);
+        mcPrint(*stack.Top, stdout, 1);
         mcFlush(stdout);
       }
       Next_Element(B(machine.PC.ep_ptr));
       break;
     }
     case Source:
-      parser.Last_Line = b->f.Fcdata;
+      machine.Last_Line = b->f.Fcdata;
       Next_Element(b);
       hooks.single_step();
       break;
     default: {
       int k = b->header.kind;
-      snprintf(printer.io_temp, IO_Temp_Size, "Bad code block Kind = %d(0x%x)\n", k, k);
+      snprintf(report.io_temp, IO_Temp_Size, "Bad code block Kind = %d(0x%x)\n", k, k);
       mcEputs();
       tv_assert(!"code chain element of a known kind");
     }
@@ -302,7 +306,7 @@ void Run_Decoded(IPtr* const limit) {
   const Step* s = Run_At(machine.PC.ep_ptr).steps;
   for (;; s++) {
     if (s->kind == Step_Kind::Op) {
-      if (machine.Top >= limit) Refuse_Step();
+      if (stack.Top >= limit) Refuse_Step();
       machine.PC.ep_ptr = s->elem;
       machine.PC.ep_offset = static_cast<int16_t>(s->offset + 1);
       s->act();
@@ -320,11 +324,11 @@ void Run_Decoded(IPtr* const limit) {
     switch (s->kind) {
       case Step_Kind::Op: break;
       case Step_Kind::Const:
-        if (machine.Top >= limit) Refuse_Step();
-        *++machine.Top = s->data;
+        if (stack.Top >= limit) Refuse_Step();
+        *++stack.Top = s->data;
         break;
       case Step_Kind::Label: {
-        if (machine.Top >= limit) Refuse_Step();
+        if (stack.Top >= limit) Refuse_Step();
         machine.PC.ep_ptr = s->elem;
         machine.PC.ep_offset = 0;
         // A branch that takes the label at once needs no Label block. A condition that is
@@ -333,8 +337,8 @@ void Run_Decoded(IPtr* const limit) {
         int taken = -1;
         if (n->kind == Step_Kind::Op) {
           if (n->act == opBr) taken = 1;
-          else if ((n->act == opBr_False || n->act == opBr_True) && Kind(*machine.Top) == Boolean)
-            taken = (B(*machine.Top)->boolean.boolean_value != 0) == (n->act == opBr_True);
+          else if ((n->act == opBr_False || n->act == opBr_True) && Kind(*stack.Top) == Boolean)
+            taken = (B(*stack.Top)->boolean.boolean_value != 0) == (n->act == opBr_True);
         }
         if (taken < 0) {
           if (s->label_epoch == store.collections) Heartbeat();  // in place of the allocation
@@ -347,7 +351,7 @@ void Run_Decoded(IPtr* const limit) {
           break;
         }
         Heartbeat();
-        if (n->act != opBr) machine.Top--;
+        if (n->act != opBr) stack.Top--;
         if (!taken) {
           machine.PC.ep_ptr = n->elem;
           machine.PC.ep_offset = static_cast<int16_t>(n->offset + 1);
@@ -363,8 +367,8 @@ void Run_Decoded(IPtr* const limit) {
         break;
       }
       case Step_Kind::Line:
-        if (machine.Top >= limit) Refuse_Step();
-        parser.Last_Line = s->data;
+        if (stack.Top >= limit) Refuse_Step();
+        machine.Last_Line = s->data;
         machine.PC.ep_ptr = s->next;
         machine.PC.ep_offset = 0;
         hooks.single_step();
@@ -394,10 +398,10 @@ struct Depth_Guard {
 void Execute() {
   // A nested run (read, the debugger's evaluate) must not lose the level of the outer one.
   int16_t outer_level = machine.call_level;
-  driver.Executing = 1;
+  machine.Executing = 1;
   machine.call_level = 0;
   Depth_Guard nested;
-  IPtr* const limit = machine.AStack + Stack_Limit;
+  IPtr* const limit = stack.AStack + Stack_Limit;
   while (machine.PC.ep_ptr != Nil) {
     if (run_depth == 1 && machine.PC.ep_offset == 0 && !switches.trace_debug) {
       Run_Decoded(limit);
@@ -405,6 +409,6 @@ void Execute() {
     }
     Plain_Step(limit);
   }
-  driver.Executing = 0;
+  machine.Executing = 0;
   machine.call_level = outer_level;
 }

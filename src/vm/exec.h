@@ -3,7 +3,27 @@
 
 #include <cstdint>
 
-#include "../common/globals.h"
+#include "../common/block.h"
+
+// The machine: the program counter and the run state of calls. The code being run and
+// the running statement's source line are collector roots (registered with the store).
+struct Exec_Point {
+  IPtr ep_ptr;
+  int16_t ep_offset;
+};
+struct Machine_State {
+  Exec_Point PC = {Nil, 0};
+  flag Executing = 0;      // Execute is running (a nested read clears it while it parses)
+  IPtr Last_Line = Nil;    // source line of the running statement (a String), or Nil
+  int16_t call_level = 0;  // depth of calls of functions written in the language
+  int16_t func_cnt = 0;    // serial number of the last function value made
+#ifdef TAVRO_STEP_BUDGET
+  // Fuzzing builds: the jumps, calls and chain elements a run may still take, so that an
+  // endless loop ends as an interrupt; -1 for no limit.
+  int64_t step_budget = -1;
+#endif
+};
+extern Machine_State machine;
 
 constexpr int Stack_Limit = 970;  // slots in use at which a step is refused
 

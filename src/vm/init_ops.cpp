@@ -1,6 +1,5 @@
 // The instruction table: every opcode's handler and name, filled from the one list.
 #include "../common/check.h"
-#include "../common/globals.h"
 #include "instr.h"
 
 Definition Inst_Map[Num_Instructions];

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "../common/globals.h"
+#include "exec.h"
 
 // X(opcode, name, handler). Opcodes 0, 39, 41 and 42 are unused and never emitted.
 #define TAVRO_INSTRUCTIONS(X)                                                               \

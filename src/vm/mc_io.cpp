@@ -12,7 +12,8 @@
 
 #include "../common/check.h"
 #include "../common/errors.h"
-#include "../common/globals.h"
+#include "../common/stack.h"
+#include "../common/switches.h"
 #include "../common/hooks.h"
 #include "../data/filetab.h"
 #include "../data/manager.h"
@@ -21,12 +22,10 @@
 #include "../data/sort.h"
 #include "../data/symbol.h"
 
-constexpr int Line_Buffer = 210;
-static char buffer[Line_Buffer + 8];
+Printer_State printer;
 
 // Nested values print by recursion; the line breaking stops deep nesting long before this.
 constexpr int Max_Print_Nesting = 5000;
-static int print_nesting = 0;
 
 static void Write_Out(const char* s, int n, FILE* f) {
   if (f == stdout) {
@@ -45,7 +44,7 @@ static int Find_Break(bool* in_quotes) {
   int d = printer.depth, best = -1, best_d = 0;
   bool inq = false;
   for (int i = printer.depth; i < printer.out_col; i++) {
-    char c = buffer[i];
+    char c = printer.buffer[i];
     if (inq) {
       if (c == '"') inq = false;
       continue;
@@ -66,7 +65,7 @@ static int Find_Break(bool* in_quotes) {
 }
 
 static void Append(const char* s) {
-  while (*s) buffer[printer.out_col++] = *s++;
+  while (*s) printer.buffer[printer.out_col++] = *s++;
 }
 
 static void Break_Line(FILE* f) {
@@ -82,11 +81,11 @@ static void Break_Line(FILE* f) {
     tv_assert(bp >= 0);
   }
   New_Line();
-  Write_Out(buffer, bp, f);
+  Write_Out(printer.buffer, bp, f);
   int d = printer.depth;
   inq = false;
   for (int i = printer.depth; i < bp; i++) {
-    char c = buffer[i];
+    char c = printer.buffer[i];
     if (inq) inq = c != '"';
     else if (c == '"') inq = true;
     else if (c == '[' || c == '{') d++;
@@ -95,8 +94,8 @@ static void Break_Line(FILE* f) {
   Write_Out("\n", 1, f);
   printer.depth = static_cast<int16_t>(d < 0 ? 0 : d);
   int rest = printer.out_col - bp - 1;
-  memmove(buffer + printer.depth, buffer + bp + 1, static_cast<size_t>(rest));
-  memset(buffer, ' ', static_cast<size_t>(printer.depth));
+  memmove(printer.buffer + printer.depth, printer.buffer + bp + 1, static_cast<size_t>(rest));
+  memset(printer.buffer, ' ', static_cast<size_t>(printer.depth));
   printer.out_col = static_cast<int16_t>(printer.depth + rest);
 }
 
@@ -105,9 +104,9 @@ void show(const char* text, FILE* f) {
     while (printer.out_col >= printer.Max_Out_Line) Break_Line(f);
     if (*t == '\\') {
       // An escape is never split across lines.
-      while (*t) buffer[printer.out_col++] = *t++;
+      while (*t) printer.buffer[printer.out_col++] = *t++;
     } else {
-      buffer[printer.out_col++] = *t++;
+      printer.buffer[printer.out_col++] = *t++;
     }
     tv_assert(printer.out_col <= Line_Buffer);
   }
@@ -115,7 +114,7 @@ void show(const char* text, FILE* f) {
 
 void mcFlush(FILE* f) {
   New_Line();
-  Write_Out(buffer, printer.out_col, f);
+  Write_Out(printer.buffer, printer.out_col, f);
   Write_Out(";\n", 2, f);
   printer.depth = 0;
   printer.out_col = 0;
@@ -314,9 +313,9 @@ namespace {
 struct Print_Level {
   const int unwinding = std::uncaught_exceptions();
   const bool drop_line;
-  explicit Print_Level(bool drop) : drop_line(drop) { print_nesting++; }
+  explicit Print_Level(bool drop) : drop_line(drop) { printer.print_nesting++; }
   ~Print_Level() {
-    print_nesting--;
+    printer.print_nesting--;
     if (drop_line && std::uncaught_exceptions() > unwinding) printer.out_col = printer.depth = 0;
   }
   Print_Level(const Print_Level&) = delete;
@@ -325,7 +324,7 @@ struct Print_Level {
 }  // namespace
 
 void mcPrint(IPtr v, FILE* f, int verbose) {
-  if (print_nesting >= Max_Print_Nesting || machine.Top >= machine.AStack + AStack_Size - 8)
+  if (printer.print_nesting >= Max_Print_Nesting || stack.Top >= stack.AStack + AStack_Size - 8)
     Report("Error", "Stack Overflow");
   Walk_Step();
   Print_Level level(true);
@@ -362,8 +361,8 @@ void mcPrintOrdered(IPtr v, FILE* f, int verbose) {
 static void Emit(const std::string& text, FILE* f) {
   for (size_t at = 0; at < text.size(); at += IO_Temp_Size - 1) {
     size_t n = std::min(text.size() - at, static_cast<size_t>(IO_Temp_Size - 1));
-    memcpy(printer.io_temp, text.data() + at, n);
-    printer.io_temp[n] = 0;
+    memcpy(report.io_temp, text.data() + at, n);
+    report.io_temp[n] = 0;
     mcEfputs(f);
   }
 }
@@ -490,7 +489,7 @@ static void PrintF_Collection(IPtr x, IPtr format, FILE* f) {
 }
 
 void mcPrintF(IPtr x, IPtr format, FILE* f) {
-  if (print_nesting >= Max_Print_Nesting || machine.Top >= machine.AStack + AStack_Size - 8)
+  if (printer.print_nesting >= Max_Print_Nesting || stack.Top >= stack.AStack + AStack_Size - 8)
     Report("Error", "Stack Overflow");
   Slot_Frame frame;
   *Push_Slot() = x;

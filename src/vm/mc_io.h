@@ -7,8 +7,18 @@
 
 #include "../common/block.h"
 
-// The printer's state is the printer record (common/globals.h); switches.setrandom: 1
-// prints sets in random order, 0 sorted.
+// The printer: the line buffer's state. switches.setrandom: 1 prints sets in random
+// order, 0 sorted.
+constexpr int Line_Buffer = 210;
+struct Printer_State {
+  char buffer[Line_Buffer + 8];  // the line being built
+  int print_nesting = 0;      // depth of the value being printed
+  int16_t out_col = 0;        // characters in the line buffer
+  int16_t depth = 0;          // indentation of the current line
+  int16_t Max_Out_Line = 75;  // 10 ... 200
+  int16_t r_prec = 3;         // digits after the point of reals (negative: exponent notation)
+};
+extern Printer_State printer;
 
 // Appends text to the line buffer, breaking lines at the shallowest nesting level.
 void show(const char* text, FILE* f);

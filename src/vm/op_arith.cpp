@@ -7,7 +7,8 @@
 
 #include "../common/check.h"
 #include "../common/errors.h"
-#include "../common/globals.h"
+#include "../common/stack.h"
+#include "../common/switches.h"
 #include "../data/manager.h"
 #include "../data/micro.h"
 #include "../data/mp.h"
@@ -426,21 +427,21 @@ IPtr Arith_Negate(IPtr a) {
 // Instruction handlers: compute while the operands are in their slots, then pop.
 
 static void Binary(IPtr (*op)(IPtr, IPtr)) {
-  IPtr r = op(*(machine.Top - 1), *machine.Top);
-  machine.Top--;
-  *machine.Top = r;
+  IPtr r = op(*(stack.Top - 1), *stack.Top);
+  stack.Top--;
+  *stack.Top = r;
 }
 
 // Sums and differences of two small integers, the loops' counters, skip the dispatch.
 static void Small_Or(IPtr (*op)(IPtr, IPtr), int add) {
-  IPtr a = *(machine.Top - 1), b = *machine.Top;
+  IPtr a = *(stack.Top - 1), b = *stack.Top;
   IPtr r;
   if (Kind(a) == Integer && Kind(b) == Integer)
     r = New_Integer(add ? Int_Val(a) + Int_Val(b) : Int_Val(a) - Int_Val(b));
   else
     r = op(a, b);
-  machine.Top--;
-  *machine.Top = r;
+  stack.Top--;
+  *stack.Top = r;
 }
 
 void opPlus() { Small_Or(Arith_Plus, 1); }
@@ -450,4 +451,4 @@ void opSlash() { Binary(Arith_Slash); }
 void opDiv() { Binary(Arith_Div); }
 void opMod() { Binary(Arith_Mod); }
 void opExp() { Binary(Arith_Exp); }
-void opNegate() { *machine.Top = Arith_Negate(*machine.Top); }
+void opNegate() { *stack.Top = Arith_Negate(*stack.Top); }

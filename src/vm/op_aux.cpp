@@ -4,6 +4,8 @@
 #include "../common/check.h"
 #include "../data/manager.h"
 #include "instr.h"
+#include "../common/stack.h"
+#include "exec.h"
 
 void Jump_To(IPtr label) {
   tv_assert(Kind(label) == Label);
@@ -17,9 +19,9 @@ void opCont() {
 }
 
 void opNoOp() {}
-void opPop() { machine.Top--; }
+void opPop() { stack.Top--; }
 void opDup() {
-  IPtr v = *machine.Top;
+  IPtr v = *stack.Top;
   Push(v);
 }
 void opSwap() {
@@ -41,8 +43,8 @@ void opPAtom() {
 void opCons() {
   tv_assert(Opnd(1) && Kind(Opnd(0)) == List);
   IPtr cell = New_List(Opnd(1), Opnd(0));
-  machine.Top--;
-  *machine.Top = cell;
+  stack.Top--;
+  *stack.Top = cell;
 }
 
 // Rev ends a collecting former: its list is the former's own accumulator, made by Cons in
@@ -50,18 +52,18 @@ void opCons() {
 // so it is turned around in place. Nothing is allocated, so no collection or poll comes
 // between.
 void opRev() {
-  tv_assert(Kind(*machine.Top) == List);
+  tv_assert(Kind(*stack.Top) == List);
   IPtr done = Nil;
-  for (IPtr l = *machine.Top; l != Nil;) {
+  for (IPtr l = *stack.Top; l != Nil;) {
     IPtr next = B(l)->list.next;
     B(l)->list.next = done;
     done = l;
     l = next;
   }
-  *machine.Top = done;
+  *stack.Top = done;
 }
 
 void opBr() {
-  IPtr label = *machine.Top--;
+  IPtr label = *stack.Top--;
   Jump_To(label);
 }

@@ -5,10 +5,11 @@
 #include <cstdio>
 #include <string>
 
-#include "../common/globals.h"
+#include "../common/stack.h"
+#include "mc_io.h"
 
 // The operand n slots below the top (0 = the top).
-inline IPtr& Opnd(int n) { return machine.Top[-n]; }
+inline IPtr& Opnd(int n) { return stack.Top[-n]; }
 
 // Jumps to the join that a Label value names.
 void Jump_To(IPtr label);

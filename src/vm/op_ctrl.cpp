@@ -12,9 +12,11 @@
 #include "instr.h"
 #include "mc_io.h"
 #include "op_aux.h"
+#include "../common/stack.h"
+#include "../common/switches.h"
 
 void Trace_Id(const char* what, int16_t i) {
-  snprintf(printer.io_temp, IO_Temp_Size, "%s -- ", what);
+  snprintf(report.io_temp, IO_Temp_Size, "%s -- ", what);
   mcEputs();
   Print_Id(i);
   mcputc('\n');
@@ -40,7 +42,7 @@ void Bind(int16_t i, IPtr v) {
   *a = New_Block(Assoc, 0);
   B(*a)->assoc.var_index = i;
   B(*a)->assoc.var_value = v;
-  machine.Environment = New_List(*a, machine.Environment);
+  bindings.Environment = New_List(*a, bindings.Environment);
 }
 
 void Watch_Text(const std::string& head, IPtr v) {
@@ -80,7 +82,7 @@ void opPRef() {
 
 void opLookUp() {
   std::string name;
-  for (IPtr l = *machine.Top; l != Nil; l = B(l)->list.next) {
+  for (IPtr l = *stack.Top; l != Nil; l = B(l)->list.next) {
     IPtr part = B(l)->list.info;
     if (Kind(part) == Integer) name += std::to_string(Int_Val(part));
     else if (Kind(part) == String) name += Str_Val(part);
@@ -88,7 +90,7 @@ void opLookUp() {
   }
   int16_t i = find_id(name.c_str());
   IPtr r = New_Ref(Get_Assoc(i));
-  *machine.Top = r;
+  *stack.Top = r;
 }
 
 // The value of binding a, as Load takes it.
@@ -101,10 +103,10 @@ static IPtr Load_Value(IPtr a) {
 }
 
 void opLoad() {
-  tv_assert(Kind(*machine.Top) == Ref);
-  IPtr a = B(*machine.Top)->ref.var_assoc;
+  tv_assert(Kind(*stack.Top) == Ref);
+  IPtr a = B(*stack.Top)->ref.var_assoc;
   IPtr v = Load_Value(a);
-  *machine.Top = v;
+  *stack.Top = v;
   if (switches.trace_debug) {
     Trace_Id("Loading", B(a)->assoc.var_index);
     show(" = ", stdout);
@@ -155,7 +157,7 @@ void opWith_Assign() {
   machine.PC.ep_offset++;
   bool fresh = Kind(Opnd(1)) == Tuple;
   opWith();
-  IPtr r = *machine.Top;
+  IPtr r = *stack.Top;
   machine.PC.ep_offset++;
   opAssign();
   if (fresh && B(Get_Assoc(t))->assoc.var_value == r) Set_Holders(r, Held_Once);
@@ -170,7 +172,7 @@ void opAssign() {
     mcFlush(stdout);
   }
   mcAssign(Opnd(1), Opnd(0));
-  machine.Top -= 2;
+  stack.Top -= 2;
 }
 
 void opEnv_Extend() {
@@ -180,6 +182,6 @@ void opEnv_Extend() {
 }
 
 void opEnv_Pop() {
-  tv_assert(machine.Environment != Nil);
-  machine.Environment = B(machine.Environment)->list.next;
+  tv_assert(bindings.Environment != Nil);
+  bindings.Environment = B(bindings.Environment)->list.next;
 }

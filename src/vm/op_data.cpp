@@ -15,6 +15,8 @@
 #include "iter.h"
 #include "mc_io.h"
 #include "op_aux.h"
+#include "../common/stack.h"
+#include "../common/switches.h"
 
 namespace {
 
@@ -99,7 +101,7 @@ IPtr Index_Value(IPtr f, IPtr idx, bool image) {
 
 // The single image of the key in the slot at the top under map f.
 IPtr Map_Value(IPtr f) {
-  IPtr key = Key_Of(machine.Top);
+  IPtr key = Key_Of(stack.Top);
   if (Kind(key) == Undef) BAD_SMAP("", f, key);
   Slot_Frame frame;
   IPtr* h = Push_Slot();
@@ -115,26 +117,26 @@ IPtr Map_Value(IPtr f) {
 // The result r of a selection replaces f; the argument slot is popped.
 void Selected(IPtr r, bool watched) {
   Opnd(1) = r;
-  machine.Top--;
-  if (watched) Watch_Yields(*machine.Top);
+  stack.Top--;
+  if (watched) Watch_Yields(*stack.Top);
 }
 
 }  // namespace
 
-void opMk_Tuple() { *machine.Top = New_Tuple(*machine.Top, store.def_orig); }
-void opMk_Set() { *machine.Top = New_Set(*machine.Top); }
+void opMk_Tuple() { *stack.Top = New_Tuple(*stack.Top, store.def_orig); }
+void opMk_Set() { *stack.Top = New_Set(*stack.Top); }
 
 void opCnt2() {
   IC2();
-  *machine.Top = Range_Values(*machine.Top);
+  *stack.Top = Range_Values(*stack.Top);
 }
 
 void opCnt3() {
   IC3();
-  *machine.Top = Range_Values(*machine.Top);
+  *stack.Top = Range_Values(*stack.Top);
 }
 
-void opCount() { *machine.Top = New_Integer(mcLen(*machine.Top)); }
+void opCount() { *stack.Top = New_Integer(mcLen(*stack.Top)); }
 
 void opWith() {
   IPtr s = Opnd(1), x = Opnd(0);
@@ -145,32 +147,32 @@ void opWith() {
     IPtr* tree = Push_Slot();
     *tree = mcCat(B(s)->tuple.tuple_value, x);
     r = New_Tuple(*tree, B(s)->tuple.tuple_origin);
-    machine.Top--;
+    stack.Top--;
   } else {
     BAD_ARGS("with", s, x);
   }
-  machine.Top--;
-  *machine.Top = r;
+  stack.Top--;
+  *stack.Top = r;
 }
 
 void opLess() {
   if (Kind(Opnd(1)) != Set) BAD_ARGS("less", Opnd(1), Opnd(0));
   IPtr r = mcLess(Opnd(0), Opnd(1));
-  machine.Top--;
-  *machine.Top = r;
+  stack.Top--;
+  *stack.Top = r;
 }
 
 void opFrom() {
   mcFrom(Opnd(1), Opnd(0));
-  machine.Top -= 2;
+  stack.Top -= 2;
 }
 void opFromb() {
   mcFromb(Opnd(1), Opnd(0));
-  machine.Top -= 2;
+  stack.Top -= 2;
 }
 void opFrome() {
   mcFrome(Opnd(1), Opnd(0));
-  machine.Top -= 2;
+  stack.Top -= 2;
 }
 
 void opOrig() {
@@ -178,8 +180,8 @@ void opOrig() {
   IPtr t = Kind(a) == Tuple ? a : b, n = Kind(a) == Tuple ? b : a;
   if (Kind(t) != Tuple || Kind(n) != Integer) BAD_ARGS("@", a, b);
   IPtr r = New_Tuple(B(t)->tuple.tuple_value, Int_Val(n));
-  machine.Top--;
-  *machine.Top = r;
+  stack.Top--;
+  *stack.Top = r;
 }
 
 void opSMap() {
@@ -191,14 +193,14 @@ void opSMap() {
     case String:
     case Tuple: return Selected(Index_Value(f, Opnd(0), false), watched);
     case Func:
-      if (Call_Func() == 0 && watched) Watch_Yields(*machine.Top);
+      if (Call_Func() == 0 && watched) Watch_Yields(*stack.Top);
       return;
     case Predef:
       if (Kind(Opnd(0)) != List) Opnd(0) = New_List(Opnd(0), Nil);
       return Selected(hooks.call_predefined(Opnd(1), Opnd(0)), watched);
     case Ref:
-      Select_Ref(f, SMap_Sel, Key_Of(machine.Top), OM);
-      machine.Top--;
+      Select_Ref(f, SMap_Sel, Key_Of(stack.Top), OM);
+      stack.Top--;
       return;
     default: BAD_SMAP("", f, Opnd(0));
   }
@@ -211,11 +213,11 @@ void opMMap() {
   if (watched) Watch_Apply(f, Opnd(0), "{", "}");
   switch (k) {
     case Set: {
-      IPtr key = Key_Of(machine.Top);
+      IPtr key = Key_Of(stack.Top);
       IPtr* h = Push_Slot();
       *h = mcImages(B(f)->set.set_value, key);
       IPtr r = New_Set(*h);
-      machine.Top--;
+      stack.Top--;
       return Selected(r, watched);
     }
     case String:
@@ -224,12 +226,12 @@ void opMMap() {
       *l = Index_Value(f, Opnd(1), true);
       *l = Kind(*l) == Undef ? Nil : New_List(*l, Nil);
       IPtr r = New_Set(*l);
-      machine.Top--;
+      stack.Top--;
       return Selected(r, watched);
     }
     case Ref:
-      Select_Ref(f, MMap_Sel, Key_Of(machine.Top), OM);
-      machine.Top--;
+      Select_Ref(f, MMap_Sel, Key_Of(stack.Top), OM);
+      stack.Top--;
       return;
     default: BAD_MMAP("", f, Opnd(0));
   }
@@ -260,7 +262,7 @@ IPtr Slice_Of(IPtr b, IPtr lo, IPtr hi) {
   IPtr* part = Push_Slot();
   *part = to < at ? NilT : mcTSlice(B(b)->tuple.tuple_value, Clamp(at - o), Clamp(to - o));
   IPtr r = New_Tuple(*part, static_cast<int32_t>(o));
-  machine.Top--;
+  stack.Top--;
   return r;
 }
 
@@ -281,14 +283,14 @@ void opSlice() {
   int k = Kind(b);
   if (k == Ref) {
     Select_Ref(b, Slice_Sel, lo, hi);
-    machine.Top -= 2;
+    stack.Top -= 2;
     return;
   }
   if (k != String && k != Tuple) BAD_SLICE("", b, lo, hi);
   bool watched = Id_Watched(b) != 0;
   if (watched) Watch_Slice(b, lo, hi);
   IPtr r = Slice_Of(b, lo, hi);
-  machine.Top -= 2;
-  *machine.Top = r;
+  stack.Top -= 2;
+  *stack.Top = r;
   if (watched) Watch_Yields(r);
 }

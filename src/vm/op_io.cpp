@@ -19,6 +19,8 @@
 #include "instr.h"
 #include "mc_io.h"
 #include "op_aux.h"
+#include "../common/stack.h"
+#include "../common/switches.h"
 
 namespace {
 
@@ -59,7 +61,7 @@ void opPrint() {
     mcPrint(B(l)->list.info, f, 1);
     mcFlush(f);
   }
-  machine.Top -= 2;
+  stack.Top -= 2;
 }
 
 void opPrintF() {
@@ -70,7 +72,7 @@ void opPrintF() {
     if (B(l)->list.next == Nil) break;
   }
   if (f == stdout) fflush(stdout);
-  machine.Top -= 2;
+  stack.Top -= 2;
 }
 
 void opRead() {
@@ -85,11 +87,11 @@ void opRead() {
     int16_t last = static_cast<int16_t>(f ? Last_Of(d) : 0);
     hooks.read_value(f, &last);
     if (f) Keep_Last(d, last);
-    mcAssign(mcAccess(B(Opnd(2))->tuple.tuple_value, i), *machine.Top);
-    machine.Top--;
+    mcAssign(mcAccess(B(Opnd(2))->tuple.tuple_value, i), *stack.Top);
+    stack.Top--;
   }
   if (hooks.end_read(false) && from_file) B(d)->file.file_eof = 1;
-  machine.Top -= 2;
+  stack.Top -= 2;
 }
 
 // The targets alternate place and format. The rest of a console line after the items is
@@ -107,5 +109,5 @@ void opReadF() {
     if (f) Keep_Last(d, c);
   }
   if (hooks.end_read(true) && from_file) B(d)->file.file_eof = 1;
-  machine.Top -= 2;
+  stack.Top -= 2;
 }

@@ -15,6 +15,8 @@
 #include "iter.h"
 #include "mc_io.h"
 #include "op_aux.h"
+#include "../common/stack.h"
+#include "../common/switches.h"
 
 namespace {
 
@@ -43,9 +45,9 @@ IPtr List_Of(IPtr* first, int n) {
 
 // Replaces the n slots from the top down with one holding the list of their values.
 void Collapse(int n) {
-  IPtr r = List_Of(machine.Top - n + 1, n);
-  machine.Top -= n - 1;
-  *machine.Top = r;
+  IPtr r = List_Of(stack.Top - n + 1, n);
+  stack.Top -= n - 1;
+  *stack.Top = r;
 }
 
 // Strings and tuples keep their position in a cell of their own in front of the walk
@@ -84,7 +86,7 @@ void GIter(int request) {
       IPtr* walk = Push_Slot();
       *walk = mcStart(B(src)->tuple.tuple_value);
       B(it)->iter.i_Values = Positioned(New_Integer(o), *walk);
-      machine.Top--;
+      stack.Top--;
       break;
     }
     case List:
@@ -93,8 +95,8 @@ void GIter(int request) {
       break;
     default: BAD_VAL("Can't iterate over", src);
   }
-  machine.Top -= 2;
-  *machine.Top = it;
+  stack.Top -= 2;
+  *stack.Top = it;
 }
 
 [[noreturn]] void Bad2() { Report("Error", "Bad args in low..high"); }
@@ -214,7 +216,7 @@ bool Big_Next(IPtr range, IPtr* value) {
     *sum = mpForce(mpAddSub(Info(range), *sum, 1));
   }
   B(range)->list.info = *sum;
-  machine.Top--;
+  stack.Top--;
   return true;
 }
 
@@ -239,7 +241,7 @@ bool Rat_Next(IPtr range, IPtr* value) {
   IPtr* sum = Push_Slot();
   *sum = RatForce(RatAdd(Info(range), Info(Cell(range, 2))));
   B(range)->list.info = *sum;
-  machine.Top--;
+  stack.Top--;
   return true;
 }
 
@@ -315,7 +317,7 @@ bool Set_Next(IPtr it, IPtr* value) {
   *work = B(it)->iter.i_Values;
   bool more = Walk(work, value, 0);
   B(it)->iter.i_Values = *work;
-  machine.Top--;
+  stack.Top--;
   if (more) Count_Up(it);
   return more;
 }
@@ -336,7 +338,7 @@ bool Tuple_Next(IPtr it, IPtr* value) {
       *value = New_List(*work, *value);
     }
   }
-  machine.Top--;
+  stack.Top--;
   return more;
 }
 
@@ -403,7 +405,7 @@ void opMk_3Cnt() {
 void opIter_Next() {
   IPtr it = Opnd(1);
   if (Kind(it) != Iter) Report("Error", "Iter_Next(internal error)");
-  IPtr* old_top = machine.Top;
+  IPtr* old_top = stack.Top;
   IPtr* target = Push_Slot();
   IPtr* value = Push_Slot();
   *target = B(it)->iter.i_LHS;
@@ -423,20 +425,20 @@ void opIter_Next() {
   }
   if (!more) {
     IPtr label = *old_top;
-    machine.Top = old_top - 1;
+    stack.Top = old_top - 1;
     Jump_To(label);
     mcDel_Env(B(it)->iter.i_LHS);
-    *machine.Top = B(it)->iter.i_Rest;
+    *stack.Top = B(it)->iter.i_Rest;
     return;
   }
   if (switches.trace_debug) Trace_Assign(*target, *value);
   mcAssign(*target, *value);
-  machine.Top = old_top - 1;
+  stack.Top = old_top - 1;
 }
 
 void opCl_Iter() {
-  for (IPtr c = *machine.Top; c != Nil; c = B(c)->iter.i_Rest) mcDel_Env(B(c)->iter.i_LHS);
-  machine.Top--;
+  for (IPtr c = *stack.Top; c != Nil; c = B(c)->iter.i_Rest) mcDel_Env(B(c)->iter.i_LHS);
+  stack.Top--;
 }
 
 // The current value of an iterator target: a place's value, a tuple of the values of a
@@ -483,10 +485,10 @@ IPtr mcIterLoad(IPtr chain) {
 }
 
 void opIter_Load() {
-  if (Kind(*machine.Top) != Iter) Assert_Fail("Kind(R(Only_Op)) == Iter", __FILE__, __LINE__);
-  IPtr it = *machine.Top;
+  if (Kind(*stack.Top) != Iter) Assert_Fail("Kind(R(Only_Op)) == Iter", __FILE__, __LINE__);
+  IPtr it = *stack.Top;
   if (B(it)->iter.i_Rest == Nil) {
-    *machine.Top = mcFetchVal(B(it)->iter.i_LHS);
+    *stack.Top = mcFetchVal(B(it)->iter.i_LHS);
     return;
   }
   IPtr t;
@@ -496,5 +498,5 @@ void opIter_Load() {
     *l = mcIterLoad(it);
     t = New_Tuple(*l, store.def_orig);
   }
-  *machine.Top = t;
+  *stack.Top = t;
 }

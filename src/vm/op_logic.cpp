@@ -9,12 +9,13 @@
 #include "../data/micro.h"
 #include "instr.h"
 #include "op_aux.h"
+#include "../common/stack.h"
 
 namespace {
 
 void Result(bool r) {
-  machine.Top--;
-  *machine.Top = New_Boolean(r);
+  stack.Top--;
+  *stack.Top = New_Boolean(r);
 }
 
 bool Truth(IPtr v, const char* op, IPtr left, IPtr right) {
@@ -36,7 +37,7 @@ bool Member(IPtr x, IPtr s) {
 void Branch(bool when) {
   IPtr c = Opnd(1), label = Opnd(0);
   if (Kind(c) != Boolean) BAD_VAL("Boolean expected", c);
-  machine.Top -= 2;
+  stack.Top -= 2;
   if ((B(c)->boolean.boolean_value != 0) == when) Jump_To(label);
 }
 
@@ -57,7 +58,7 @@ void opImpl() {
   bool x = Truth(a, "impl", a, b), y = Truth(b, "impl", a, b);
   Result(!x || y);
 }
-void opNot() { *machine.Top = New_Boolean(!Truth(*machine.Top, "not", 0, *machine.Top)); }
+void opNot() { *stack.Top = New_Boolean(!Truth(*stack.Top, "not", 0, *stack.Top)); }
 
 namespace {
 

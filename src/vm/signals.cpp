@@ -6,7 +6,8 @@
 #include <csignal>
 
 #include "../common/errors.h"
-#include "../common/globals.h"
+#include "../common/interrupt.h"
+#include "../common/block.h"
 #include "../common/host.h"
 #include "../common/hooks.h"
 #include "mc_io.h"
@@ -18,7 +19,7 @@ static volatile sig_atomic_t occurred = 0;  // an interrupt arrived while held
 
 static void on_sigint(int) {
   if (held) occurred = 1;
-  else driver.BreakOutOfProcessing = 1;
+  else interrupt_state.BreakOutOfProcessing = 1;
 }
 
 void Init_Signals() {
@@ -37,7 +38,7 @@ void Release_Signals() {
     // next allocation ends the run with the interrupt's message. Jumping from here would
     // leave the allocation that collected half done and say nothing.
     occurred = 0;
-    driver.BreakOutOfProcessing = 1;
+    interrupt_state.BreakOutOfProcessing = 1;
   }
 }
 
@@ -49,7 +50,7 @@ void Drop_Pending_Interrupt() {
   held = 0;
   occurred = 0;
   signal(SIGINT, on_sigint);
-  if (driver.BreakOutOfProcessing == 1) driver.BreakOutOfProcessing = 0;
+  if (interrupt_state.BreakOutOfProcessing == 1) interrupt_state.BreakOutOfProcessing = 0;
 }
 
 void on_int(int code) {
@@ -59,8 +60,8 @@ void on_int(int code) {
   printer.out_col = 0;  // the half-built output line is lost
   if (code == 10) {
     mcPutString("\nINTERRUPT\n");
-    if (driver.BreakOutOfProcessing == 5) Host_Exit(0);
-    driver.BreakOutOfProcessing = 0;
+    if (interrupt_state.BreakOutOfProcessing == 5) Host_Exit(0);
+    interrupt_state.BreakOutOfProcessing = 0;
   }
   hooks.abandon_input(code);  // the driver's run state and the rest of the input
   Jump_Err_Ret(false);

@@ -33,7 +33,10 @@
 #include <utility>
 #include <vector>
 
-#include "common/globals.h"
+#include "common/interrupt.h"
+#include "vm/mc_io.h"
+#include "front/scanner.h"
+#include "driver/interp.h"
 #include "common/host.h"
 #include "data/manager.h"
 #include "graph/graph.h"
@@ -94,7 +97,7 @@ std::string Record_Choose_Ini(const std::string& initial) {
 void Settle() {
   for (int i = 0; i < 100000; i++) {
     QCoreApplication::processEvents();
-    if (!driver.CodeIsWaiting && i > 20) break;
+    if (!source.CodeIsWaiting && i > 20) break;
   }
 }
 
@@ -375,7 +378,7 @@ class Shell_Test : public QObject {
     QVERIFY2(Text().endsWith(">\t\nINTERRUPT\n>\t\n>\tx > 0;\ntrue;\n>\t"), qPrintable(Text()));
     // At rest the Interrupt command does nothing.
     TAVROW_OnCommand(108);
-    QCOMPARE(int(driver.BreakOutOfProcessing), 0);
+    QCOMPARE(int(interrupt_state.BreakOutOfProcessing), 0);
   }
 
   void console_overflow() {

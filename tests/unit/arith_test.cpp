@@ -11,6 +11,9 @@
 #include "support.h"
 #include "vm/arith.h"
 #include "vm/mc_io.h"
+#include "common/stack.h"
+#include "common/errors.h"
+#include "common/switches.h"
 
 namespace {
 
@@ -54,7 +57,7 @@ const char* Kind_Name(int k) {
 
 // Runs one operator through its stack handler; the result replaces the left operand.
 IPtr Run_Op(const std::string& op, const std::string& a, const std::string& b) {
-  IPtr* base = machine.Top;
+  IPtr* base = stack.Top;
   *Push_Slot() = Make(a);
   if (op != "neg") *Push_Slot() = Make(b);
   if (op == "+") opPlus();
@@ -65,9 +68,9 @@ IPtr Run_Op(const std::string& op, const std::string& a, const std::string& b) {
   else if (op == "mod") opMod();
   else if (op == "**") opExp();
   else opNegate();
-  EXPECT_EQ(machine.Top, base + 1) << op;
-  IPtr r = *machine.Top;
-  machine.Top = base;
+  EXPECT_EQ(stack.Top, base + 1) << op;
+  IPtr r = *stack.Top;
+  stack.Top = base;
   return r;
 }
 
@@ -141,12 +144,12 @@ TEST_F(Arith, ResultsAndTheirKinds) {
   };
   for (const Case& c : cases) {
     switches.do_rational = static_cast<int16_t>(c.rational);
-    IPtr* old_top = machine.Top;
+    IPtr* old_top = stack.Top;
     IPtr* r = Push_Slot();
     *r = Run_Op(c.op, c.a, c.b);
     EXPECT_STREQ(Kind_Name(Kind(*r)), c.kind) << c.a << " " << c.op << " " << c.b;
     EXPECT_EQ(Shown(*r), c.text) << c.a << " " << c.op << " " << c.b;
-    machine.Top = old_top;
+    stack.Top = old_top;
   }
 }
 
@@ -204,12 +207,12 @@ TEST_F(Arith, ErrorsReportAndAbandon) {
   };
   for (const Error_Case& c : cases) {
     switches.do_rational = static_cast<int16_t>(c.rational);
-    IPtr* old_top = machine.Top;
+    IPtr* old_top = stack.Top;
     Captured().clear();
     EXPECT_THROW(Run_Op(c.op, c.a, c.b), Recovery) << c.a << " " << c.op;
     EXPECT_NE(Captured().find(c.message), std::string::npos)
         << c.a << " " << c.op << " " << c.b << ": " << Captured();
-    machine.Top = old_top;
+    stack.Top = old_top;
   }
   // A bignum beyond the range of reals.
   Captured().clear();
@@ -218,7 +221,7 @@ TEST_F(Arith, ErrorsReportAndAbandon) {
 }
 
 TEST_F(Arith, KindTests) {
-  IPtr* old_top = machine.Top;
+  IPtr* old_top = stack.Top;
   struct Row {
     const char* v;
     int num, big, rat;
@@ -231,7 +234,7 @@ TEST_F(Arith, KindTests) {
     EXPECT_EQ(is_big(v), r.big) << r.v;
     EXPECT_EQ(is_rat(v), r.rat) << r.v;
   }
-  machine.Top = old_top;
+  stack.Top = old_top;
 }
 
 }  // namespace

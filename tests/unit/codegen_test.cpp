@@ -14,6 +14,9 @@
 #include "vm/exec.h"
 #include "support.h"
 #include "vm/instr.h"
+#include "common/stack.h"
+#include "common/errors.h"
+#include "front/parse.h"
 
 namespace {
 
@@ -152,9 +155,9 @@ class Codegen : public ::testing::Test {
     IPtr a = New_Block(Assoc, 0);
     B(a)->assoc.var_index = 0;
     B(a)->assoc.var_value = OM;
-    *++machine.Top = a;
-    machine.Environment = machine.Base_Env = New_List(a, Nil);
-    machine.Top--;
+    *++stack.Top = a;
+    bindings.Environment = bindings.Base_Env = New_List(a, Nil);
+    stack.Top--;
   }
 };
 
@@ -334,14 +337,14 @@ TEST_F(Codegen, TwoHundredLocals) {
   ASSERT_EQ(Kind(table), Code);
   EXPECT_GT(Block_Bytes(table), 400);
   machine.PC = {parser.New_Code, 0};
-  IPtr* base = machine.Top;
+  IPtr* base = stack.Top;
   try {
     Execute();
   } catch (const Recovery&) {
     FAIL() << Captured();
   }
-  ASSERT_EQ(machine.Top, base + 1);
-  EXPECT_EQ(Int_Val(*machine.Top), 7);
+  ASSERT_EQ(stack.Top, base + 1);
+  EXPECT_EQ(Int_Val(*stack.Top), 7);
   store.gc_stress = 0;
   const char* why = nullptr;
   EXPECT_TRUE(Verify_Store(&why)) << why;
@@ -352,7 +355,7 @@ IPtr Run_Expr(IPtr t) {
   Generate(t, Expression);
   machine.PC = {parser.New_Code, 0};
   Execute();
-  return *machine.Top--;
+  return *stack.Top--;
 }
 
 IPtr Func1(const char* param, IPtr result) {

@@ -10,6 +10,9 @@
 #include "support.h"
 #include "vm/instr.h"
 #include "vm/mc_io.h"
+#include "common/stack.h"
+#include "common/errors.h"
+#include "common/switches.h"
 
 namespace {
 
@@ -87,15 +90,15 @@ TEST_F(Collections, LoopsRestoreTheEnvironment) {
   Run({"m := {[1, [2, 3]], [1, [4, 5]]};"}, 1);
   for (const char* l : loops) {
     Run({l}, 1);
-    EXPECT_EQ(machine.Environment, machine.Base_Env) << l;
+    EXPECT_EQ(bindings.Environment, bindings.Base_Env) << l;
     EXPECT_TRUE(mcIsEmpty()) << l;
   }
 }
 
 TEST_F(Collections, IterNextWithoutIteratorIsReported) {
   Init_Operations();
-  *++machine.Top = New_Integer(1);
-  *++machine.Top = OM;
+  *++stack.Top = New_Integer(1);
+  *++stack.Top = OM;
   bool jumped = false;
   try {
     opIter_Next();

@@ -10,6 +10,9 @@
 
 #include "data/symbol.h"
 #include "support.h"
+#include "common/errors.h"
+#include "front/scanner.h"
+#include "driver/interp.h"
 
 namespace {
 
@@ -28,13 +31,13 @@ TEST_F(Console, ThePromptFollowsTheStateOfTheWait) {
       {1, 1, 0, 0, "??"}, {1, 0, 0, 1, "?"},  {1, 1, 1, 0, ""},
   };
   for (const auto& c : cases) {
-    driver.reading = c.reading;
-    driver.inside = c.inside;
+    source.reading = c.reading;
+    source.inside = c.inside;
     scanner.inReadF = c.in_readf;
     EXPECT_STREQ(Prompt_Word(c.busy), c.word)
         << "reading " << c.reading << " inside " << c.inside << " readf " << c.in_readf;
   }
-  driver.reading = driver.inside = scanner.inReadF = 0;
+  source.reading = source.inside = scanner.inReadF = 0;
 }
 
 // Lines for the console; "^C" stands for Ctrl-C typed at the prompt of that wait.
@@ -105,7 +108,7 @@ TEST_F(Console, ADashAmongTheFilesIsTheConsoleReadOnce) {
   EXPECT_NE(f, stdin);
   fclose(f);
   EXPECT_EQ(next_file(), stdin);
-  EXPECT_EQ(driver.silent, 0);
+  EXPECT_EQ(source.silent, 0);
   f = next_file();
   EXPECT_NE(f, stdin);
   fclose(f);
@@ -128,7 +131,7 @@ TEST_F(Console, TheFirstReportEndsTheRunWhenAskedTo) {
   };
   for (const auto& c : cases) {
     Fresh_Scanner();
-    driver.reported = 0;
+    report.reported = 0;
     Set_Stop_On_Error();
     Feed_Lines({c.line, "4;\n"});
     Captured().clear();

@@ -10,6 +10,8 @@
 #include "data/mp.h"
 #include "data/sort.h"
 #include "support.h"
+#include "common/stack.h"
+#include "common/errors.h"
 
 namespace {
 
@@ -23,7 +25,7 @@ class Data : public ::testing::Test {
 IPtr Read(const char*& p);
 
 IPtr Read_Items(const char*& p, char close) {
-  IPtr* old_top = machine.Top;
+  IPtr* old_top = stack.Top;
   IPtr* l = Push_Slot();
   IPtr* x = Push_Slot();
   *l = Nil;
@@ -35,7 +37,7 @@ IPtr Read_Items(const char*& p, char close) {
   }
   p++;
   IPtr r = mcRev(*l);
-  machine.Top = old_top;
+  stack.Top = old_top;
   return r;
 }
 
@@ -43,11 +45,11 @@ IPtr Read(const char*& p) {
   while (*p == ' ') p++;
   if (*p == '[' || *p == '{') {
     char open = *p++;
-    IPtr* old_top = machine.Top;
+    IPtr* old_top = stack.Top;
     IPtr* l = Push_Slot();
     *l = Read_Items(p, open == '[' ? ']' : '}');
     IPtr r = open == '[' ? New_Tuple(*l, 1) : New_Set(*l);
-    machine.Top = old_top;
+    stack.Top = old_top;
     return r;
   }
   if (*p == '"') {
@@ -80,12 +82,12 @@ IPtr Read(const char*& p) {
     p++;
     int32_t den = static_cast<int32_t>(strtol(p, &end, 10));
     p = end;
-    IPtr* old_top = machine.Top;
+    IPtr* old_top = stack.Top;
     IPtr* r = Push_Slot();
     *r = New_Block(Rational, 0);
     B(*r)->rat.numV = New_Big(v);
     B(*r)->rat.denV = New_Big(den);
-    machine.Top = old_top;
+    stack.Top = old_top;
     return *r;
   }
   return New_Integer(v);
@@ -98,19 +100,19 @@ IPtr L(const char* text) { return Read_Items(text, ')'); }
 
 // x equals the value written in want (a list when want ends in ")").
 bool Same(IPtr x, const char* want) {
-  IPtr* old_top = machine.Top;
+  IPtr* old_top = stack.Top;
   IPtr* held = Push_Slot();
   *held = x;
   size_t n = strlen(want);
   IPtr w = n && want[n - 1] == ')' ? L(want) : V(want);
   bool r = mcEq(*held, w);
-  machine.Top = old_top;
+  stack.Top = old_top;
   return r;
 }
 
 // A chain of selectors: (i), (i..j), (..j), (i..), {x}, in source order.
 IPtr Sels(const char* p) {
-  IPtr* old_top = machine.Top;
+  IPtr* old_top = stack.Top;
   IPtr* chain = Push_Slot();
   IPtr* s = Push_Slot();
   *chain = Nil;
@@ -138,7 +140,7 @@ IPtr Sels(const char* p) {
     last = *s;
   }
   IPtr r = *chain;
-  machine.Top = old_top;
+  stack.Top = old_top;
   return r;
 }
 
@@ -277,7 +279,7 @@ TEST_F(Data, LengthsAndStrings) {
 
 // A variable holding v and a place denoting it with the selectors sels.
 IPtr Place(IPtr* slot, IPtr v, IPtr sels) {
-  IPtr* old_top = machine.Top;
+  IPtr* old_top = stack.Top;
   IPtr* a = Push_Slot();
   *a = New_Block(Assoc, 0);
   B(*a)->assoc.var_index = 1;
@@ -285,7 +287,7 @@ IPtr Place(IPtr* slot, IPtr v, IPtr sels) {
   *slot = New_Block(Ref, 0);
   B(*slot)->ref.var_assoc = *a;
   B(*slot)->ref.sel_list = sels;
-  machine.Top = old_top;
+  stack.Top = old_top;
   return *slot;
 }
 

@@ -6,6 +6,10 @@
 
 #include "data/symbol.h"
 #include "support.h"
+#include "common/interrupt.h"
+#include "common/errors.h"
+#include "vm/exec.h"
+#include "driver/interp.h"
 
 namespace {
 
@@ -22,13 +26,13 @@ TEST_F(Driver, EachStatementIsItsOwnCycle) {
   for (int i = 0; i < 3; i++) Execute_TAVRO_Line();
   EXPECT_EQ(Captured(), "1;\n2;\n3;\n");
   EXPECT_TRUE(mcIsEmpty());
-  EXPECT_EQ(machine.Environment, machine.Base_Env);
+  EXPECT_EQ(bindings.Environment, bindings.Base_Env);
 }
 
 TEST_F(Driver, AnInterruptEndsTheComputationAtTheNextAllocation) {
   Init_TAVRO();
   raise(SIGINT);
-  EXPECT_EQ(driver.BreakOutOfProcessing, 1);
+  EXPECT_EQ(interrupt_state.BreakOutOfProcessing, 1);
   bool jumped = false;
   try {
     New_Block(List, 0);
@@ -37,8 +41,8 @@ TEST_F(Driver, AnInterruptEndsTheComputationAtTheNextAllocation) {
   }
   EXPECT_TRUE(jumped);
   EXPECT_EQ(Captured(), "\nINTERRUPT\n");
-  EXPECT_EQ(driver.BreakOutOfProcessing, 0);
-  EXPECT_EQ(driver.Executing, 0);
+  EXPECT_EQ(interrupt_state.BreakOutOfProcessing, 0);
+  EXPECT_EQ(machine.Executing, 0);
 }
 
 // A run that collects raises the still-running box once, updates it at each collection

@@ -8,6 +8,8 @@
 #include "front/emitter.h"
 #include "support.h"
 #include "vm/instr.h"
+#include "common/switches.h"
+#include "front/parse.h"
 
 namespace {
 

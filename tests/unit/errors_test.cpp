@@ -7,6 +7,9 @@
 #include "common/errors.h"
 #include "support.h"
 #include "vm/signals.h"
+#include "common/interrupt.h"
+#include "vm/exec.h"
+#include "front/scanner.h"
 
 namespace {
 
@@ -32,13 +35,13 @@ TEST_F(Errors, ReportShowsTheLineThenTheMessage) {
   };
   for (const Row& r : rows) {
     Captured().clear();
-    parser.Last_Line = r.line ? New_String(r.line) : Nil;
+    machine.Last_Line = r.line ? New_String(r.line) : Nil;
     EXPECT_THROW(Report(r.category, r.message.c_str()), Recovery);
     EXPECT_EQ(Captured(), r.expected);
-    EXPECT_EQ(printer.last_nl, 1);
+    EXPECT_EQ(report.last_nl, 1);
   }
   Captured().clear();
-  parser.Last_Line = Nil;
+  machine.Last_Line = Nil;
   EXPECT_NO_THROW(Warn("Warning", "Can't include during read...from...\n"));
   EXPECT_EQ(Captured(), "\n!Warning: Can't include during read...from...\n\n");
 }
@@ -101,18 +104,18 @@ TEST_F(Errors, AbandoningTheInputResetsTheFrontEnd) {
     Fresh_Scanner();
     Feed_Lines({"a b c\n"});
     catch_char();
-    driver.inside = driver.Executing = driver.CodeIsExecuting = driver.CodeIsWaiting = 1;
-    driver.BreakOutOfProcessing = 1;
+    source.inside = machine.Executing = source.CodeIsExecuting = source.CodeIsWaiting = 1;
+    interrupt_state.BreakOutOfProcessing = 1;
     EXPECT_THROW(on_int(r.code), Recovery);
     EXPECT_EQ(Captured(), r.output);
-    EXPECT_EQ(driver.inside, 0);
-    EXPECT_EQ(driver.Executing, 0);
-    EXPECT_EQ(driver.CodeIsExecuting, 0);
-    EXPECT_EQ(driver.CodeIsWaiting, r.code == 40 ? 0 : 1);
-    EXPECT_EQ(driver.BreakOutOfProcessing, r.code == 10 ? 0 : 1);
+    EXPECT_EQ(source.inside, 0);
+    EXPECT_EQ(machine.Executing, 0);
+    EXPECT_EQ(source.CodeIsExecuting, 0);
+    EXPECT_EQ(source.CodeIsWaiting, r.code == 40 ? 0 : 1);
+    EXPECT_EQ(interrupt_state.BreakOutOfProcessing, r.code == 10 ? 0 : 1);
     EXPECT_EQ(scanner.c_next, scanner.c_len);  // the rest of the line is discarded
   }
-  driver.BreakOutOfProcessing = 0;
+  interrupt_state.BreakOutOfProcessing = 0;
 }
 
 }  // namespace

@@ -14,6 +14,11 @@
 #include "vm/exec.h"
 #include "support.h"
 #include "vm/instr.h"
+#include "common/stack.h"
+#include "common/errors.h"
+#include "common/switches.h"
+#include "front/parse.h"
+#include "front/scanner.h"
 
 namespace {
 
@@ -24,7 +29,7 @@ struct Machine : ::testing::Test {
     Init_Symbols();
     IPtr a = New_Block(Assoc, 0);
     B(a)->assoc.var_index = find_id("pd_sample");
-    machine.Environment = machine.Base_Env = New_List(a, Nil);
+    bindings.Environment = bindings.Base_Env = New_List(a, Nil);
     switches.trace_debug = switches.single_step = 0;
     machine.func_cnt = 0;
     Captured().clear();
@@ -103,8 +108,8 @@ void Function(const std::vector<const char*>& params, const std::vector<const ch
   Emit(I_Mk_Closure);
   for (size_t i = 0; i < values.size(); i++) Emit(I_Env_Pop);
   Flush_Code();
-  *++machine.Top = parser.New_Code;
-  *++machine.Top = parser.Tail_Code;
+  *++stack.Top = parser.New_Code;
+  *++stack.Top = parser.Tail_Code;
   Start_Code();
   Fix_Label(label, parser.New_Code);
   Emit(I_Mk_Env);
@@ -117,18 +122,18 @@ void Function(const std::vector<const char*>& params, const std::vector<const ch
   Emit(I_POM);
   Emit(I_Return);
   Stop_Code();
-  parser.Tail_Code = *machine.Top--;
-  parser.New_Code = *machine.Top--;
+  parser.Tail_Code = *stack.Top--;
+  parser.New_Code = *stack.Top--;
   machine.PC = {parser.Working_Code, 0};
 }
 
-bool Resting() { return mcIsEmpty() && machine.Environment == machine.Base_Env; }
+bool Resting() { return mcIsEmpty() && bindings.Environment == bindings.Base_Env; }
 
 TEST_F(Machine, EmptyChainDoesNothing) {
   Start_Code();
   EXPECT_TRUE(Run_Chain());
   EXPECT_TRUE(mcIsEmpty());
-  EXPECT_EQ(driver.Executing, 0);
+  EXPECT_EQ(machine.Executing, 0);
 }
 
 TEST_F(Machine, TraceOfAnAssignment) {
@@ -158,7 +163,7 @@ TEST_F(Machine, CallsBindParameters) {
   for (const Case& c : cases) {
     Captured().clear();
     mcMkEmpty();
-    machine.Environment = machine.Base_Env;
+    bindings.Environment = bindings.Base_Env;
     Start_Code();
     Set("f", [] {
       Function({"x", "y"}, {}, {}, [] {
@@ -234,7 +239,7 @@ TEST_F(Machine, ClosuresGetSerialNumbers) {
   ASSERT_TRUE(Run_Chain());
   EXPECT_EQ(static_cast<int>(B(Global("f1"))->close.cl_cnt), 1);
   EXPECT_EQ(static_cast<int>(B(Global("f2"))->close.cl_cnt), 2);
-  EXPECT_EQ(static_cast<IPtr>(B(Global("f1"))->close.cl_env), machine.Base_Env);
+  EXPECT_EQ(static_cast<IPtr>(B(Global("f1"))->close.cl_env), bindings.Base_Env);
 }
 
 // for i in [lo..hi] do <body> end, with the loop variable bound for the loop.
@@ -375,7 +380,7 @@ TEST_F(Machine, Loops) {
   };
   for (size_t i = 0; i < std::size(cases); i++) {
     mcMkEmpty();
-    machine.Environment = machine.Base_Env;
+    bindings.Environment = bindings.Base_Env;
     Start_Code();
     Set("s", Lit(0));
     cases[i].source();
@@ -453,9 +458,9 @@ TEST_F(Machine, RunawayRecursionOverflowsAndTheMachineRecovers) {
   Call("f", {Lit(1)});
   EXPECT_FALSE(Run_Chain());
   EXPECT_EQ(Captured(), "\n!Error: Stack Overflow\n");
-  EXPECT_EQ(machine.Top, machine.AStack + Stack_Limit);
+  EXPECT_EQ(stack.Top, stack.AStack + Stack_Limit);
   mcMkEmpty();
-  machine.Environment = machine.Base_Env;
+  bindings.Environment = bindings.Base_Env;
   GC(0);
   Start_Code();
   Set("y", Lit(2));
@@ -488,7 +493,7 @@ TEST_F(Machine, ForeignElementStopsTheProgram) {
 TEST_F(Machine, LongStraightCodeRunsInOrder) {
   for (int k : {1, 5, 11, 12, 13, 23, 24, 25, 47, 48, 49, 95, 96, 97, 150}) {
     mcMkEmpty();
-    machine.Environment = machine.Base_Env;
+    bindings.Environment = bindings.Base_Env;
     Start_Code();
     Set("s", Lit(0));
     for (int i = 0; i < k; i++) {
@@ -618,9 +623,9 @@ TEST_F(Machine, SingleStepCommands) {
   Input() = {"q\n", "\n", "l\n", "c\n", "f\n"};
   host.wait_input = [] {
     if (Input().empty()) return false;
-    snprintf(driver.StringToBeExecuted, Input_Size, "%s", Input().front().c_str());
+    snprintf(source.StringToBeExecuted, Input_Size, "%s", Input().front().c_str());
     Input().pop_front();
-    driver.new_data = 1;
+    source.new_data = 1;
     return true;
   };
   Start_Code();

@@ -6,6 +6,8 @@
 
 #include "support.h"
 #include "vm/signals.h"
+#include "common/interrupt.h"
+#include "driver/interp.h"
 
 namespace {
 
@@ -23,13 +25,13 @@ TEST(Hooks, ACollectionHoldsTheInterruptSignalUntilItEnds) {
     sigaction(SIGINT, nullptr, &now);
     handler_during = now.sa_handler;
     raise(SIGINT);
-    break_during = driver.BreakOutOfProcessing;
+    break_during = interrupt_state.BreakOutOfProcessing;
   };
   GC(0);
   EXPECT_EQ(handler_during, before.sa_handler);
   EXPECT_EQ(break_during, 0);
-  EXPECT_EQ(driver.BreakOutOfProcessing, 1);
-  driver.BreakOutOfProcessing = 0;
+  EXPECT_EQ(interrupt_state.BreakOutOfProcessing, 1);
+  interrupt_state.BreakOutOfProcessing = 0;
 }
 
 }  // namespace

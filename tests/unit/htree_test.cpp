@@ -13,6 +13,7 @@
 #include "data/mp.h"
 #include "number_text.h"
 #include "support.h"
+#include "common/stack.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ int64_t Pick(std::mt19937& rng) {
 }
 
 IPtr Set_Of(const std::set<int64_t>& m) {
-  IPtr* old_top = machine.Top;
+  IPtr* old_top = stack.Top;
   IPtr* l = Push_Slot();
   IPtr* x = Push_Slot();
   *l = Nil;
@@ -94,7 +95,7 @@ IPtr Set_Of(const std::set<int64_t>& m) {
     *l = New_List(*x, *l);
   }
   IPtr s = New_Set(*l);
-  machine.Top = old_top;
+  stack.Top = old_top;
   return s;
 }
 

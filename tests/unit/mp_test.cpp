@@ -14,6 +14,8 @@
 #include "support.h"
 #include "vm/arith.h"
 #include "vm/mc_io.h"
+#include "common/stack.h"
+#include "common/switches.h"
 
 namespace {
 
@@ -78,7 +80,7 @@ TEST_F(MP, BoundariesOfTheDigitBase) {
       {"4398046511103", "mod", "16384", Integer, {}, "16383"},
   };
   for (const Row& r : rows) {
-    IPtr* old_top = machine.Top;
+    IPtr* old_top = stack.Top;
     IPtr* a = Push_Slot();
     IPtr* b = Push_Slot();
     *a = Num(r.a);
@@ -94,7 +96,7 @@ TEST_F(MP, BoundariesOfTheDigitBase) {
       EXPECT_EQ(Digits(v), r.digits) << r.a << r.op << r.b;
     }
     EXPECT_EQ(Text(v), r.text) << r.a << r.op << r.b;
-    machine.Top = old_top;
+    stack.Top = old_top;
   }
   EXPECT_EQ(Kind(Num("-16384")), Bignum);
   EXPECT_EQ(Val(B(Num("-16384"))->bn.sign), -1);
@@ -162,7 +164,7 @@ TEST_F(MP, DivModSignsKeepTheRemainderNonNegative) {
       {"-5", "100000000000000000000", "-1", "99999999999999999995"},
   };
   for (const Row& r : rows) {
-    IPtr* old_top = machine.Top;
+    IPtr* old_top = stack.Top;
     IPtr* a = Push_Slot();
     IPtr* b = Push_Slot();
     IPtr* q = Push_Slot();
@@ -181,7 +183,7 @@ TEST_F(MP, DivModSignsKeepTheRemainderNonNegative) {
     *m = br;
     EXPECT_EQ(Text(*q), r.q) << "mpDivMod " << r.a << " " << r.b;
     EXPECT_EQ(Text(*m), r.r) << "mpDivMod " << r.a << " " << r.b;
-    machine.Top = old_top;
+    stack.Top = old_top;
   }
 }
 
@@ -215,7 +217,7 @@ TEST_F(MP, RationalsAreInLowestTermsWithPositiveDenominator) {
               {0, 5, "0", Integer},      {-6, -4, "3/2", Rational}, {16384, 32768, "1/2", Rational},
               {-5, 5, "-1", Integer}};
   for (const Row& r : rows) {
-    IPtr* old_top = machine.Top;
+    IPtr* old_top = stack.Top;
     IPtr* n = Push_Slot();
     IPtr* d = Push_Slot();
     *n = New_Integer(r.n);
@@ -226,7 +228,7 @@ TEST_F(MP, RationalsAreInLowestTermsWithPositiveDenominator) {
     if (Kind(q) == Rational) {
       EXPECT_EQ(Val(B(B(q)->rat.denV)->bn.sign), 1);
     }
-    machine.Top = old_top;
+    stack.Top = old_top;
   }
 }
 
@@ -261,7 +263,7 @@ TEST_F(MP, FixedFormatWidthAndLineLength) {
 
 TEST_F(MP, RangesStopAtTheBound) {
   auto range = [](const char* i, const char* j, const char* s) {
-    IPtr* old_top = machine.Top;
+    IPtr* old_top = stack.Top;
     IPtr* a = Push_Slot();
     IPtr* b = Push_Slot();
     IPtr* c = Push_Slot();
@@ -271,7 +273,7 @@ TEST_F(MP, RangesStopAtTheBound) {
     std::string out;
     for (IPtr l = mpCnt(*a, *b, *c); l != Nil; l = B(l)->list.next)
       out += Text(B(l)->list.info) + (Kind(B(l)->list.info) == Integer ? "i " : "b ");
-    machine.Top = old_top;
+    stack.Top = old_top;
     return out;
   };
   EXPECT_EQ(range("16382", "16386", "1"), "16382i 16383i 16384b 16385b 16386b ");
@@ -280,7 +282,7 @@ TEST_F(MP, RangesStopAtTheBound) {
   EXPECT_EQ(range("5", "1", "1"), "");
   EXPECT_EQ(range("1", "5", "-1"), "");
   auto rats = [](const char* i, const char* j, const char* s) {
-    IPtr* old_top = machine.Top;
+    IPtr* old_top = stack.Top;
     IPtr* a = Push_Slot();
     IPtr* b = Push_Slot();
     IPtr* c = Push_Slot();
@@ -290,7 +292,7 @@ TEST_F(MP, RangesStopAtTheBound) {
     std::string out;
     for (IPtr l = RatCnt(*a, *b, *c); l != Nil; l = B(l)->list.next)
       out += Text(B(l)->list.info) + " ";
-    machine.Top = old_top;
+    stack.Top = old_top;
     return out;
   };
   EXPECT_EQ(rats("0", "1", "1/3"), "0 1/3 2/3 1 ");
@@ -373,7 +375,7 @@ IPtr Copy(IPtr a) {
 // copies (the long division trims its divisor in place).
 std::string Results(IPtr a0, IPtr b0, IPtr common, bool library) {
   Use_Library use(library);
-  IPtr* old_top = machine.Top;
+  IPtr* old_top = stack.Top;
   IPtr* a = Push_Slot();
   IPtr* b = Push_Slot();
   *a = Copy(a0);
@@ -396,7 +398,7 @@ std::string Results(IPtr a0, IPtr b0, IPtr common, bool library) {
   if (text[0] == '-') text.erase(0, 1);
   out += Shape(mpStrToInt(text.c_str())) + "\n";
   out += Shape(mpStrToInt(("000" + text).c_str())) + "\n";
-  machine.Top = old_top;
+  stack.Top = old_top;
   return out;
 }
 
@@ -406,7 +408,7 @@ TEST_F(MP, LibraryRoutinesGiveTheOwnResults) {
   int cases = 0;
   for (int32_t la : sizes) {
     for (int32_t lb : sizes) {
-      IPtr* old_top = machine.Top;
+      IPtr* old_top = stack.Top;
       IPtr* a = Push_Slot();
       IPtr* b = Push_Slot();
       IPtr* c = Push_Slot();
@@ -416,7 +418,7 @@ TEST_F(MP, LibraryRoutinesGiveTheOwnResults) {
       *c = Pattern_Big(rng, 1 + static_cast<int32_t>(rng() % 40), 2 * (rng() % 2), 0);
       std::string own = Results(*a, *b, *c, false), library = Results(*a, *b, *c, true);
       EXPECT_EQ(library, own) << la << " and " << lb << " digits, pattern " << pattern;
-      machine.Top = old_top;
+      stack.Top = old_top;
     }
   }
 }
@@ -529,13 +531,13 @@ TEST_F(MP, AgreesWithPythonIntegersAndFractions) {
     size_t s1 = line.find(' '), s2 = line.find(' ', s1 + 1), s3 = line.find(' ', s2 + 1);
     std::string op = line.substr(0, s1), a = line.substr(s1 + 1, s2 - s1 - 1),
                 b = line.substr(s2 + 1, s3 - s2 - 1), want = line.substr(s3 + 1);
-    IPtr* old_top = machine.Top;
+    IPtr* old_top = stack.Top;
     IPtr* x = Push_Slot();
     IPtr* y = Push_Slot();
     *x = Num(a);
     *y = Num(b);
     std::string got = Text(Apply(op, *x, *y));
-    machine.Top = old_top;
+    stack.Top = old_top;
     count++;
     if (got != want) {
       failures++;

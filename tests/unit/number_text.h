@@ -7,11 +7,13 @@
 #include "data/mp.h"
 #include "support.h"
 #include "vm/arith.h"
+#include "common/stack.h"
+#include "common/switches.h"
 
 inline IPtr Number_From_Text(const std::string& s) {
   size_t slash = s.find('/');
   if (slash != std::string::npos) {
-    IPtr* old_top = machine.Top;
+    IPtr* old_top = stack.Top;
     IPtr* p = Push_Slot();
     IPtr* q = Push_Slot();
     *p = Number_From_Text(s.substr(0, slash));
@@ -20,15 +22,15 @@ inline IPtr Number_From_Text(const std::string& s) {
     switches.do_rational = 1;
     IPtr r = Arith_Slash(*p, *q);
     switches.do_rational = mode;
-    machine.Top = old_top;
+    stack.Top = old_top;
     return r;
   }
   if (s[0] == '-') {
-    IPtr* old_top = machine.Top;
+    IPtr* old_top = stack.Top;
     IPtr* v = Push_Slot();
     *v = mpStrToInt(s.c_str() + 1);
     IPtr r = Arith_Negate(*v);
-    machine.Top = old_top;
+    stack.Top = old_top;
     return r;
   }
   return mpStrToInt(s.c_str());

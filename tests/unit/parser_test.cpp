@@ -14,6 +14,7 @@
 #include "front/scanner.h"
 #include "front/tokens.h"
 #include "support.h"
+#include "common/switches.h"
 
 
 namespace {
@@ -436,24 +437,24 @@ TEST_F(Parser, SyntaxErrorClearsTheInput) {
   };
   for (const Case& c : cases) {
     Capture_Output();
-    driver.StringToBeExecuted[0] = 0;
-    driver.new_data = 0;
+    source.StringToBeExecuted[0] = 0;
+    source.new_data = 0;
     EXPECT_THROW(Run(c.input, true), Recovery) << c.input;
     EXPECT_EQ(Captured(), std::string(Clear_Echo_Head) + c.tree + "\n\n!clear\n!clear complete\n")
         << c.input;
-    EXPECT_STREQ(driver.StringToBeExecuted, "!clear\n");
-    EXPECT_EQ(driver.new_data, 1);
+    EXPECT_STREQ(source.StringToBeExecuted, "!clear\n");
+    EXPECT_EQ(source.new_data, 1);
   }
 }
 
 // The user's own clear is the token that ends the recovery; nothing more is queued.
 TEST_F(Parser, ClearTypedByTheUser) {
-  driver.StringToBeExecuted[0] = 0;
-  driver.new_data = 0;
+  source.StringToBeExecuted[0] = 0;
+  source.new_data = 0;
   EXPECT_THROW(Run("x := !clear"), Recovery);
   EXPECT_EQ(Captured(), std::string(Clear_Echo_Head) + "x := !clear\n\n!clear\n");
-  EXPECT_STREQ(driver.StringToBeExecuted, "");
-  EXPECT_EQ(driver.new_data, 0);
+  EXPECT_STREQ(source.StringToBeExecuted, "");
+  EXPECT_EQ(source.new_data, 0);
 }
 
 // Nesting deeper than the parser's fixed stack gives up cleanly, and the next parse works.

@@ -7,6 +7,7 @@
 #include "data/filetab.h"
 #include "predef/pd.h"
 #include "support.h"
+#include "common/stack.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ TEST(PdSets, IsFileHoldsWhileTheFileIsOpen) {
   EXPECT_EQ(pdDefined(*f), ITRUE);
   EXPECT_EQ(pdFile(OM), IFALSE);
   EXPECT_EQ(pdFile(New_Integer(1)), IFALSE);
-  machine.Top--;
+  stack.Top--;
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "support.h"
 #include "vm/arith.h"
 #include "vm/mc_io.h"
+#include "common/stack.h"
+#include "common/errors.h"
 
 namespace {
 
@@ -40,12 +42,12 @@ std::string Printed_F(IPtr v, IPtr format) {
 
 // A tuple of the given values, held in a slot by the caller.
 IPtr Tuple_Of(const std::vector<IPtr>& items) {
-  IPtr* old_top = machine.Top;
+  IPtr* old_top = stack.Top;
   IPtr* l = Push_Slot();
   *l = Nil;
   for (size_t i = items.size(); i-- > 0;) *l = New_List(items[i], *l);
   IPtr t = New_Tuple(*l, store.def_orig);
-  machine.Top = old_top;
+  stack.Top = old_top;
   return t;
 }
 

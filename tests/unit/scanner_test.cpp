@@ -9,6 +9,9 @@
 #include "front/tokens.h"
 #include "vm/mc_io.h"
 #include "support.h"
+#include "common/errors.h"
+#include "common/switches.h"
+#include "front/scanner.h"
 
 namespace {
 
@@ -140,7 +143,7 @@ TEST_F(Scanner, NothingIsReadAfterTheSemicolon) {
   EXPECT_EQ(scanner.last_read, 0);
   EXPECT_STREQ(scanner.catch_line + scanner.c_next, " y\n");
   EXPECT_EQ(Pending_Lines().size(), 1u);
-  EXPECT_EQ(driver.StatementCount, 1);
+  EXPECT_EQ(source.StatementCount, 1);
 }
 
 TEST_F(Scanner, CommentOrDirectiveAloneAbandonsTheInput) {
@@ -157,8 +160,8 @@ TEST_F(Scanner, CommentOrDirectiveAloneAbandonsTheInput) {
     Feed_Lines({r.line});
     EXPECT_THROW(yylex(), Recovery) << r.line;
     EXPECT_EQ(Captured(), r.output) << r.line;
-    EXPECT_EQ(driver.StatementCount, 1) << r.line;
-    EXPECT_EQ(driver.inside, 0);
+    EXPECT_EQ(source.StatementCount, 1) << r.line;
+    EXPECT_EQ(source.inside, 0);
   }
 }
 
@@ -167,7 +170,7 @@ TEST_F(Scanner, ClearReturnsItsTokenThenAbandons) {
   EXPECT_EQ(yylex(), TK_ID);
   EXPECT_EQ(yylex(), TK_ASSIGN);
   EXPECT_EQ(yylex(), TK_CLEAR);
-  EXPECT_EQ(driver.inside, 0);
+  EXPECT_EQ(source.inside, 0);
   EXPECT_THROW(yylex(), Recovery);
   EXPECT_EQ(scanner.LastClear, 0);
   EXPECT_EQ(Captured(), "!clear complete\n");
@@ -179,14 +182,14 @@ TEST_F(Scanner, ExhaustedDataFileReadsAsOm) {
   rewind(f);
   Feed_Lines({"rest\n"});
   fpush(f, 0);
-  driver.reading = 1;
+  source.reading = 1;
   EXPECT_EQ(yylex(), TK_INTEGER);
   EXPECT_STREQ(scanner.yytext, "5");
   EXPECT_EQ(yylex(), TK_OM);
   EXPECT_EQ(yylex(), ';');
   EXPECT_EQ(scanner.geof, 1);
   Pop_Data_Files();
-  driver.reading = 0;
+  source.reading = 0;
   fclose(f);
   EXPECT_EQ(scanner.geof, 0);
   EXPECT_EQ(scanner.top, 0);
@@ -198,18 +201,18 @@ TEST_F(Scanner, IncludeFileEndsAndReturnsToTheConsole) {
   FILE* f = tmpfile();
   fputs("1;\n2;\n", f);
   rewind(f);
-  driver.Including = driver.DelayAfterIncluding = 1;
+  source.Including = source.DelayAfterIncluding = 1;
   Push_Include(f, "lib.tvr");
   scanner.line_num = 1;
   std::vector<int> got;
   for (int i = 0; i < 4; i++) got.push_back(yylex());
   EXPECT_EQ(got, (std::vector<int>{TK_INTEGER, ';', TK_INTEGER, ';'}));
-  driver.inside = 0;
+  source.inside = 0;
   // The end of the file closes it; with nothing open the input unit ends.
   EXPECT_THROW(yylex(), Recovery);
   EXPECT_EQ(scanner.top, 0);
-  EXPECT_EQ(driver.Including, 0);
-  EXPECT_EQ(driver.DelayAfterIncluding, 0);
+  EXPECT_EQ(source.Including, 0);
+  EXPECT_EQ(source.DelayAfterIncluding, 0);
   EXPECT_EQ(Captured(), "!include lib.tvr completed\n");
 }
 
@@ -222,10 +225,10 @@ TEST_F(Scanner, IncludesNestAtMostNineDeep) {
   EXPECT_EQ(scanner.top, 9);
   EXPECT_THROW(Push_Include(nullptr, "x"), Recovery);
   EXPECT_EQ(scanner.top, 9);
-  driver.Including = 1;
+  source.Including = 1;
   yyclear();
   EXPECT_EQ(scanner.top, 0);
-  EXPECT_EQ(driver.Including, 0);
+  EXPECT_EQ(source.Including, 0);
   Host_Defaults();
 }
 
@@ -314,7 +317,7 @@ TEST_F(Scanner, DirectivesSetIdentifierFlagsAndKeepTheInput) {
   EXPECT_EQ(scanner.top, 0);
   EXPECT_EQ(scanner.line_num, 7);
   EXPECT_EQ(scanner.yyin, nullptr);
-  EXPECT_EQ(driver.Including, 0);
+  EXPECT_EQ(source.Including, 0);
 }
 
 TEST_F(Scanner, SwitchesSetTheirFlags) {

@@ -4,13 +4,14 @@
 #include "data/mp.h"
 #include "data/sort.h"
 #include "support.h"
+#include "common/stack.h"
 
 namespace {
 
 TEST(SortedCopy, SetsBeyondThe16BitCountAreCopiedWholeAndSurviveCollection) {
   Fresh_Interpreter();
   store.max_mem = 100000000;
-  IPtr* old_top = machine.Top;
+  IPtr* old_top = stack.Top;
   IPtr* list = Push_Slot();
   IPtr* set = Push_Slot();
   IPtr* copy = Push_Slot();
@@ -30,7 +31,7 @@ TEST(SortedCopy, SetsBeyondThe16BitCountAreCopiedWholeAndSurviveCollection) {
   }
   const char* why = nullptr;
   EXPECT_TRUE(Verify_Store(&why)) << why;
-  machine.Top = old_top;
+  stack.Top = old_top;
 }
 
 }  // namespace

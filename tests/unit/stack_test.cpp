@@ -11,13 +11,15 @@
 #include "support.h"
 #include "vm/mc_io.h"
 #include "vm/signals.h"
+#include "common/stack.h"
+#include "common/interrupt.h"
 
 namespace {
 
 class Stack : public ::testing::Test {
  protected:
   void SetUp() override { Fresh_Scanner(); }
-  void TearDown() override { driver.BreakOutOfProcessing = 0; }
+  void TearDown() override { interrupt_state.BreakOutOfProcessing = 0; }
 };
 
 // A tuple of the integers 1..n.
@@ -30,7 +32,7 @@ IPtr Numbers(int n) {
 }
 
 TEST_F(Stack, PushingPastTheEndIsStackOverflow) {
-  IPtr* last = machine.AStack + AStack_Size - 1;
+  IPtr* last = stack.AStack + AStack_Size - 1;
   bool jumped = false;
   try {
     for (;;) Push_Slot();
@@ -38,10 +40,10 @@ TEST_F(Stack, PushingPastTheEndIsStackOverflow) {
     jumped = true;
   }
   ASSERT_TRUE(jumped);
-  EXPECT_EQ(machine.Top, last);
+  EXPECT_EQ(stack.Top, last);
   EXPECT_EQ(Captured(), "\n!Error: Stack Overflow\n");
   // Temporaries of a data routine take the same check.
-  machine.Top = last - 1;
+  stack.Top = last - 1;
   Captured().clear();
   EXPECT_THROW(New_List(OM, Nil), Recovery);
   EXPECT_EQ(Captured(), "\n!Error: Stack Overflow\n");
@@ -49,25 +51,25 @@ TEST_F(Stack, PushingPastTheEndIsStackOverflow) {
 }
 
 TEST_F(Stack, SlotFrameGivesTopBackOnEveryExit) {
-  IPtr* before = machine.Top;
+  IPtr* before = stack.Top;
   {
     Slot_Frame frame;
     Push_Slot();
     Push_Slot();
   }
-  EXPECT_EQ(machine.Top, before);
+  EXPECT_EQ(stack.Top, before);
   IPtr* at_report = nullptr;
   try {
     Slot_Frame frame;
     Push(ITRUE);
     Push(IFALSE);
-    at_report = machine.Top;
+    at_report = stack.Top;
     Report("Error", "x");
   } catch (const Recovery&) {
   }
-  EXPECT_EQ(machine.Top, before);
+  EXPECT_EQ(stack.Top, before);
   // The traceback still sees the stack as the report found it.
-  EXPECT_EQ(machine.Jump_Top, at_report);
+  EXPECT_EQ(stack.Jump_Top, at_report);
   EXPECT_EQ(at_report[0], IFALSE);
   EXPECT_EQ(at_report[-1], ITRUE);
 }
@@ -88,7 +90,7 @@ TEST_F(Stack, ExhaustionInACollectionLeavesTheSignalsArmed) {
   EXPECT_NE(now.sa_handler, SIG_IGN);
   // Not held: the signal asks for the interrupt at once.
   raise(SIGINT);
-  EXPECT_EQ(driver.BreakOutOfProcessing, 1);
+  EXPECT_EQ(interrupt_state.BreakOutOfProcessing, 1);
 }
 
 // Walks that allocate nothing never reach the allocator's poll; they poll themselves.
@@ -119,10 +121,10 @@ TEST_F(Stack, LongWalksSeeTheInterrupt) {
       mcHash(*b, 0);
     }
     Captured().clear();
-    driver.BreakOutOfProcessing = 1;
+    interrupt_state.BreakOutOfProcessing = 1;
     EXPECT_THROW(r.run(*a, *b, *arr), Recovery) << r.walk;
     EXPECT_EQ(Captured(), "\nINTERRUPT\n") << r.walk;
-    EXPECT_EQ(driver.BreakOutOfProcessing, 0) << r.walk;
+    EXPECT_EQ(interrupt_state.BreakOutOfProcessing, 0) << r.walk;
   }
 }
 

@@ -11,6 +11,10 @@
 
 #include "common/hooks.h"
 #include "support.h"
+#include "common/stack.h"
+#include "common/interrupt.h"
+#include "common/errors.h"
+#include "common/switches.h"
 
 namespace {
 
@@ -33,21 +37,21 @@ TEST_F(Store, StartsWithFiveSegments) {
 TEST_F(Store, TilingHoldsAfterAllocationsAndCollections) {
   // Blocks of many sizes, every third one kept on the stack.
   for (int round = 0; round < 4; round++) {
-    IPtr* old_top = machine.Top;
+    IPtr* old_top = stack.Top;
     for (int i = 0; i < 3000; i++) {
       IPtr p = New_String(std::string(static_cast<size_t>(i % 97), 'x').c_str());
-      if (i % 3 == 0 && machine.Top < machine.AStack + 900) *++machine.Top = p;
+      if (i % 3 == 0 && stack.Top < stack.AStack + 900) *++stack.Top = p;
       New_Block(i % 2 ? List : Tuple, 0);
     }
     Expect_Valid_Store();
     GC(8);
     Expect_Valid_Store();
-    machine.Top = old_top;
+    stack.Top = old_top;
   }
 }
 
 TEST_F(Store, ReachableBlocksSurviveAndGarbageIsReclaimed) {
-  IPtr* old_top = machine.Top;
+  IPtr* old_top = stack.Top;
   IPtr* keep = Push_Slot();
   *keep = Nil;
   for (int i = 0; i < 2000; i++) *keep = New_List(New_Integer(i), *keep);
@@ -60,12 +64,12 @@ TEST_F(Store, ReachableBlocksSurviveAndGarbageIsReclaimed) {
     ASSERT_EQ(Int_Val(B(l)->list.info), n);
   }
   EXPECT_EQ(n, -1);
-  machine.Top = old_top;
+  stack.Top = old_top;
 }
 
 TEST_F(Store, SurvivesCollectionAtEveryAllocation) {
   store.gc_stress = 1;
-  IPtr* old_top = machine.Top;
+  IPtr* old_top = stack.Top;
   IPtr* keep = Push_Slot();
   *keep = Nil;
   for (int i = 0; i < 300; i++) {
@@ -77,7 +81,7 @@ TEST_F(Store, SurvivesCollectionAtEveryAllocation) {
   int n = 299;
   for (IPtr l = *keep; l != Nil; l = B(l)->list.next, n--)
     ASSERT_EQ(std::string(Str_Val(B(l)->list.info)), std::to_string(n));
-  machine.Top = old_top;
+  stack.Top = old_top;
 }
 
 TEST_F(Store, GrowsToThirtyOneSegmentsUnderTheDefaultLimit) {
@@ -91,7 +95,7 @@ TEST_F(Store, GrowsToThirtyOneSegmentsUnderTheDefaultLimit) {
 }
 
 TEST_F(Store, ExhaustionReportsTheLimit) {
-  IPtr* old_top = machine.Top;
+  IPtr* old_top = stack.Top;
   IPtr* keep = Push_Slot();
   *keep = Nil;
   bool jumped = false;
@@ -106,7 +110,7 @@ TEST_F(Store, ExhaustionReportsTheLimit) {
             "or real memory exceeded\n"
             "See help under !memory to increase limit\n"
             "\n!Error: Allocated data memory exhausted\n");
-  machine.Top = old_top;
+  stack.Top = old_top;
   // After the jump the store is consistent and the garbage can be collected.
   Expect_Valid_Store();
   GC(8);
@@ -139,7 +143,7 @@ TEST_F(Store, StatisticsCountsWrapAroundPastTwoGigabytes) {
 TEST_F(Store, AddsASegmentWhenLessThanOneSegmentIsReclaimed) {
   // Keep nearly all of the store alive, then collect; the limit leaves room for one more.
   store.max_mem = 6 * Seg_Charge;
-  IPtr* old_top = machine.Top;
+  IPtr* old_top = stack.Top;
   IPtr* keep = Push_Slot();
   *keep = Nil;
   while (store.current_mem == 5 * Seg_Charge) {
@@ -147,7 +151,7 @@ TEST_F(Store, AddsASegmentWhenLessThanOneSegmentIsReclaimed) {
   }
   EXPECT_EQ(Segment_Count(), 6);
   Expect_Valid_Store();
-  machine.Top = old_top;
+  stack.Top = old_top;
 }
 
 // A collection leaves free space as large as the live data, but takes at most half of
@@ -250,7 +254,7 @@ TEST_F(Store, MarkingWorkIsProportionalToAllocation) {
 
 TEST_F(Store, LargeBlocksGetASegmentOfTheirOwn) {
   int32_t before = store.current_mem;
-  IPtr* old_top = machine.Top;
+  IPtr* old_top = stack.Top;
   IPtr* keep = Push_Slot();
   std::string text(100000, 'z');
   *keep = New_String(text.c_str());
@@ -259,7 +263,7 @@ TEST_F(Store, LargeBlocksGetASegmentOfTheirOwn) {
   GC(8);
   EXPECT_EQ(Large_Count(), 1);
   EXPECT_EQ(std::string(Str_Val(*keep)), text);
-  machine.Top = old_top;
+  stack.Top = old_top;
   GC(8);
   EXPECT_EQ(Large_Count(), 0);
   EXPECT_EQ(store.current_mem, before);
@@ -330,7 +334,7 @@ TEST_F(Store, LargeRequestsCountAgainstTheLimit) {
 
 TEST_F(Store, BignumsBeyondTheirCountKeepItWithTheirSegment) {
   int32_t before = store.current_mem;
-  IPtr* old_top = machine.Top;
+  IPtr* old_top = stack.Top;
   IPtr* keep = Push_Slot();
   *keep = New_Block(Bignum, 40000);
   EXPECT_EQ(Large_Count(), 1);
@@ -344,7 +348,7 @@ TEST_F(Store, BignumsBeyondTheirCountKeepItWithTheirSegment) {
   Expect_Valid_Store();
   Set_BN_Len(*keep, 32767);
   EXPECT_EQ(B(*keep)->bn.length, 32767);
-  machine.Top = old_top;
+  stack.Top = old_top;
   bool jumped = false;
   try {
     New_Block(Bignum, 0x40000000);
@@ -369,7 +373,7 @@ FILE* Watched_Stream(bool* closed) {
 
 TEST_F(Store, UnreachableFilesAreClosed) {
   bool kept_closed, dropped_closed;
-  IPtr* old_top = machine.Top;
+  IPtr* old_top = stack.Top;
   IPtr* keep = Push_Slot();
   *keep = New_File(Watched_Stream(&kept_closed), 'w');
   New_File(Watched_Stream(&dropped_closed), 'w');
@@ -378,7 +382,7 @@ TEST_F(Store, UnreachableFilesAreClosed) {
   EXPECT_FALSE(kept_closed);
   EXPECT_TRUE(dropped_closed);
   EXPECT_NE(Val(B(*keep)->file.file_value), 0);
-  machine.Top = old_top;
+  stack.Top = old_top;
   GC(8);
   EXPECT_TRUE(kept_closed);
   // Standard output is never closed.
@@ -400,9 +404,9 @@ TEST_F(Store, TheHookPollsEvery302AllocationsAndSeesAPendingInterrupt) {
   EXPECT_EQ(calls[2].first - calls[1].first, 302);
   int last_poll = calls[2].first;
   calls.clear();
-  driver.BreakOutOfProcessing = 1;
+  interrupt_state.BreakOutOfProcessing = 1;
   New_Block(List, 0);  // allocation 907
-  driver.BreakOutOfProcessing = 0;
+  interrupt_state.BreakOutOfProcessing = 0;
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].second, n - last_poll == 302);
 }
@@ -410,7 +414,7 @@ TEST_F(Store, TheHookPollsEvery302AllocationsAndSeesAPendingInterrupt) {
 // A reference into the middle of a block, at a free block or at a block of the wrong kind
 // is caught, in small and in large blocks alike.
 TEST_F(Store, TheVerifierCatchesBrokenReferences) {
-  IPtr* old_top = machine.Top;
+  IPtr* old_top = stack.Top;
   IPtr* head = Push_Slot();
   IPtr* big = Push_Slot();
   IPtr* binding = Push_Slot();
@@ -453,7 +457,7 @@ TEST_F(Store, TheVerifierCatchesBrokenReferences) {
     memcpy(r.field, &saved, sizeof saved);
   }
   Expect_Valid_Store();
-  machine.Top = old_top;
+  stack.Top = old_top;
 }
 
 TEST_F(Store, SizesFollowTheSizeTable) {

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "common/globals.h"
+#include "common/interrupt.h"
+#include "common/switches.h"
+#include "vm/exec.h"
 #include "common/host.h"
 #include "data/manager.h"
 #include "driver/directives.h"
@@ -31,7 +33,7 @@ inline void Fresh_Interpreter() {
   switches.gc_debug = 0;
   store.gc_stress = 0;
   driver.direct_input = 1;
-  driver.BreakOutOfProcessing = 0;
+  interrupt_state.BreakOutOfProcessing = 0;
   Install_Predefined();
   Init_TAVRO();
 }
@@ -61,8 +63,8 @@ inline void Feed_Lines(const std::vector<std::string>& lines) {
     std::string line = Pending_Lines().front();
     Pending_Lines().pop_front();
     line.resize(std::min(line.size(), static_cast<size_t>(Input_Size - 1)));
-    memcpy(driver.StringToBeExecuted, line.c_str(), line.size() + 1);
-    driver.new_data = 1;
+    memcpy(source.StringToBeExecuted, line.c_str(), line.size() + 1);
+    source.new_data = 1;
     return true;
   };
   host.exit = [](int status) -> void { throw Program_Exit{status}; };
@@ -74,11 +76,11 @@ inline void Fresh_Scanner() {
   Init_Scanner();
   Clear_Aliases();
   switches.echo_mode = 0;
-  driver.inside = driver.reading = driver.new_data = 0;
-  driver.Including = driver.DelayAfterIncluding = 0;
-  driver.StatementCount = 0;
-  driver.StringToBeExecuted[0] = 0;
-  driver.pos = 0;
-  parser.Last_Line = Nil;
+  source.inside = source.reading = source.new_data = 0;
+  source.Including = source.DelayAfterIncluding = 0;
+  source.StatementCount = 0;
+  source.StringToBeExecuted[0] = 0;
+  source.pos = 0;
+  machine.Last_Line = Nil;
   Feed_Lines({});
 }

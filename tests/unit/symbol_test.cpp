@@ -6,6 +6,9 @@
 #include "data/symbol.h"
 #include "vm/exec.h"
 #include "support.h"
+#include "common/stack.h"
+#include "common/errors.h"
+#include "common/switches.h"
 
 namespace {
 
@@ -17,7 +20,7 @@ struct Symbols : ::testing::Test {
     IPtr a = New_Block(Assoc, 0);
     B(a)->assoc.var_index = find_id("pd_sample");
     Lock("pd_sample");
-    machine.Environment = machine.Base_Env = New_List(a, Nil);
+    bindings.Environment = bindings.Base_Env = New_List(a, Nil);
     Captured().clear();
   }
   void TearDown() override { Init_Symbols(); }  // its bindings belong to this test's store
@@ -98,19 +101,19 @@ TEST_F(Symbols, AnonymousBindingIsAppendedOnce) {
   Free_Var();
   EXPECT_EQ(symbols.Anons, -2);
   IPtr a = Get_Assoc(t);
-  EXPECT_EQ(Length(machine.Environment), 2);
-  EXPECT_EQ(static_cast<IPtr>(B(B(machine.Environment)->list.next)->list.info), a);  // at the end
+  EXPECT_EQ(Length(bindings.Environment), 2);
+  EXPECT_EQ(static_cast<IPtr>(B(B(bindings.Environment)->list.next)->list.info), a);  // at the end
   EXPECT_EQ(Get_Assoc(t), a);
-  EXPECT_EQ(Length(machine.Environment), 2);
+  EXPECT_EQ(Length(bindings.Environment), 2);
 }
 
 TEST_F(Symbols, LookupPrefersTheInnermostBinding) {
   int16_t x = find_id("x");
   IPtr inner = New_Block(Assoc, 0);
   B(inner)->assoc.var_index = x;
-  machine.Environment = New_List(inner, machine.Environment);
+  bindings.Environment = New_List(inner, bindings.Environment);
   EXPECT_EQ(Get_Assoc(x), inner);
-  machine.Environment = machine.Base_Env;
+  bindings.Environment = bindings.Base_Env;
   EXPECT_EQ(Get_Assoc(x), Global_Val(x));
 }
 
@@ -119,8 +122,8 @@ TEST_F(Symbols, LookupPrefersTheInnermostBinding) {
 // the new chain rather than answer with the binding of the old one.
 TEST_F(Symbols, RememberedLookupsEndWhenTheStoreIsSwept) {
   int16_t x = find_id("x");
-  IPtr outer = machine.Base_Env;
-  IPtr* old_top = machine.Top;
+  IPtr outer = bindings.Base_Env;
+  IPtr* old_top = stack.Top;
   IPtr* a = Push_Slot();
   IPtr* kept = Push_Slot();
   *a = New_Block(Assoc, 0);
@@ -129,9 +132,9 @@ TEST_F(Symbols, RememberedLookupsEndWhenTheStoreIsSwept) {
   *kept = New_List(Nil, Nil);
   IPtr place = New_List(*a, outer);
   *kept = New_List(*kept, Nil);
-  machine.Environment = machine.Base_Env = place;
+  bindings.Environment = bindings.Base_Env = place;
   EXPECT_EQ(Get_Assoc(x), *a);
-  machine.Environment = machine.Base_Env = outer;
+  bindings.Environment = bindings.Base_Env = outer;
   GC(8);
   // Next fit reaches the hole within one round of the free list.
   IPtr found = Nil;
@@ -140,10 +143,10 @@ TEST_F(Symbols, RememberedLookupsEndWhenTheStoreIsSwept) {
     if (c == place) found = c;
   }
   ASSERT_EQ(found, place);
-  machine.Environment = machine.Base_Env = found;
+  bindings.Environment = bindings.Base_Env = found;
   EXPECT_EQ(Get_Assoc(x), Global_Val(x));
-  machine.Environment = machine.Base_Env = outer;
-  machine.Top = old_top;
+  bindings.Environment = bindings.Base_Env = outer;
+  stack.Top = old_top;
 }
 
 TEST_F(Symbols, PrintIdAndTrace) {

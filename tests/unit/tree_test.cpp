@@ -8,6 +8,8 @@
 
 #include "data/micro.h"
 #include "support.h"
+#include "common/stack.h"
+#include "common/errors.h"
 
 namespace {
 
@@ -45,7 +47,7 @@ std::vector<int> Contents(IPtr t) {
 
 // A tree of the given components, built from a list.
 IPtr Tree_Of(const std::vector<int>& v) {
-  IPtr* old_top = machine.Top;
+  IPtr* old_top = stack.Top;
   IPtr* l = Push_Slot();
   IPtr* x = Push_Slot();
   *l = Nil;
@@ -54,7 +56,7 @@ IPtr Tree_Of(const std::vector<int>& v) {
     *l = New_List(*x, *l);
   }
   IPtr t = mcList_Tree(*l);
-  machine.Top = old_top;
+  stack.Top = old_top;
   return t;
 }
 

@@ -3,6 +3,8 @@
 
 #include "data/micro.h"
 #include "support.h"
+#include "common/stack.h"
+#include "front/parse.h"
 
 namespace {
 
@@ -55,7 +57,7 @@ TEST_F(Values, FreshBlocksHoldTheirInitialContents) {
 }
 
 TEST_F(Values, TuplesDropTrailingOM) {
-  IPtr* old_top = machine.Top;
+  IPtr* old_top = stack.Top;
   IPtr* l = Push_Slot();
   *l = New_List(OM, Nil);
   *l = New_List(OM, *l);
@@ -67,16 +69,16 @@ TEST_F(Values, TuplesDropTrailingOM) {
   *l = New_List(OM, New_List(OM, Nil));
   EXPECT_EQ(Val(B(New_Tuple(*l, store.def_orig))->tuple.tuple_value), NilT);
   EXPECT_EQ(Val(B(New_Tuple(Nil, store.def_orig))->tuple.tuple_value), NilT);
-  machine.Top = old_top;
+  stack.Top = old_top;
 }
 
 TEST_F(Values, SetsFromLists) {
   EXPECT_EQ(Val(B(New_Set(Nil))->set.set_value), NilHT);
-  IPtr* old_top = machine.Top;
+  IPtr* old_top = stack.Top;
   IPtr* l = Push_Slot();
   *l = New_List(OM, Nil);
   EXPECT_EQ(New_Set(*l), OM);
-  machine.Top = old_top;
+  stack.Top = old_top;
 }
 
 TEST_F(Values, StringsAreCopied) {

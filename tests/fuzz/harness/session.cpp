@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/globals.h"
+#include "common/interrupt.h"
+#include "common/switches.h"
+#include "vm/exec.h"
 #include "common/host.h"
 #include "data/manager.h"
 #include "data/symbol.h"
@@ -95,7 +97,7 @@ const char* About_Text(About) { return "TAVRO (fuzzing)\n"; }
 // count (a walk over a value with billions of shared parts, an include file that includes
 // itself on every line) is interrupted after a second, wherever it is, and from then on
 // every tenth of a second.
-void On_Alarm(int) { driver.BreakOutOfProcessing = 1; }
+void On_Alarm(int) { interrupt_state.BreakOutOfProcessing = 1; }
 
 void Set_Alarm(long ms) {
   itimerval t{};
@@ -121,7 +123,7 @@ void Run_Text(std::string_view text) {
   while (!input.done) Execute_TAVRO_Line();
   Set_Alarm(0);
   // A late alarm belongs to no statement.
-  if (driver.BreakOutOfProcessing == 1) driver.BreakOutOfProcessing = 0;
+  if (interrupt_state.BreakOutOfProcessing == 1) interrupt_state.BreakOutOfProcessing = 0;
 #ifdef TAVRO_STEP_BUDGET
   machine.step_budget = -1;
 #endif
@@ -137,7 +139,7 @@ void Check_Rest(const std::string& out) {
     input.out = out;
     Fail("the store is broken");
   }
-  if (!mcIsEmpty() || machine.Environment != machine.Base_Env || scanner.pushes != 0 ||
+  if (!mcIsEmpty() || bindings.Environment != bindings.Base_Env || scanner.pushes != 0 ||
       Signals_Held_Now()) {
     input.out = out;
     Fail("not at rest after the input");
