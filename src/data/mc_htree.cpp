@@ -252,6 +252,30 @@ IPtr New_HTree(IPtr left, IPtr right) {
   return t;
 }
 
+IPtr New_Set(IPtr e) {
+  Slot_Frame frame;
+  IPtr* tree = Push_Slot();
+  *tree = e;
+  if (Kind(e) == List) {
+    *tree = NilHT;
+    for (IPtr l = e; l != Nil; l = B(l)->list.next) {
+      // OM and NonPrint (a procedure's value) alike: no set holds an undefined element.
+      if (Kind(B(l)->list.info) == Undef) return OM;
+      mcNSHWith(B(l)->list.info, tree);
+    }
+  }
+  return Wrap_Set(*tree);
+}
+
+IPtr Wrap_Set(IPtr tree) {
+  Slot_Frame frame;
+  Push(tree);
+  IPtr s = New_Block(Set, 0);
+  B(s)->set.set_value = tree;
+  Hold(tree);
+  return s;
+}
+
 IPtr HCat(IPtr a, IPtr b) {
   int delta = mcHHgt(a) - mcHHgt(b);
   if (-max_delta <= delta && delta <= max_delta) return New_HTree(a, b);
