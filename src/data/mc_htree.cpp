@@ -1,13 +1,11 @@
 // Hash trees behind sets: a balanced search tree by element hash with bins of equal hashes,
-// the hash function itself, and the set algebra on hash trees.
+// its nodes, bins, membership, insertion and deletion, and the sets made of them. The hash
+// is in hashing.cpp, the set algebra in set_algebra.cpp.
 // Invariants: every hash in htleft <= hmax of htleft < every hash in htright; equal hashes
 // share one leaf or bin; no element twice, never OM; children's heights differ by <= 1.
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 #include <new>
 #include <unordered_map>
-#include <vector>
 
 #include "../common/check.h"
 #include "manager.h"
@@ -15,193 +13,6 @@
 #include "random.h"
 
 static constexpr int max_delta = Max_Height_Delta;
-
-
-// ---------------------------------------------------------------------------------------
-// Hashing. All arithmetic is 16-bit and wraps; uint16_t makes the wrap-around explicit.
-
-static uint16_t Digits_Hash(const C_Int* d, int32_t len, int sign) {
-  while (len > 0 && d[len - 1] == 0) len--;
-  if (len <= 2) {
-    int32_t v = d[0] + (len > 1 ? d[1] * 16384 : 0);
-    if (len == 0) v = 0;
-    return static_cast<uint16_t>(sign < 0 ? -v : v);
-  }
-  uint16_t h = 0;
-  for (int32_t i = 0; i < len; i++)
-    h = static_cast<uint16_t>(static_cast<uint32_t>(h) * static_cast<uint16_t>(i) +
-                              static_cast<uint16_t>(d[i]));
-  return h;
-}
-
-// Digits of the integer part of |x| (x finite), as the conversion from reals makes them.
-static int Real_Digits(double x, C_Int* d) {
-  double f = std::fabs(x);
-  int n = 0;
-  while (f >= 1) {
-    double q = std::floor(f / 16384.0);
-    d[n++] = static_cast<C_Int>(f - q * 16384.0);
-    f = q;
-  }
-  return n;
-}
-
-// Integral reals hash like the integers they equal: the sign is kept, so -3.0 and -3 agree.
-static uint16_t Real_Hash(double v) {
-  if (!std::isfinite(v)) return 17;
-  double r = std::fabs(v);
-  if (r >= 16384.0) {
-    C_Int d[80];
-    int n = Real_Digits(v, d);
-    return Digits_Hash(d, n, v < 0 ? -1 : 1);
-  }
-  int32_t n = static_cast<int32_t>(r);
-  int32_t h = n + static_cast<int32_t>((r - n) * 10000.0);
-  return static_cast<uint16_t>(v < 0 ? -h : h);
-}
-
-static double Big_Double(IPtr x) {
-  double f = 0;
-  for (int32_t i = BN_Len(x) - 1; i >= 0; i--) f = BN_Digits(x)[i] + f * 16384.0;
-  return f * B(x)->bn.sign;
-}
-
-// The value of a number as a double, computed as the conversion to reals does.
-double Num_Double(IPtr x) {
-  switch (Kind(x)) {
-    case Integer: return Int_Val(x);
-    case Bignum: return Big_Double(x);
-    case Real: return B(x)->real.real_value;
-    case Rational: return Num_Double(B(x)->rat.numV) / Num_Double(B(x)->rat.denV);
-    default: tv_assert(!"number"); return 0;
-  }
-}
-
-// Strips what the element hash looks through: a list's first element, a pair's first component.
-static IPtr Hash_Target(IPtr x, int is_element) {
-  for (;;) {
-    if (Kind(x) == List) {
-      if (x == Nil) return x;
-      x = B(x)->list.info;
-    } else if (is_element && Kind(x) == Tuple && B(x)->tuple.tuple_value != NilT &&
-               mcTLen(B(x)->tuple.tuple_value) == 2) {
-      x = mcAccess(B(x)->tuple.tuple_value, 0);
-      is_element = 0;
-    } else {
-      return x;
-    }
-  }
-}
-
-// The hash of x when it needs no walk over components; false for an uncached collection.
-static bool Direct_Hash(IPtr x, uint16_t* h) {
-  switch (Kind(x)) {
-    case Atom: *h = static_cast<uint16_t>(Atom_Serial(x)); return true;
-    case Integer: *h = static_cast<uint16_t>(Int_Val(x)); return true;
-    case Boolean: *h = x == ITRUE ? 18 : 21; return true;
-    case Bignum: *h = Digits_Hash(BN_Digits(x), BN_Len(x), B(x)->bn.sign); return true;
-    case Real: *h = Real_Hash(B(x)->real.real_value); return true;
-    case Rational: *h = Real_Hash(Num_Double(x)); return true;
-    case String: {
-      // Only the low 16 bits of the length and of each position count, but the walk
-      // itself goes by a full-width position: a 16-bit one never reaches the end of a
-      // string of 65536 characters or more.
-      const char* s = Str_Val(x);
-      size_t len = strlen(s);
-      uint16_t v = static_cast<uint16_t>(len);
-      for (size_t i = 0; i < len; i++)
-        v = static_cast<uint16_t>(static_cast<uint32_t>(v) * static_cast<uint16_t>(i) +
-                                  static_cast<uint16_t>(static_cast<int8_t>(s[i])));
-      *h = v;
-      return true;
-    }
-    case List: *h = 1; return true;  // Nil: Hash_Target has taken any other list apart
-    case Tuple:
-      *h = static_cast<uint16_t>(B(x)->tuple.tuple_hash);
-      return *h != 0;
-    case Set:
-      *h = static_cast<uint16_t>(B(x)->set.set_hash);
-      return *h != 0;
-    default: *h = 17; return true;
-  }
-}
-
-namespace {
-struct Hash_Frame {
-  IPtr v;
-  uint16_t h, k;
-  size_t base;  // where this frame's pending subtrees begin
-};
-}  // namespace
-
-static void Combine(Hash_Frame& f, uint16_t g) {
-  if (Kind(f.v) == Set) {
-    uint16_t a = static_cast<uint16_t>(g + 13), b = static_cast<uint16_t>(g + 17);
-    f.h = static_cast<uint16_t>(f.h + static_cast<uint16_t>(static_cast<uint32_t>(a) * b));
-  } else {
-    f.k = static_cast<uint16_t>(f.k + 1);
-    f.h = static_cast<uint16_t>(static_cast<uint32_t>(f.h) * f.k + g);
-  }
-}
-
-// Nested collections are hashed with explicit stacks, so any depth of nesting works.
-static int16_t Hash_Walk(IPtr x) {
-  uint16_t g;
-  std::vector<Hash_Frame> frames;
-  std::vector<IPtr> pending;
-  auto open = [&](IPtr v) {
-    bool set = Kind(v) == Set;
-    frames.push_back({v, static_cast<uint16_t>(set ? 0 : 17), 17, pending.size()});
-    pending.push_back(static_cast<IPtr>(set ? B(v)->set.set_value : B(v)->tuple.tuple_value));
-  };
-  open(x);
-  for (;;) {
-    Walk_Step();
-    if (pending.size() == frames.back().base) {
-      Hash_Frame done = frames.back();
-      frames.pop_back();
-      if (Kind(done.v) == Set) B(done.v)->set.set_hash = static_cast<C_Int>(done.h);
-      else B(done.v)->tuple.tuple_hash = static_cast<C_Int>(done.h);
-      if (frames.empty()) return static_cast<int16_t>(done.h);
-      Combine(frames.back(), done.h);
-      continue;
-    }
-    IPtr p = pending.back();
-    pending.pop_back();
-    if (p == NilT || p == NilHT || p == Nil) continue;
-    switch (Kind(p)) {
-      case Tree:
-        pending.push_back(static_cast<IPtr>(B(p)->tree.tright));
-        pending.push_back(static_cast<IPtr>(B(p)->tree.tleft));
-        break;
-      case HTree:
-        pending.push_back(static_cast<IPtr>(B(p)->htree.htright));
-        pending.push_back(static_cast<IPtr>(B(p)->htree.htleft));
-        break;
-      case List:
-        pending.push_back(static_cast<IPtr>(B(p)->list.next));
-        pending.push_back(static_cast<IPtr>(B(p)->list.info));
-        break;
-      default: {
-        IPtr e = Hash_Target(p, 0);
-        if (Direct_Hash(e, &g)) Combine(frames.back(), g);
-        else open(e);
-      }
-    }
-  }
-}
-
-int16_t mcHash(IPtr x, int is_element) {
-  x = Hash_Target(x, is_element);
-  uint16_t g;
-  if (Direct_Hash(x, &g)) return static_cast<int16_t>(g);
-  // The stacks live outside the store: running out of memory there is the store's report.
-  try {
-    return Hash_Walk(x);
-  } catch (const std::bad_alloc&) {
-    Memory_Exhausted();
-  }
-}
 
 // ---------------------------------------------------------------------------------------
 // Nodes
@@ -250,6 +61,30 @@ IPtr New_HTree(IPtr left, IPtr right) {
   Hold(left);
   Hold(right);
   return t;
+}
+
+IPtr New_Set(IPtr e) {
+  Slot_Frame frame;
+  IPtr* tree = Push_Slot();
+  *tree = e;
+  if (Kind(e) == List) {
+    *tree = NilHT;
+    for (IPtr l = e; l != Nil; l = B(l)->list.next) {
+      // OM and NonPrint (a procedure's value) alike: no set holds an undefined element.
+      if (Kind(B(l)->list.info) == Undef) return OM;
+      mcNSHWith(B(l)->list.info, tree);
+    }
+  }
+  return Wrap_Set(*tree);
+}
+
+IPtr Wrap_Set(IPtr tree) {
+  Slot_Frame frame;
+  Push(tree);
+  IPtr s = New_Block(Set, 0);
+  B(s)->set.set_value = tree;
+  Hold(tree);
+  return s;
 }
 
 IPtr HCat(IPtr a, IPtr b) {
@@ -540,56 +375,7 @@ void mcNSHWith(IPtr x, IPtr* slot) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Set algebra
-
-int mcSubset(IPtr a, IPtr b) {
-  Depth_Guard guard;
-  Elem_Walk w(a);
-  IPtr e;
-  while (w.Next(&e))
-    if (!mcIn_HTree(e, b)) return 0;
-  return 1;
-}
-
-IPtr mcUnion(IPtr a, IPtr b) {
-  bool a_small = mcHLen(a) <= mcHLen(b);
-  IPtr s = a_small ? a : b, l = a_small ? b : a;
-  Slot_Frame frame;
-  IPtr* ans = Push_Slot();
-  *ans = l;
-  Elem_Walk w(s);
-  IPtr e;
-  while (w.Next(&e))
-    if (!mcIn_HTree(e, l)) *ans = mcHWith(e, *ans);
-  IPtr r = *ans;
-  return r;
-}
-
-IPtr mcInter(IPtr a, IPtr b) {
-  bool a_small = mcHLen(a) <= mcHLen(b);
-  IPtr s = a_small ? a : b, l = a_small ? b : a;
-  Slot_Frame frame;
-  IPtr* ans = Push_Slot();
-  *ans = NilHT;
-  Elem_Walk w(s);
-  IPtr e;
-  while (w.Next(&e))
-    if (mcIn_HTree(e, l)) *ans = mcHWith(e, *ans);
-  IPtr r = *ans;
-  return r;
-}
-
-IPtr mcDiff(IPtr a, IPtr b) {
-  Slot_Frame frame;
-  IPtr* ans = Push_Slot();
-  *ans = a;
-  Elem_Walk w(b);
-  IPtr e;
-  while (w.Next(&e))
-    if (mcIn_HTree(e, a)) *ans = mcHLess(e, *ans);
-  IPtr r = *ans;
-  return r;
-}
+// A random element
 
 IPtr mcHAny(IPtr t) {
   if (t == NilHT) return OM;

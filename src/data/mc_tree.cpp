@@ -1,4 +1,5 @@
-// Tuple trees: immutable height-balanced trees whose leaves are the components.
+// Tuple trees: immutable height-balanced trees whose leaves are the components, and the
+// tuples made of them (New_Tuple trims the tree it is given).
 // Invariant: at every inner node the children's heights differ by at most one.
 #include <algorithm>
 #include <cstdlib>
@@ -31,6 +32,19 @@ IPtr New_Tree(IPtr left, IPtr right) {
   b->tree.hgt = static_cast<C_Int>(std::max(hl, hr) + 1);
   Hold(left);
   Hold(right);
+  return t;
+}
+
+IPtr New_Tuple(IPtr c, int32_t origin) {
+  Slot_Frame frame;
+  IPtr* tree = Push_Slot();
+  *tree = c;
+  if (Kind(c) == List) *tree = mcList_Tree(c);
+  *tree = mcTTrim(*tree);
+  IPtr t = New_Block(Tuple, 0);
+  B(t)->tuple.tuple_origin = origin;
+  B(t)->tuple.tuple_value = *tree;
+  Hold(*tree);
   return t;
 }
 

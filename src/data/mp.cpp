@@ -1,4 +1,5 @@
-// Multiple-precision integers of base-16384 digits, least significant first, and rationals.
+// Multiple-precision integers of base-16384 digits, least significant first, rationals,
+// and the integers of the language (New_Integer: small ones in an Integer block).
 // Results that become values are normalised (mpNorm); working bignums stay inside the
 // arithmetic. Every intermediate block is kept in a stack slot across allocating calls.
 // From the sizes in mp_thresholds on, the digits are repacked into GMP's limbs and GMP's
@@ -64,6 +65,14 @@ IPtr New_Big(int32_t x) {
     a >>= mp_shift;
   }
   Trim(p);
+  return p;
+}
+
+// An Integer block for v, or a Bignum past the small integers' 15 bits.
+IPtr New_Integer(int32_t v) {
+  if (v < -16383 || v > 16383) return New_Big(v);
+  IPtr p = New_Block(Integer, 0);
+  B(p)->integer.integer_value = static_cast<C_Int>(v);
   return p;
 }
 

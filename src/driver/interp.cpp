@@ -541,6 +541,12 @@ void Init_TAVRO() {
   hooks.alloc = On_Alloc;
   hooks.collect = On_Collect;
   Init_Operations();
+  Register_Roots({.code = &machine.PC.ep_ptr,
+                  .new_code = &parser.New_Code,
+                  .live_ast = &parser.Live_AST,
+                  .last_line = &machine.Last_Line,
+                  .func_list = &parser.Func_List,
+                  .source_list = &parser.Source_List});
   Init_Store();
   Init_Symbols();
   Init_Key();

@@ -1,0 +1,313 @@
+// The collector: the roots, marking with an explicit mark stack, the sweep of segments
+// and large segments with the release of what dead blocks own outside the store (files,
+// leaf texts, wide atom numbers), the growth rule, and the statistics of !gc_debug.
+// Invariants: marking never recurses (a block is marked when pushed, so each is pushed
+// once); after a sweep no block keeps Mark_Live and each run of dead blocks is one free
+// stretch. The growth rule is widened: besides a segment whenever a collection reclaims
+// less than one, the store grows until the free space it can use matches the live data
+// (within the limit), so that collection work stays in proportion to allocation.
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "../common/check.h"
+#include "../common/errors.h"
+#include "../common/hooks.h"
+#include "../common/tree_kinds.h"
+#include "filetab.h"
+#include "store_internal.h"
+#include "symbol.h"
+#include "../common/stack.h"
+#include "../common/switches.h"
+
+Collector_State collector;
+
+void Print_Stat(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(report.io_temp, IO_Temp_Size, fmt, ap);
+  va_end(ap);
+  mcEputs();
+}
+
+// ---------------------------------------------------------------------------------------
+// Marking
+
+namespace {
+
+void Grow_Mark_Stack() {
+  Collector_State& c = collector;
+  size_t cap = c.mark_cap ? 2 * c.mark_cap : 4096;
+  IPtr* s = static_cast<IPtr*>(realloc(c.mark_stack, cap * sizeof(IPtr)));
+  if (!s) {
+    fputs("TAVRO: out of memory while collecting\n", stderr);
+    abort();
+  }
+  c.mark_stack = s;
+  c.mark_cap = cap;
+}
+
+// The kinds that hold no references: marked, never pushed.
+constexpr uint32_t Leaf_Kinds = 1u << Atom | 1u << Boolean | 1u << Integer | 1u << Bignum |
+                                1u << Real | 1u << String | 1u << Undef | 1u << Predef | 1u << File;
+
+inline void Mark_Push(IPtr q) {
+  if (q == Nil || q == 0) return;
+  Block* c = B(q);
+  if (c->header.mark & Mark_Live) return;
+  c->header.mark |= Mark_Live;
+  if (Leaf_Kinds >> c->header.kind & 1) return;
+  if (collector.mark_sp == collector.mark_cap) Grow_Mark_Stack();
+  collector.mark_stack[collector.mark_sp++] = q;
+}
+
+// Marks and pushes the references a marked block holds.
+void Mark_Children(IPtr p) {
+  Block* b = B(p);
+  switch (b->header.kind) {
+    case Atom:
+    case Boolean:
+    case Integer:
+    case Bignum:
+    case Real:
+    case String:
+    case Undef:
+    case Predef:
+    case File: break;
+    case Rational:
+      Mark_Push(b->rat.numV);
+      Mark_Push(b->rat.denV);
+      break;
+    case Set: Mark_Push(b->set.set_value); break;
+    case Tuple: Mark_Push(b->tuple.tuple_value); break;
+    case Code:
+    case Join: Mark_Push(b->code.cnext); break;
+    case Push_Label:
+    case Push_Const:
+    case Source:
+      Mark_Push(b->f.cnext);
+      Mark_Push(b->f.Fcdata);
+      break;
+    case Func:
+      Mark_Push(b->close.cl_code);
+      Mark_Push(b->close.cl_src);
+      Mark_Push(b->close.cl_override);
+      Mark_Push(b->close.cl_env);
+      break;
+    case Assoc: Mark_Push(b->assoc.var_value); break;
+    case Label: Mark_Push(b->lab.lab_value); break;
+    case Iter:
+      Mark_Push(b->iter.i_LHS);
+      Mark_Push(b->iter.i_Values);
+      Mark_Push(b->iter.i_Rest);
+      break;
+    case Ref:
+      Mark_Push(b->ref.var_assoc);
+      Mark_Push(b->ref.sel_list);
+      break;
+    case Sel:
+      Mark_Push(b->sel.at_index);
+      Mark_Push(b->sel.to_index);
+      Mark_Push(b->sel.sel_next);
+      break;
+    case List:
+      Mark_Push(b->list.info);
+      Mark_Push(b->list.next);
+      break;
+    case Tree:
+      Mark_Push(b->tree.tleft);
+      Mark_Push(b->tree.tright);
+      break;
+    case HTree:
+      Mark_Push(b->htree.htleft);
+      Mark_Push(b->htree.htright);
+      break;
+    case AST:
+      Mark_Push(b->ast.AST_More);
+      if (Role_Of_Kind(b->ast.AST_Kind) == Tree_Role::Mark) Mark_Push(b->ast.AST_1);
+      break;
+    case Set_Array:
+    case Tuple_Array:
+      for (int32_t i = 0, n = Array_Len(p); i < n; i++) Mark_Push(b->array.data[i]);
+      break;
+    default: tv_assert(!"markable kind");
+  }
+}
+
+void Release_Dead(IPtr p) {
+  Block* b = B(p);
+  if (b->header.kind == File && b->file.file_value) {
+    File_Close_Slot(b->file.file_value);
+    b->file.file_value = 0;
+  } else if (b->header.kind == AST && Role_Of_Kind(b->ast.AST_Kind) == Tree_Role::Leaf) {
+    Text_Release(static_cast<int32_t>(b->ast.AST_1));
+  } else if (b->header.kind == Atom && b->atom.atom_value == Wide_Atom) {
+    heap_state.wide_atoms.erase(p);
+  }
+}
+
+}  // namespace
+
+void Mark_All(IPtr p) {
+  Mark_Push(p);
+  while (collector.mark_sp) Mark_Children(collector.mark_stack[--collector.mark_sp]);
+}
+
+static void Mark_Root(const IPtr* root) {
+  if (root) Mark_All(*root);
+}
+
+static void Mark_Roots() {
+  const Store_Roots& r = collector.roots;
+  Mark_All(bindings.Environment);  // the current environment
+  Mark_Globals();                  // bindings of global identifiers
+  // the operand stack, bottom slot excluded
+  for (IPtr* s = stack.Top; s > stack.AStack; s--) Mark_All(*s);
+  Mark_Root(r.code);       // the code being executed
+  Mark_Root(r.new_code);   // the code being built
+  Mark_Root(r.live_ast);   // live syntax trees
+  Mark_Root(r.last_line);  // source line of the running statement
+  Mark_Root(r.func_list);  // function sources being captured
+}
+
+void Register_Roots(const Store_Roots& roots) { collector.roots = roots; }
+
+void GC(int32_t needed) { Collect(needed, true); }
+
+// ---------------------------------------------------------------------------------------
+// Sweeping and growth
+
+namespace {
+
+// The free space a collection leaves, in percent of the live data in segments.
+constexpr int64_t Free_Percent = 100;
+
+struct Sweep_Totals {
+  int32_t marked = 0, unmarked = 0, biggest = 0, inuse = 0, reclaimed = 0;
+};
+
+// Clears the marks of live blocks and turns each run of dead ones into one free stretch.
+void Sweep_Segment(IPtr seg, Sweep_Totals& t) {
+  IPtr start = List_Space(seg), end = start + Seg_Space;
+  IPtr run = 0;  // the first dead block since the last live one
+  int32_t run_size = 0;
+  auto end_run = [&] {
+    if (!run_size) return;
+    Free_Push(run, run_size);
+    t.biggest = std::max(t.biggest, run_size);
+    run_size = 0;
+  };
+  for (IPtr p = start; p < end;) {
+    Block* b = B(p);
+    int16_t size = b->header.size;
+    if (b->header.mark & Mark_Live) {
+      end_run();
+      b->header.mark &= static_cast<uint8_t>(~Mark_Live);
+      t.marked++;
+      t.inuse += size;
+    } else {
+      t.unmarked++;
+      t.reclaimed += size;
+      int8_t k = b->header.kind;
+      if (k == File || k == AST || k == Atom) Release_Dead(p);
+      if (!run_size) run = p;
+      run_size += size;
+    }
+    p += static_cast<IPtr>(size);
+  }
+  end_run();
+}
+
+}  // namespace
+
+// A collection; a forced one (stress testing) skips the decision to grow.
+void Collect(int32_t needed, bool decide) {
+  Signals_Held held;
+  store.collections++;  // what is remembered of block addresses ends here
+  Forget_Lookups();
+  Mark_Roots();
+
+  Free_Clear();
+  Sweep_Totals t;
+  for (IPtr seg = store.Store; seg; seg = Next_Seg(seg)) Sweep_Segment(seg, t);
+  int32_t marked = t.marked, unmarked = t.unmarked, biggest = t.biggest, inuse = t.inuse,
+          reclaimed = t.reclaimed;
+  Trim_Idle_Regions();
+  // Large blocks: kept while marked, their segments released once dead.
+  std::vector<Large_Seg> kept;
+  for (const Large_Seg& l : arena_state.large) {
+    Block* b = B(l.block);
+    if (b->header.mark & Mark_Live) {
+      b->header.mark &= static_cast<uint8_t>(~Mark_Live);
+      marked++;
+      inuse += static_cast<int32_t>(l.bytes);
+      kept.push_back(l);
+    } else {
+      unmarked++;
+      Release_Dead(l.block);
+      store.current_mem -= static_cast<int32_t>(l.bytes);
+      Give_Region(l.block, Round16(l.bytes));
+    }
+  }
+  arena_state.large.swap(kept);
+
+  hooks.collect(Store_Event::Collected, inuse);
+
+  if (switches.gc_debug) {
+    Print_Stat("bytes\t reclaimed = %ld   in use = %ld\n", static_cast<long>(reclaimed),
+               static_cast<long>(inuse));
+    Print_Stat("blocks reclaimed = %ld   in use = %ld\n", static_cast<long>(unmarked),
+               static_cast<long>(marked));
+    // The counters wrap around, so their difference does too.
+    int32_t over = static_cast<int32_t>(static_cast<uint32_t>(store.got) -
+                                        static_cast<uint32_t>(store.wanted));
+    Print_Stat("overhead %0.0f%%\n",
+               store.wanted ? static_cast<double>(over) * 100.0 / store.wanted : 0.0);
+    fflush(stdout);
+    int32_t n = 0;
+    int32_t sum = Free_Space(&n);
+    Print_Stat("Free Block Count = %ld Ave = %.2f \n", static_cast<long>(n),
+               static_cast<double>(sum) / static_cast<double>(n ? n : 1));
+    fflush(stdout);
+  }
+
+  if (!decide) return;
+  // Free space that the allocations since the last collection left behind was in pieces
+  // too small for what they asked: it does not count as room for the next interval.
+  int64_t unused = std::max<int64_t>(0, collector.left_free - store.handed_out);
+  store.handed_out = 0;
+  collector.left_free = reclaimed;
+  if (needed > Seg_Space) {
+    // A large request needs room under the limit, not free-list space; what the growth
+    // rule took in advance is given back for it, as far as it is wholly free.
+    int64_t over = static_cast<int64_t>(store.current_mem) + ((needed + 1) & ~1) - store.max_mem;
+    if (over > 0) Release_Free_Segments(over);
+    if (static_cast<int64_t>(store.current_mem) + ((needed + 1) & ~1) > store.max_mem) Exhausted();
+    return;
+  }
+  int64_t free = reclaimed;
+  if (!(needed <= biggest && reclaimed >= Seg_Space)) {
+    if (!Add_Segment()) {
+      Use_Reserve();
+      Exhausted();
+    }
+    free += Seg_Space;
+  }
+  // Beyond that rule the store grows, within the limit, until the free space it can use
+  // is Free_Percent of the live data: the next collection then waits for as much
+  // allocation as there is data to mark, and a program that builds a large value does
+  // constant collection work per allocation instead of re-marking it every few segments.
+  // Near the limit it takes at most half of what the limit leaves beyond the live data,
+  // so that large blocks keep room; unusable pieces are made up for only up to three
+  // times the target.
+  int64_t target = std::min(static_cast<int64_t>(t.inuse) * Free_Percent / 100,
+                            (static_cast<int64_t>(store.max_mem) - inuse) / 2);
+  int64_t usable = free - std::min(unused, free);
+  while (usable < target && free < 3 * target && Add_Segment()) {
+    free += Seg_Space;
+    usable += Seg_Space;
+  }
+  collector.left_free = free;
+}
