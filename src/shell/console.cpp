@@ -24,8 +24,7 @@
 #include "data/manager.h"
 #include "front/interp.h"
 #include "front/scanner.h"
-#include "mainwin.h"
-#include "shell.h"
+#include "shell_state.h"
 
 namespace {
 
@@ -44,7 +43,7 @@ bool Input_Awaited() {
 }
 
 // One cycle of the driver; the next statement of the run is a posted Run.
-void Execute_Line() {
+void Execute_Line(Console* edit) {
   {
     Depth d(shell.cycles);
     shell.interrupted = false;
@@ -69,10 +68,10 @@ void Execute_Line() {
     return;
   }
   if (driver.CodeIsWaiting) {
-    Post_Command(107);
+    emit edit->Command_Posted(107);
   } else if (shell.run_deferred) {
     shell.run_deferred = false;
-    Post_Command(107);
+    emit edit->Command_Posted(107);
   }
 }
 
@@ -120,7 +119,7 @@ void Console::contextMenuEvent(QContextMenuEvent* e) {
   } items[] = {{107, "Run"}, {108, "Interrupt"}, {106, "Print"}, {501, "Help Contents"}};
   for (const auto& item : items) {
     int id = item.id;
-    menu.addAction(item.text, [id] { Post_Command(id); });
+    menu.addAction(item.text, this, [this, id] { emit Command_Posted(id); });
   }
   menu.exec(e->globalPos());
 }
@@ -183,7 +182,7 @@ int16_t RunTAVROCode(Console* edit) {
     SendSelectedData(edit);
   } else if (driver.StatementCount < driver.NumStatements) {
     driver.CodeIsExecuting = 1;
-    Execute_Line();
+    Execute_Line(edit);
   } else if (driver.CurrentLine < driver.EndLine) {
     driver.CurrentLine++;
     SendSelectedData(edit);
@@ -215,7 +214,7 @@ void SendSelectedData(Console* edit) {
       mcputc('\n');
       if (driver.CurrentLine < driver.EndLine) {
         driver.CodeIsWaiting = 1;
-        Post_Command(107);
+        emit edit->Command_Posted(107);
       } else {
         driver.CodeIsWaiting = 0;
         WinPrompt(driver.CodeIsExecuting);
@@ -236,7 +235,7 @@ void SendSelectedData(Console* edit) {
   // A cycle waiting for input takes the line itself.
   if (driver.CodeIsExecuting || shell.cycles > 0) return;
   driver.CodeIsExecuting = 1;
-  Execute_Line();
+  Execute_Line(edit);
 }
 
 int16_t GetNumStatements(const char* line) {
@@ -325,13 +324,13 @@ void BufferOverFlow(int flag) {
                            "erase it to make room for more output."
                          : "The window buffer is about to overflow.\nSave it before I erase "
                            "it to make room for more output.");
-  TAVROW_OnCommand(105);
+  Console* edit = shell.hwndEdit;
+  emit edit->Command_Wanted(105);
   shell.szFile.clear();
   shell.szFileTitle.clear();
-  Console* edit = shell.hwndEdit;
   edit->clear();
   edit->document()->setModified(false);
-  SetMainTitleBarString("No File");
+  emit edit->File_Forgotten();
 }
 
 void Edit_OnDeprompt() {
@@ -397,7 +396,7 @@ void StillRunningDeAllocate() { StillRunningUnPopUp(); }
 
 void StillRunningPopUp() {
   if (shell.hwndStillRunning) return;
-  auto* box = new QDialog(shell.hwndMain, Qt::Dialog);
+  auto* box = new QDialog(shell.dialog_owner, Qt::Dialog);
   box->setObjectName("still_running");
   box->setWindowTitle("TAVROW Still Running");
   box->setModal(false);

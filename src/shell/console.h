@@ -17,6 +17,16 @@ class Console : public QPlainTextEdit {
   // The text length as the limit counts it.
   int Text_Length() const;
 
+ signals:
+  // A command for the main window, taken when its event loop next comes round: the next
+  // cycle of a run, the pop-up menu's items.
+  void Command_Posted(int id);
+  // A command the main window carries out before the signal returns: Save As, when the
+  // text is about to overflow.
+  void Command_Wanted(int id);
+  // The text is no longer any file's.
+  void File_Forgotten();
+
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
@@ -34,6 +44,8 @@ void RemoveFirstChar(char* line);
 void WinPrompt(int busy);
 void BufferOverFlow(int flag);
 void Edit_OnDeprompt();
+// After a command's report at rest: the prompt again, for the next statement.
+void Prompt_After_Report();
 
 void StillRunningAllocate();
 void StillRunningDeAllocate();
