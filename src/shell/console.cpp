@@ -1,8 +1,9 @@
 // The console and the run loop. A Run takes the selection or the last line, hands it to
 // the driver a line at a time (prompts and blanks stripped), and the driver runs one
-// statement per cycle; each further cycle is a Run posted to the event queue, so that
-// the windows stay alive between statements. The core waits for input and polls in
-// nested event loops; no exception leaves the core into Qt.
+// statement per cycle; each further cycle is a Run the console posts to the main window
+// (its signals are all it knows of that window), so that the windows stay alive between
+// statements. The core waits for input and polls in nested event loops; no exception
+// leaves the core into Qt.
 #include "console.h"
 
 #include <QApplication>

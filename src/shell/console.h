@@ -1,6 +1,6 @@
 // The console: the edit control the user types statements into, and the run loop that
 // hands its lines to the driver one statement per cycle; output, prompts, the console
-// limit and the still-running box.
+// limit and the still-running box. The commands it asks of the main window are its signals.
 #pragma once
 
 #include <QPlainTextEdit>

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+// The window's parts of the button table and its commands come with it.
 #include "buttons.h"
 #include "commands.h"
 
