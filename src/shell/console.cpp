@@ -1,8 +1,9 @@
 // The console and the run loop. A Run takes the selection or the last line, hands it to
 // the driver a line at a time (prompts and blanks stripped), and the driver runs one
-// statement per cycle; each further cycle is a Run posted to the event queue, so that
-// the windows stay alive between statements. The core waits for input and polls in
-// nested event loops; no exception leaves the core into Qt.
+// statement per cycle; each further cycle is a Run the console posts to the main window
+// (its signals are all it knows of that window), so that the windows stay alive between
+// statements. The core waits for input and polls in nested event loops; no exception
+// leaves the core into Qt.
 #include "console.h"
 
 #include <QApplication>
@@ -19,17 +20,14 @@
 #include <string>
 
 #include "common/errors.h"
-#include "../common/interrupt.h"
-#include "../vm/exec.h"
-#include "../front/scanner.h"
-#include "../driver/interp.h"
-#include "../common/block.h"
+#include "common/interrupt.h"
+#include "vm/exec.h"
+#include "common/block.h"
 #include "common/host.h"
 #include "data/manager.h"
 #include "driver/interp.h"
 #include "front/scanner.h"
-#include "mainwin.h"
-#include "shell.h"
+#include "shell_state.h"
 
 namespace {
 
@@ -48,7 +46,7 @@ bool Input_Awaited() {
 }
 
 // One cycle of the driver; the next statement of the run is a posted Run.
-void Execute_Line() {
+void Execute_Line(Console* edit) {
   {
     Depth d(shell.cycles);
     shell.interrupted = false;
@@ -73,10 +71,10 @@ void Execute_Line() {
     return;
   }
   if (source.CodeIsWaiting) {
-    Post_Command(107);
+    emit edit->Command_Posted(107);
   } else if (shell.run_deferred) {
     shell.run_deferred = false;
-    Post_Command(107);
+    emit edit->Command_Posted(107);
   }
 }
 
@@ -124,7 +122,7 @@ void Console::contextMenuEvent(QContextMenuEvent* e) {
   } items[] = {{107, "Run"}, {108, "Interrupt"}, {106, "Print"}, {501, "Help Contents"}};
   for (const auto& item : items) {
     int id = item.id;
-    menu.addAction(item.text, [id] { Post_Command(id); });
+    menu.addAction(item.text, this, [this, id] { emit Command_Posted(id); });
   }
   menu.exec(e->globalPos());
 }
@@ -187,7 +185,7 @@ int16_t RunTAVROCode(Console* edit) {
     SendSelectedData(edit);
   } else if (source.StatementCount < driver.NumStatements) {
     source.CodeIsExecuting = 1;
-    Execute_Line();
+    Execute_Line(edit);
   } else if (driver.CurrentLine < driver.EndLine) {
     driver.CurrentLine++;
     SendSelectedData(edit);
@@ -219,7 +217,7 @@ void SendSelectedData(Console* edit) {
       mcputc('\n');
       if (driver.CurrentLine < driver.EndLine) {
         source.CodeIsWaiting = 1;
-        Post_Command(107);
+        emit edit->Command_Posted(107);
       } else {
         source.CodeIsWaiting = 0;
         WinPrompt(source.CodeIsExecuting);
@@ -240,7 +238,7 @@ void SendSelectedData(Console* edit) {
   // A cycle waiting for input takes the line itself.
   if (source.CodeIsExecuting || shell.cycles > 0) return;
   source.CodeIsExecuting = 1;
-  Execute_Line();
+  Execute_Line(edit);
 }
 
 int16_t GetNumStatements(const char* line) {
@@ -329,13 +327,13 @@ void BufferOverFlow(int flag) {
                            "erase it to make room for more output."
                          : "The window buffer is about to overflow.\nSave it before I erase "
                            "it to make room for more output.");
-  TAVROW_OnCommand(105);
+  Console* edit = shell.hwndEdit;
+  emit edit->Command_Wanted(105);
   shell.szFile.clear();
   shell.szFileTitle.clear();
-  Console* edit = shell.hwndEdit;
   edit->clear();
   edit->document()->setModified(false);
-  SetMainTitleBarString("No File");
+  emit edit->File_Forgotten();
 }
 
 void Edit_OnDeprompt() {
@@ -401,7 +399,7 @@ void StillRunningDeAllocate() { StillRunningUnPopUp(); }
 
 void StillRunningPopUp() {
   if (shell.hwndStillRunning) return;
-  auto* box = new QDialog(shell.hwndMain, Qt::Dialog);
+  auto* box = new QDialog(shell.dialog_owner, Qt::Dialog);
   box->setObjectName("still_running");
   box->setWindowTitle("TAVROW Still Running");
   box->setModal(false);

@@ -1,6 +1,6 @@
 // The console: the edit control the user types statements into, and the run loop that
 // hands its lines to the driver one statement per cycle; output, prompts, the console
-// limit and the still-running box.
+// limit and the still-running box. The commands it asks of the main window are its signals.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -16,6 +16,16 @@ class Console : public QPlainTextEdit {
   explicit Console(QWidget* parent);
   // The text length as the limit counts it.
   int Text_Length() const;
+
+ signals:
+  // A command for the main window, taken when its event loop next comes round: the next
+  // cycle of a run, the pop-up menu's items.
+  void Command_Posted(int id);
+  // A command the main window carries out before the signal returns: Save As, when the
+  // text is about to overflow.
+  void Command_Wanted(int id);
+  // The text is no longer any file's.
+  void File_Forgotten();
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
@@ -34,6 +44,8 @@ void RemoveFirstChar(char* line);
 void WinPrompt(int busy);
 void BufferOverFlow(int flag);
 void Edit_OnDeprompt();
+// After a command's report at rest: the prompt again, for the next statement.
+void Prompt_After_Report();
 
 void StillRunningAllocate();
 void StillRunningDeAllocate();

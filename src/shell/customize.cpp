@@ -12,10 +12,9 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "console.h"
-#include "mainwin.h"
+#include "buttons.h"
 #include "settings.h"
-#include "shell.h"
+#include "shell_state.h"
 
 namespace {
 
@@ -119,7 +118,7 @@ QPushButton* Named_Button(const char* text, const char* name) {
 void CustomizeButtons() {
   // Indexes outside the table make no button; the dialog shows the bar as it is.
   std::erase_if(iniinfo.buttons, [](int16_t b) { return b < 0 || b >= Num_Menu_Buttons; });
-  QDialog box(shell.hwndMain);
+  QDialog box(shell.dialog_owner);
   box.setObjectName("customize_buttons");
   box.setWindowTitle("Customize Button Bar");
   Button_Dialog d;
@@ -149,9 +148,6 @@ void CustomizeButtons() {
   QObject::connect(d.remove, &QPushButton::clicked, &box, [&d] { Remove_Button(d); });
   QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
   box.exec();
-  Make_Menu_Buttons(Ini_Button_Ids());
-  // The console's client width leaves out its scroll bar.
-  Place_Menu_Buttons(shell.hwndEdit->viewport()->width() / 10);
 }
 
 void ToggleIncludeGadgets(Include_Dialog& d) {
@@ -165,7 +161,7 @@ void ToggleIncludeGadgets(Include_Dialog& d) {
 }
 
 void CustomizeInclude() {
-  QDialog box(shell.hwndMain);
+  QDialog box(shell.dialog_owner);
   box.setObjectName("customize_include");
   box.setWindowTitle("Startup Include Files");
   Include_Dialog d;
@@ -228,7 +224,7 @@ void RemoveFileFromIncludeList(int i) {
 }
 
 std::string Choose_Include_File(const char* title) {
-  QFileDialog dialog(shell.hwndMain, title, QString(), "TAVRO files (*.tvr);;All files (*)");
+  QFileDialog dialog(shell.dialog_owner, title, QString(), "TAVRO files (*.tvr);;All files (*)");
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setDefaultSuffix("tvr");
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return "";

@@ -31,7 +31,7 @@ struct Include_Dialog {
 // The bar holds at most this many buttons when they are added one by one.
 constexpr int Max_Added_Buttons = 10;
 
-// The dialog, then the bar made anew from the chosen buttons.
+// The dialog; the bar's buttons in the settings are the chosen ones.
 void CustomizeButtons();
 void ToggleButtonGadgets(Button_Dialog& d);
 void CustomizeInclude();

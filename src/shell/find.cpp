@@ -12,14 +12,7 @@
 #include <QTextCursor>
 
 #include "console.h"
-#include "mainwin.h"
-#include "shell.h"
-
-Find_State find_state;
-
-namespace {
-QDialog* hdlgfindreplace = nullptr;
-}
+#include "shell_state.h"
 
 bool Edit_OnFindNext(bool for_replace, bool quiet) {
   Console* edit = shell.hwndEdit;
@@ -58,13 +51,13 @@ void Edit_OnFindReplace(bool all) {
 }
 
 void InitFindReplace(int replace) {
-  delete hdlgfindreplace;
-  auto* box = new QDialog(shell.hwndMain);
-  hdlgfindreplace = box;
+  delete shell.hdlgfindreplace;
+  auto* box = new QDialog(shell.dialog_owner);
+  shell.hdlgfindreplace = box;
   box->setObjectName(replace ? "replace" : "find");
   box->setWindowTitle(replace ? "Replace" : "Find");
   box->setAttribute(Qt::WA_DeleteOnClose);
-  QObject::connect(box, &QObject::destroyed, [] { hdlgfindreplace = nullptr; });
+  QObject::connect(box, &QObject::destroyed, [] { shell.hdlgfindreplace = nullptr; });
   auto* grid = new QGridLayout(box);
   auto* what = new QLineEdit(find_state.what);
   what->setMaxLength(255);

@@ -1,14 +1,7 @@
 // Find and replace in the console: the modeless dialog and the search it runs.
 #pragma once
 
-#include <QString>
-
-struct Find_State {
-  QString what, with;
-  bool down = true;
-  bool match_case = true;
-};
-extern Find_State find_state;
+#include "shell_state.h"  // find_state, the texts and choices searched with
 
 // Selects the next match: true when found; without one, "No match found" unless quiet.
 // A replace searches from the selection's start, Find Next from its end.

@@ -23,14 +23,14 @@
 #include <chrono>
 #include <cstring>
 
-#include "../common/interrupt.h"
-#include "../vm/exec.h"
-#include "../driver/interp.h"
+#include "common/interrupt.h"
+#include "vm/exec.h"
+#include "driver/interp.h"
 #include "common/host.h"
 #include "console.h"
 #include "graph/graph.h"
-#include "mainwin.h"
 #include "shell.h"
+#include "shell_state.h"
 #include "surface/surface.h"
 
 namespace {
@@ -231,14 +231,7 @@ void Graph_Window::Command(int id) {
         break;
       case 103: OnGraphFilePrint(); break;
       case 104: OnGraphInsertText(); break;
-      case 105:
-        if (shell.hwndMain) {
-          shell.hwndMain->showNormal();
-          shell.hwndMain->raise();
-          shell.hwndMain->activateWindow();
-        }
-        if (shell.hwndEdit) shell.hwndEdit->setFocus();
-        break;
+      case 105: emit Execution_Wanted(); break;
       case 106: InitGraphData(); break;
       default: break;
     }

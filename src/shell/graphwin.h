@@ -38,6 +38,10 @@ class Graph_Window : public QMainWindow {
   int picked_key = 0;
   bool key_typed = false;
 
+ signals:
+  // Window/Execution: the main window to the front, typing into the console.
+  void Execution_Wanted();
+
  protected:
   void closeEvent(QCloseEvent* e) override;
 };

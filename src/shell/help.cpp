@@ -19,13 +19,11 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-#include "shell.h"
-
-Help_State help;
+#include "shell_state.h"
 
 namespace {
 
-const char* Contents_Page = "README.md";
+const char* const Contents_Page = "README.md";
 
 const char* Help_On_Help =
     "# Help on help\n\n"

@@ -5,19 +5,7 @@
 #include <QString>
 #include <vector>
 
-class QLineEdit;
-class QListWidget;
-class QTextBrowser;
-class QWidget;
-
-struct Help_State {
-  QString dir;  // the manual's folder; when set (by a test), it is the only place looked at
-  QWidget* hwndHelp = nullptr;
-  QTextBrowser* browser = nullptr;
-  QLineEdit* search = nullptr;
-  QListWidget* hits = nullptr;
-};
-extern Help_State help;
+#include "shell_state.h"  // help, the viewer's window and its parts
 
 // One match of a search: the page, the heading of its section ("" before the first), and
 // the line the list shows.

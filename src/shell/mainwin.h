@@ -1,11 +1,14 @@
-// The main window: the menu bar, the button row, the console below it, the start-up
-// sequence and the dispatch of every command.
+// The main window: the menu bar, the button row, the console below it and the start-up
+// sequence that makes them; the commands go to the dispatcher (commands.h).
 #pragma once
 
 #include <QMainWindow>
 #include <string>
-#include <utility>
 #include <vector>
+
+// The window's parts of the button table and its commands come with it.
+#include "buttons.h"
+#include "commands.h"
 
 class QAction;
 class QPushButton;
@@ -25,12 +28,11 @@ class Main_Window : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* e) override;
 };
 
-// The default button row: Open, Save, Print, Run, Interrupt, Undo, Cut, Copy, Paste, Exit.
-extern const std::vector<int> Default_Buttons;
+// Sends a command to the main window through the event queue.
+void Post_Command(int id);
+// Sets the main window's title: "TAVROW (Execution Window) - [text]".
+void SetMainTitleBarString(const char* text);
 
-// The button table: the button of index i has the command id 900 + i.
-constexpr int Num_Menu_Buttons = 28;
-const char* Menu_Button_Text(int index);
 // Makes the bar anew from button ids, every old button removed.
 void Make_Menu_Buttons(const std::vector<int>& ids);
 // Lays the bar out with buttons w wide, and sizes their font to match.
@@ -42,11 +44,6 @@ bool TAVROW_OnCreate(const std::vector<int>& buttons, const std::vector<std::str
 // The settings found (or made) and read, then the start-up sequence with their buttons and
 // include files: false when the program is to stop.
 bool TAVROW_Start(const std::string& program);
-void TAVROW_OnCommand(int id);
 void TAVROW_OnSize(int width, int height);
-// Commas between groups of three digits, from the right.
-std::string StringToNumberWithCommas(const std::string& digits);
-// The information box's fields: label and content, in order.
-std::vector<std::pair<std::string, std::string>> Information_Fields();
 // The text of a menu item by its id ("" when there is none), for the tests.
 QString Menu_Text(int id);

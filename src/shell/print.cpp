@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "console.h"
-#include "mainwin.h"
+#include "shell_state.h"
 
 namespace {
 
@@ -121,7 +121,7 @@ bool Print_Console(QPrinter* printer, bool selection) {
 }
 
 Print_Answer Print_Dialog(QPrinter* printer, bool selection) {
-  QPrintDialog dialog(printer, shell.hwndMain);
+  QPrintDialog dialog(printer, shell.dialog_owner);
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
   // Printing to a file is how a PDF is made here, and the only printer where none is
   // installed: the dialog keeps it.

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "shell.h"
+#include "shell_state.h"
 
 class QPrinter;
 

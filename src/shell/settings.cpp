@@ -17,8 +17,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "mainwin.h"
-#include "shell.h"
+#include "shell_state.h"
 
 Ini_Info iniinfo;
 
@@ -229,7 +228,7 @@ void WriteInitialIni() {
 
 Box_Answer Ask_Yes_No_Cancel(const char* caption, const char* text) {
   QMessageBox::StandardButton answer = QMessageBox::question(
-      shell.hwndMain, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      shell.dialog_owner, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   return answer == QMessageBox::Yes ? Box_Answer::yes
          : answer == QMessageBox::No ? Box_Answer::no
                                      : Box_Answer::cancel;
@@ -294,7 +293,7 @@ void Setup_Ini_File_Dialog(QFileDialog& d, const std::string& initial) {
 }
 
 std::string Choose_Ini_File(const std::string& initial) {
-  QFileDialog d(shell.hwndMain);
+  QFileDialog d(shell.dialog_owner);
   Setup_Ini_File_Dialog(d, initial);
   if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return "";
   return QFile::encodeName(d.selectedFiles().first()).toStdString();

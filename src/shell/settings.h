@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell.h"
+#include "shell_state.h"
 
 class QDialog;
 class QFileDialog;

@@ -4,6 +4,7 @@
 // (CTest passes its name), so that the interpreter starts fresh.
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
@@ -23,6 +24,7 @@
 #include <QTextBrowser>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QTest>
@@ -461,6 +463,34 @@ class Shell_Test : public QObject {
     QCOMPARE(Text(), QString("a;\nb;\n c;"));
     TAVROW_OnCommand(201);
     QCOMPARE(Text(), QString(">\ta;\n>>  b;\n c;"));
+  }
+
+  void console_menu_and_graph_window_reach_the_main_window() {
+    // The console's pop-up Run goes to the main window, which runs the last line.
+    QTest::keyClicks(Edit(), "3 * 4;");
+    bool ran_from_menu = false;
+    Later([&ran_from_menu] {
+      QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      QVERIFY(menu);
+      for (QAction* a : menu->actions())
+        if (a->text() == "Run") {
+          a->trigger();
+          ran_from_menu = true;
+        }
+      if (menu) menu->close();
+    });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            Edit()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(Edit()->viewport(), &click);
+    QVERIFY(ran_from_menu);
+    Settle();
+    QVERIFY2(Text().endsWith(">\t3 * 4;\n12;\n>\t"), qPrintable(Text()));
+    // The graph window's Window/Execution brings the main window back, typing into the console.
+    TAVROW_OnCommand(404);
+    QTRY_VERIFY(shell.hwndGraph->canvas->hasFocus());
+    shell.hwndGraph->Command(105);
+    QTRY_VERIFY(Edit()->hasFocus());
+    QCOMPARE(QApplication::activeWindow(), static_cast<QWidget*>(shell.hwndMain));
   }
 
   void close_is_exit_and_asks_first() {

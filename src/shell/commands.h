@@ -1,0 +1,21 @@
+// The command dispatcher: every command of the menus and the buttons, by its id, and the
+// menu commands that are the main window's own (the console's file, the information box,
+// the font, the command interpreter, Exit).
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+void TAVROW_OnCommand(int id);
+void NotYetImplemented(const char* caption);
+// Exit: the program ends, after the question when the text has changed; inside a run the
+// nested loop that waits ends it.
+void Exit_Command();
+// A command interpreter in a terminal window of its own.
+void Command_Shell();
+void Focus_Console();
+// Commas between groups of three digits, from the right.
+std::string StringToNumberWithCommas(const std::string& digits);
+// The information box's fields: label and content, in order.
+std::vector<std::pair<std::string, std::string>> Information_Fields();
