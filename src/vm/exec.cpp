@@ -28,22 +28,7 @@ Machine_State machine;
 
 namespace {
 
-// No emitted byte lies outside the instruction table; a stray one is a broken chain.
-[[noreturn]] void opBroken() {
-  Assert_Fail("op < Num_Instructions && Inst_Map[op].Action != nullptr", __FILE__, __LINE__);
-}
-
-// The handlers by opcode byte, generated from the instruction list: the loop indexes it
-// with any byte and needs no test of its own.
 using Action = void (*)();
-constexpr auto Actions = [] {
-  std::array<Action, 256> a{};
-  a.fill(opBroken);
-#define TAVRO_ACTION(n, name, handler) a[n] = handler;
-  TAVRO_INSTRUCTIONS(TAVRO_ACTION)
-#undef TAVRO_ACTION
-  return a;
-}();
 
 void Trace(const char* text) {
   if (!switches.trace_debug) return;
@@ -52,7 +37,7 @@ void Trace(const char* text) {
 }
 
 [[gnu::cold]] void Trace_Instruction(int op) {
-  tv_assert(op < Num_Instructions && Inst_Map[op].Action != nullptr);
+  tv_assert(Is_Instruction(op));
   snprintf(report.io_temp, IO_Temp_Size, "* %s\n", Inst_Map[op].Name);
   mcEputs();
 }
@@ -96,7 +81,7 @@ inline void Run_Code(Block* b, IPtr* const limit) {
     machine.PC.ep_offset++;
     if (switches.trace_debug) Trace_Instruction(op);
     if (op == I_Cont) return Next_Element(b);
-    Actions[op]();
+    Inst_Map[op].Action();
     if (machine.PC.ep_ptr != here) return;
     if (stack.Top >= limit) Refuse_Step();
   }
@@ -230,7 +215,7 @@ Block_End Add_Code(IPtr e, Run& r, int& n) {
     if (op == I_Cont) return Block_End::Cont;
     if (op < 0 || n >= Run_Steps - 1) break;
     const int at = off;
-    Action act = Actions[op];
+    Action act = Inst_Map[op].Action;
     off = After_Operands(code, op, off + 1, end);
     if (off < 0) break;
     if (op == I_PRef) {

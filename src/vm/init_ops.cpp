@@ -1,17 +1,12 @@
-// The instruction table: every opcode's handler and name, filled from the one list.
+// The instruction table's start-up step and the names of opcodes for listings and traces.
+// The table itself is built from the instruction list at compile time (instr.h).
 #include "../common/check.h"
 #include "instr.h"
 
-Definition Inst_Map[Num_Instructions];
+// The first step of start-up: the table is complete at compile time, so nothing is left
+// to fill.
+void Init_Operations() {}
 
-void Init_Operations() {
-  for (Definition& d : Inst_Map) d = Definition{nullptr, "?"};
-#define TAVRO_ENTRY(n, name, handler) Inst_Map[n] = Definition{handler, #name};
-  TAVRO_INSTRUCTIONS(TAVRO_ENTRY)
-#undef TAVRO_ENTRY
-}
+void opBroken() { Assert_Fail("Is_Instruction(op)", __FILE__, __LINE__); }
 
-const char* Inst_Name(int op) {
-  if (op < 0 || op >= Num_Instructions) return "?";
-  return Inst_Map[op].Name ? Inst_Map[op].Name : "?";
-}
+const char* Inst_Name(int op) { return op >= 0 && op < Num_Instructions ? Inst_Map[op].Name : "?"; }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "exec.h"
@@ -102,12 +103,30 @@ constexpr int Num_Instructions = 1 + std::max({
 TAVRO_INSTRUCTIONS(TAVRO_HANDLER)
 #undef TAVRO_HANDLER
 
+// A byte that is no instruction: a broken chain (an assertion).
+[[noreturn]] void opBroken();
+
 struct Definition {
   void (*Action)();
   const char* Name;
 };
-// Indexed by opcode; unused opcodes have a null Action and the name "?".
-extern Definition Inst_Map[Num_Instructions];
+// The instruction table, built from the list at compile time and indexed by any opcode
+// byte, so that the execution loop needs no test of its own: opcodes 0 ... 75 as listed,
+// the unused ones (0, 39, 41, 42) and every byte past them with opBroken and "?".
+inline constexpr auto Inst_Map = [] {
+  std::array<Definition, 256> table{};
+  table.fill(Definition{opBroken, "?"});
+#define TAVRO_ENTRY(n, name, handler) table[n] = Definition{handler, #name};
+  TAVRO_INSTRUCTIONS(TAVRO_ENTRY)
+#undef TAVRO_ENTRY
+  return table;
+}();
+static_assert(Inst_Map[0].Action == opBroken && Inst_Map[39].Action == opBroken &&
+              Inst_Map[I_NoOp].Action == opNoOp && Num_Instructions == 76);
+
+inline bool Is_Instruction(int op) {
+  return op >= 0 && op < Num_Instructions && Inst_Map[op].Action != opBroken;
+}
 void Init_Operations();
 
 // The name of an opcode for listings and traces.
