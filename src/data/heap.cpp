@@ -227,14 +227,14 @@ static void Add_Wrapping(int32_t& total, int32_t n) {
 // The interrupt the poll found ends the computation.
 void Walk_Poll() {
   store.walk_steps = 0;
-  hooks.alloc(true);
+  Interrupt_Poll(true);
 }
 
 void Heartbeat() {
   bool poll = store.poll_count > 300;
   if (poll) store.poll_count = 0;
   else store.poll_count++;
-  if (poll || interrupt_state.BreakOutOfProcessing) hooks.alloc(poll);
+  Interrupt_Poll(poll);
 }
 
 [[noreturn]] void Exhausted() {

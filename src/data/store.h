@@ -12,6 +12,7 @@
 #include "../common/stack.h"
 #include "../common/interrupt.h"
 #include "../common/errors.h"
+#include "../common/hooks.h"
 
 // Store accounting (bytes).
 constexpr int32_t Seg_Space = 32000;   // bytes a segment's blocks tile
@@ -180,12 +181,19 @@ IPtr Any_Block(int tag, int32_t len);
   Init_Simple(b, tag);
   return p;
 }
-// The heartbeat of every allocation: the host's poll at every 302nd, and a pending
-// interrupt. Steps that stand in for an allocation beat it too, so that a loop that no
-// longer allocates still polls and can be interrupted.
+// The interrupt poll, written once: with host, the host's poll (its message queue, the
+// Interrupt command); then a pending interrupt ends the computation. Both go through the
+// driver (hooks.alloc), which calls on_int. It is reached from three places only:
+// - the heartbeat of every allocation, which polls the host at every 302nd;
+// - the machine's branches and calls: where decoded code takes a step that stands in for
+//   an allocation, it beats the heartbeat instead, so a loop that no longer allocates
+//   still polls;
+// - walks that allocate nothing (equality, hashing, membership, printing, sorting), which
+//   count their steps and poll the host every 4096 (Walk_Step).
+inline void Interrupt_Poll(bool host) {
+  if (host || interrupt_state.BreakOutOfProcessing) hooks.alloc(host);
+}
 void Heartbeat();
-// Walks that allocate nothing (equality, hashing, membership, printing, sorting) never
-// reach the allocator's poll: they count their steps and poll every few thousand.
 void Walk_Poll();
 inline void Walk_Step() {
   if (++store.walk_steps >= 4096) [[unlikely]]

@@ -250,7 +250,7 @@ void Execute_TAVRO_Line() {
   Cycle();
   source.CodeIsExecuting = (source.reading && source.DelayAfterIncluding) ? 1 : 0;
   source.inside = 0;
-  if (interrupt_state.BreakOutOfProcessing == 1) {
+  if (interrupt_state.BreakOutOfProcessing == Break_Interrupt) {
     source.CodeIsWaiting = 0;
     source.CodeIsExecuting = 0;
     return;
@@ -259,8 +259,8 @@ void Execute_TAVRO_Line() {
     // An interrupt that no statement took (directives and includes allocate little, and
     // a file that includes itself several times would run on for ages) ends the include
     // files, as the console's Ctrl-C is meant to.
-    if (interrupt_state.BreakOutOfProcessing == 1) {
-      interrupt_state.BreakOutOfProcessing = 0;
+    if (interrupt_state.BreakOutOfProcessing == Break_Interrupt) {
+      interrupt_state.BreakOutOfProcessing = Break_None;
       interrupted = true;
       mcPutString("\nINTERRUPT\n");
       yyclear();
@@ -394,12 +394,12 @@ const char* Prompt_Word(int busy) {
 void Interrupt_Input() {
   if (source.reading) {
     interrupted = true;
-    on_int(10);
+    on_int(Abandon_Interrupt);
   }
-  on_int(2);
+  on_int(Abandon_Signal);
 }
 
-bool Interrupt_Pending() { return interrupt_state.BreakOutOfProcessing == 1; }
+bool Interrupt_Pending() { return interrupt_state.BreakOutOfProcessing == Break_Interrupt; }
 
 bool Take_Interrupted() {
   bool was = interrupted;
@@ -472,7 +472,7 @@ static void On_Alloc(bool poll) {
     host.focus_console();
     host.prompt(0);
   }
-  on_int(10);
+  on_int(Abandon_Interrupt);
 }
 
 static void On_Collect(Store_Event event, int32_t in_use) {
@@ -509,7 +509,7 @@ static void Abandon_Input(int code) {
   machine.Executing = 0;
   source.CodeIsExecuting = 0;
   source.new_data = 0;
-  if (code == 40) source.CodeIsWaiting = 0;
+  if (code == Abandon_Clear) source.CodeIsWaiting = 0;
   Clear();
   reset_line();
   source.inside = 0;

@@ -9,6 +9,7 @@
 #include "../vm/signals.h"
 #include "parse.h"
 #include "scanner.h"
+#include "../common/interrupt.h"
 
 void Show_Error() {
   mcputc('\n');
@@ -90,7 +91,7 @@ static void Before_New_Line() {
   } else if (!source.Including) {
     if (!source.inside && !source.reading) {
       source.DelayAfterIncluding = 0;
-      on_int(50);
+      on_int(Abandon_Directive);
     }
     Wait_For_Data();
     source.DelayAfterIncluding = 0;

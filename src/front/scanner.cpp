@@ -13,6 +13,7 @@
 #include "keywords.h"
 #include "tokens.h"
 #include "../common/switches.h"
+#include "../common/interrupt.h"
 
 
 
@@ -237,14 +238,14 @@ static int Scan_Directive() {
   Skip_To_Line_End(true);
   int t = hooks.directive(scanner.yytext);
   if (t) return t;
-  if (!source.inside && !source.Including) on_int(50);
+  if (!source.inside && !source.Including) on_int(Abandon_Directive);
   return 0;
 }
 
 static void Scan_Comment() {
   source.StatementCount++;
   Skip_To_Line_End(false);
-  if (!source.inside && !source.Including) on_int(30);
+  if (!source.inside && !source.Including) on_int(Abandon_Comment);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -283,7 +284,7 @@ int yylex() {
   for (;;) {
     if (scanner.LastClear) {
       scanner.LastClear = 0;
-      on_int(40);
+      on_int(Abandon_Clear);
     }
     scanner.intext = scanner.yytext;
     int c = Refresh_Char();
@@ -359,7 +360,7 @@ int yylex() {
 static void Push_Level(FILE* f, int16_t line, int16_t look, const char* name) {
   if (scanner.top + 1 >= Max_Levels) {
     host.message_box("Includes too deeply nested", "!include Error");
-    on_int(50);
+    on_int(Abandon_Directive);
   }
   scanner.stack[scanner.top] = scanner.yyin;
   scanner.ln_stack[scanner.top] = line;

@@ -60,7 +60,7 @@ IPtr pdDelay(IPtr seconds) {
   if (!(ms >= 1.0)) return NonPrint;
   host.graph.delay(ms >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(ms));
   // An interrupt during the wait ends the run now, as at the next allocation.
-  if (interrupt_state.BreakOutOfProcessing) hooks.alloc(false);
+  Interrupt_Poll(false);
   return NonPrint;
 }
 

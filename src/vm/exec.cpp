@@ -23,6 +23,7 @@
 #include "signals.h"
 #include "../common/stack.h"
 #include "../common/switches.h"
+#include "../common/interrupt.h"
 
 Machine_State machine;
 
@@ -44,12 +45,17 @@ void Trace(const char* text) {
 
 [[noreturn, gnu::cold]] void Refuse_Step() { Report("Error", "Stack Overflow"); }
 
+// The machine's interrupt poll point, at a branch or call that decoded code takes without
+// the allocation the plain walk would make: it beats the allocator's heartbeat in place of
+// that allocation (the one interrupt poll is the store's, store.h).
+inline void Poll_Point() { Heartbeat(); }
+
 // Fuzzing builds count the steps that can repeat (a jump, call or return, and every chain
 // element the plain walk takes); at the end of the budget the run ends as interrupted.
 #ifdef TAVRO_STEP_BUDGET
 inline void Spend_Step() {
   if (machine.step_budget < 0) return;
-  if (machine.step_budget == 0) on_int(10);
+  if (machine.step_budget == 0) on_int(Abandon_Interrupt);
   machine.step_budget--;
 }
 #else
@@ -326,7 +332,7 @@ void Run_Decoded(IPtr* const limit) {
             taken = (B(*stack.Top)->boolean.boolean_value != 0) == (n->act == opBr_True);
         }
         if (taken < 0) {
-          if (s->label_epoch == store.collections) Heartbeat();  // in place of the allocation
+          if (s->label_epoch == store.collections) Poll_Point();
           if (s->label_epoch != store.collections) {
             s->label = New_Label(s->data);
             s->label_epoch = store.collections;
@@ -335,7 +341,7 @@ void Run_Decoded(IPtr* const limit) {
           if (switches.trace_debug) return Hand_Over(s + 1);
           break;
         }
-        Heartbeat();
+        Poll_Point();
         if (n->act != opBr) stack.Top--;
         if (!taken) {
           machine.PC.ep_ptr = n->elem;

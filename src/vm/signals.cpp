@@ -1,5 +1,5 @@
 // Interrupts and arithmetic faults. The armed interrupt handler asks for the interrupt
-// (BreakOutOfProcessing), which the allocator's poll turns into on_int(10); while a
+// (BreakOutOfProcessing), which the allocator's poll turns into on_int(Abandon_Interrupt); while a
 // collection holds the signals it is only recorded, and asked for once the hold ends.
 #include "signals.h"
 
@@ -19,7 +19,7 @@ static volatile sig_atomic_t occurred = 0;  // an interrupt arrived while held
 
 static void on_sigint(int) {
   if (held) occurred = 1;
-  else interrupt_state.BreakOutOfProcessing = 1;
+  else interrupt_state.BreakOutOfProcessing = Break_Interrupt;
 }
 
 void Init_Signals() {
@@ -38,7 +38,7 @@ void Release_Signals() {
     // next allocation ends the run with the interrupt's message. Jumping from here would
     // leave the allocation that collected half done and say nothing.
     occurred = 0;
-    interrupt_state.BreakOutOfProcessing = 1;
+    interrupt_state.BreakOutOfProcessing = Break_Interrupt;
   }
 }
 
@@ -50,7 +50,7 @@ void Drop_Pending_Interrupt() {
   held = 0;
   occurred = 0;
   signal(SIGINT, on_sigint);
-  if (interrupt_state.BreakOutOfProcessing == 1) interrupt_state.BreakOutOfProcessing = 0;
+  if (interrupt_state.BreakOutOfProcessing == Break_Interrupt) interrupt_state.BreakOutOfProcessing = Break_None;
 }
 
 void on_int(int code) {
@@ -58,10 +58,10 @@ void on_int(int code) {
   occurred = 0;
   Init_Signals();
   printer.out_col = 0;  // the half-built output line is lost
-  if (code == 10) {
+  if (code == Abandon_Interrupt) {
     mcPutString("\nINTERRUPT\n");
-    if (interrupt_state.BreakOutOfProcessing == 5) Host_Exit(0);
-    interrupt_state.BreakOutOfProcessing = 0;
+    if (interrupt_state.BreakOutOfProcessing == Break_Quit) Host_Exit(0);
+    interrupt_state.BreakOutOfProcessing = Break_None;
   }
   hooks.abandon_input(code);  // the driver's run state and the rest of the input
   Jump_Err_Ret(false);

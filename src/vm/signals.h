@@ -3,8 +3,9 @@
 // allocator's poll, which calls on_int.
 #pragma once
 
-// Abandons the input unit without a message (codes: 0 held signal, 2 interrupt signal,
-// 10 interrupt command or quit, 30 comment line, 40 clear, 50 directive line or include).
+// Abandons the input unit without a message, for the reason code (an Abandon_Code of
+// common/interrupt.h); Abandon_Interrupt prints "INTERRUPT" and ends the program after a
+// quit.
 [[noreturn]] void on_int(int code);
 // "Floating point error".
 [[noreturn]] void on_fpe(int sig, int type);

@@ -372,7 +372,7 @@ TEST_F(Pictures, DelayWaitsThroughTheHost) {
 
 // An interrupt during the delay ends the run at once.
 TEST_F(Pictures, AnInterruptEndsTheDelay) {
-  host.graph.delay = [](int32_t) { interrupt_state.BreakOutOfProcessing = 1; };
+  host.graph.delay = [](int32_t) { interrupt_state.BreakOutOfProcessing = Break_Interrupt; };
   EXPECT_EQ(Program({"delay(5); 1;"}), "\nINTERRUPT\n");
 }
 

@@ -99,23 +99,26 @@ TEST_F(Errors, AbandoningTheInputResetsTheFrontEnd) {
   struct Row {
     int code;
     const char* output;
-  } rows[] = {{30, ""}, {40, ""}, {50, ""}, {10, "\nINTERRUPT\n"}};
+  } rows[] = {{Abandon_Comment, ""},
+              {Abandon_Clear, ""},
+              {Abandon_Directive, ""},
+              {Abandon_Interrupt, "\nINTERRUPT\n"}};
   for (const Row& r : rows) {
     Fresh_Scanner();
     Feed_Lines({"a b c\n"});
     catch_char();
     source.inside = machine.Executing = source.CodeIsExecuting = source.CodeIsWaiting = 1;
-    interrupt_state.BreakOutOfProcessing = 1;
+    interrupt_state.BreakOutOfProcessing = Break_Interrupt;
     EXPECT_THROW(on_int(r.code), Recovery);
     EXPECT_EQ(Captured(), r.output);
     EXPECT_EQ(source.inside, 0);
     EXPECT_EQ(machine.Executing, 0);
     EXPECT_EQ(source.CodeIsExecuting, 0);
-    EXPECT_EQ(source.CodeIsWaiting, r.code == 40 ? 0 : 1);
-    EXPECT_EQ(interrupt_state.BreakOutOfProcessing, r.code == 10 ? 0 : 1);
+    EXPECT_EQ(source.CodeIsWaiting, r.code == Abandon_Clear ? 0 : 1);
+    EXPECT_EQ(interrupt_state.BreakOutOfProcessing, r.code == Abandon_Interrupt ? 0 : 1);
     EXPECT_EQ(scanner.c_next, scanner.c_len);  // the rest of the line is discarded
   }
-  interrupt_state.BreakOutOfProcessing = 0;
+  interrupt_state.BreakOutOfProcessing = Break_None;
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST(Hooks, ACollectionHoldsTheInterruptSignalUntilItEnds) {
   EXPECT_EQ(handler_during, before.sa_handler);
   EXPECT_EQ(break_during, 0);
   EXPECT_EQ(interrupt_state.BreakOutOfProcessing, 1);
-  interrupt_state.BreakOutOfProcessing = 0;
+  interrupt_state.BreakOutOfProcessing = Break_None;
 }
 
 }  // namespace

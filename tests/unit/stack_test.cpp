@@ -19,7 +19,7 @@ namespace {
 class Stack : public ::testing::Test {
  protected:
   void SetUp() override { Fresh_Scanner(); }
-  void TearDown() override { interrupt_state.BreakOutOfProcessing = 0; }
+  void TearDown() override { interrupt_state.BreakOutOfProcessing = Break_None; }
 };
 
 // A tuple of the integers 1..n.
@@ -121,7 +121,7 @@ TEST_F(Stack, LongWalksSeeTheInterrupt) {
       mcHash(*b, 0);
     }
     Captured().clear();
-    interrupt_state.BreakOutOfProcessing = 1;
+    interrupt_state.BreakOutOfProcessing = Break_Interrupt;
     EXPECT_THROW(r.run(*a, *b, *arr), Recovery) << r.walk;
     EXPECT_EQ(Captured(), "\nINTERRUPT\n") << r.walk;
     EXPECT_EQ(interrupt_state.BreakOutOfProcessing, 0) << r.walk;

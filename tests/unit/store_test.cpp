@@ -404,9 +404,9 @@ TEST_F(Store, TheHookPollsEvery302AllocationsAndSeesAPendingInterrupt) {
   EXPECT_EQ(calls[2].first - calls[1].first, 302);
   int last_poll = calls[2].first;
   calls.clear();
-  interrupt_state.BreakOutOfProcessing = 1;
+  interrupt_state.BreakOutOfProcessing = Break_Interrupt;
   New_Block(List, 0);  // allocation 907
-  interrupt_state.BreakOutOfProcessing = 0;
+  interrupt_state.BreakOutOfProcessing = Break_None;
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].second, n - last_poll == 302);
 }

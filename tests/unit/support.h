@@ -33,7 +33,7 @@ inline void Fresh_Interpreter() {
   switches.gc_debug = 0;
   store.gc_stress = 0;
   driver.direct_input = 1;
-  interrupt_state.BreakOutOfProcessing = 0;
+  interrupt_state.BreakOutOfProcessing = Break_None;
   Install_Predefined();
   Init_TAVRO();
 }

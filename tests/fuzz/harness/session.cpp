@@ -73,7 +73,7 @@ bool Wait_Input() {
   if (input.at == input.text.size()) {
     if (input.done) return false;
     input.done = true;
-    on_int(2);
+    on_int(Abandon_Signal);
   }
   input.at = Take_Input_Line(input.text, input.at);
   return true;
@@ -97,7 +97,7 @@ const char* About_Text(About) { return "TAVRO (fuzzing)\n"; }
 // count (a walk over a value with billions of shared parts, an include file that includes
 // itself on every line) is interrupted after a second, wherever it is, and from then on
 // every tenth of a second.
-void On_Alarm(int) { interrupt_state.BreakOutOfProcessing = 1; }
+void On_Alarm(int) { interrupt_state.BreakOutOfProcessing = Break_Interrupt; }
 
 void Set_Alarm(long ms) {
   itimerval t{};
@@ -123,7 +123,7 @@ void Run_Text(std::string_view text) {
   while (!input.done) Execute_TAVRO_Line();
   Set_Alarm(0);
   // A late alarm belongs to no statement.
-  if (interrupt_state.BreakOutOfProcessing == 1) interrupt_state.BreakOutOfProcessing = 0;
+  if (interrupt_state.BreakOutOfProcessing == Break_Interrupt) interrupt_state.BreakOutOfProcessing = Break_None;
 #ifdef TAVRO_STEP_BUDGET
   machine.step_budget = -1;
 #endif
