@@ -5,30 +5,32 @@
 
 #include <vector>
 
-static std::vector<FILE*> files(1, nullptr);
-static std::vector<int32_t> unused;
+File_Table file_table;
 
 int32_t File_Slot(FILE* f) {
   if (!f) return 0;
-  if (!unused.empty()) {
-    int32_t s = unused.back();
-    unused.pop_back();
-    files[s] = f;
+  File_Table& t = file_table;
+  if (!t.unused.empty()) {
+    int32_t s = t.unused.back();
+    t.unused.pop_back();
+    t.files[s] = f;
     return s;
   }
-  files.push_back(f);
-  return static_cast<int32_t>(files.size() - 1);
+  t.files.push_back(f);
+  return static_cast<int32_t>(t.files.size() - 1);
 }
 
 FILE* File_Stream(int32_t slot) {
-  if (slot <= 0 || slot >= static_cast<int32_t>(files.size())) return nullptr;
-  return files[slot];
+  const File_Table& t = file_table;
+  if (slot <= 0 || slot >= static_cast<int32_t>(t.files.size())) return nullptr;
+  return t.files[slot];
 }
 
 void File_Forget_Slot(int32_t slot) {
-  if (slot <= 0 || slot >= static_cast<int32_t>(files.size()) || !files[slot]) return;
-  files[slot] = nullptr;
-  unused.push_back(slot);
+  File_Table& t = file_table;
+  if (slot <= 0 || slot >= static_cast<int32_t>(t.files.size()) || !t.files[slot]) return;
+  t.files[slot] = nullptr;
+  t.unused.push_back(slot);
 }
 
 void File_Close_Slot(int32_t slot) {

@@ -3,6 +3,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
+
+// The table: a stream per slot, slot 0 never used; freed slots are reused first.
+struct File_Table {
+  std::vector<FILE*> files = std::vector<FILE*>(1, nullptr);
+  std::vector<int32_t> unused;
+};
+extern File_Table file_table;
 
 int32_t File_Slot(FILE* f);          // a new slot for an open stream (0 for a null stream)
 FILE* File_Stream(int32_t slot);     // the stream of a slot, null when closed

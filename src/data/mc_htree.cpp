@@ -14,6 +14,8 @@
 
 static constexpr int max_delta = Max_Height_Delta;
 
+Bin_Indexes long_bins;
+
 // ---------------------------------------------------------------------------------------
 // Nodes
 
@@ -135,14 +137,11 @@ IPtr mcHCat(IPtr a, IPtr b) {
 namespace {
 
 constexpr int32_t Bin_Index_Min = 32;
-using Bin_Index = std::unordered_multimap<int16_t, IPtr>;
-std::unordered_map<IPtr, Bin_Index> bin_indexes;
-uint64_t bin_indexes_epoch = UINT64_MAX;
 
 void Check_Bin_Epoch() {
-  if (bin_indexes_epoch == store.collections) return;
-  bin_indexes.clear();
-  bin_indexes_epoch = store.collections;
+  if (long_bins.bin_indexes_epoch == store.collections) return;
+  long_bins.bin_indexes.clear();
+  long_bins.bin_indexes_epoch = store.collections;
 }
 
 bool Indexed_In(const Bin_Index& index, IPtr x) {
@@ -157,16 +156,16 @@ bool Indexed_In(const Bin_Index& index, IPtr x) {
 // The index of a bin, or null when it has none.
 const Bin_Index* Find_Bin_Index(IPtr bin) {
   Check_Bin_Epoch();
-  if (bin_indexes.empty()) return nullptr;  // the common case: no bin is long
-  auto it = bin_indexes.find(bin);
-  return it == bin_indexes.end() ? nullptr : &it->second;
+  if (long_bins.bin_indexes.empty()) return nullptr;  // the common case: no bin is long
+  auto it = long_bins.bin_indexes.find(bin);
+  return it == long_bins.bin_indexes.end() ? nullptr : &it->second;
 }
 
 // bin = x consed onto old: old's index, if still valid, moves to bin with x added;
 // otherwise a bin long enough gets a new one.
 void Index_Bin(IPtr bin, IPtr old, int32_t len) {
   Check_Bin_Epoch();
-  auto node = bin_indexes.extract(old);
+  auto node = long_bins.bin_indexes.extract(old);
   if (node.empty() && len < Bin_Index_Min) return;
   uint64_t epoch = store.collections;
   Bin_Index index;
@@ -186,7 +185,7 @@ void Index_Bin(IPtr bin, IPtr old, int32_t len) {
     return;  // no index: the bin is searched along its list
   }
   if (epoch != store.collections) return;
-  bin_indexes.emplace(bin, std::move(index));
+  long_bins.bin_indexes.emplace(bin, std::move(index));
 }
 
 }  // namespace

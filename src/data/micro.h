@@ -1,6 +1,9 @@
 // Value operations on tuple trees, hash trees, lists and collections.
 #pragma once
 
+#include <cstdint>
+#include <unordered_map>
+
 #include "../common/block.h"
 
 // Tuple trees and hash trees are balanced alike: at every inner node the children's
@@ -52,6 +55,14 @@ IPtr mcUnion(IPtr a, IPtr b);
 IPtr mcInter(IPtr a, IPtr b);
 IPtr mcDiff(IPtr a, IPtr b);
 IPtr mcHAny(IPtr t);
+// The indexes of long bins (mc_htree.cpp): each bin's elements by full hash, kept for the
+// bin's newest list cell. They hold block addresses, so a collection drops them all.
+using Bin_Index = std::unordered_multimap<int16_t, IPtr>;
+struct Bin_Indexes {
+  std::unordered_map<IPtr, Bin_Index> bin_indexes;
+  uint64_t bin_indexes_epoch = UINT64_MAX;  // the collection they belong to
+};
+extern Bin_Indexes long_bins;
 
 // Maps: sets of pairs, looked up by the hash of the first component.
 IPtr mcImages(IPtr f, IPtr i);

@@ -4,6 +4,12 @@
 
 #include <cstdint>
 
+// The generator's state: the seed of the next number.
+struct Random_State {
+  uint32_t seed = 1;
+};
+extern Random_State random_state;
+
 // The linear congruential generator: 0 <= rrand() < 1.
 double rrand();
 void Seed_Random(uint16_t seed);

@@ -2,16 +2,48 @@
 // global identifiers. Named identifiers are 1 ... known; anonymous ones are negative.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "../common/block.h"
 
-// The identifier table's counts.
+struct Id_Entry {
+  std::string name;
+  int16_t trace = 0;
+  int16_t locked = 0;
+  IPtr global_val = Nil;
+};
+
+// Lookups that reach Base_Env give the same binding until the store is swept, Base_Env
+// moves or a cell is appended; the answers are kept per epoch, by the index's 16 bits
+// (anonymous ones only once the chain holds them: an unbound one gets a cell appended).
+struct Base_Hit {
+  uint32_t epoch = 0;
+  IPtr assoc = Nil;
+};
+// The remembered lookups: a record of their own, so that it is constant-initialized and
+// untouched entries of the table cost no memory.
+struct Base_Lookups {
+  std::array<Base_Hit, 65536> base_hits;
+  uint32_t lookup_epoch = 1;
+  IPtr hits_base = Nil;
+};
+extern Base_Lookups base_lookups;
+
+// The identifier table: its counts and its entries.
 struct Symbols_State {
   int16_t known = 0;  // identifiers entered
   int16_t anon = 0;   // last anonymous index handed out
   int16_t Anons = 0;  // lowest anonymous index handed out so far
   int16_t watching = 0;  // identifiers watched: while none is, no lookup of the flag
+  std::vector<Id_Entry> ids = std::vector<Id_Entry>(1);  // slot 0 unused
+  std::unordered_map<std::string, int16_t> by_name;
+  // Outermost bindings of anonymous indices made while Environment is empty (nothing
+  // bound at all), where no cell exists to append them to.
+  std::unordered_map<int16_t, IPtr> anon_globals;
 };
 extern Symbols_State symbols;
 
