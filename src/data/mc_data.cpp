@@ -16,20 +16,28 @@
 #include "mp.h"
 #include "symbol.h"
 
-static int data_depth = 0;
+static int16_t data_depth = 0;
 
-Depth_Guard::Depth_Guard() {
+Depth_Guard::Depth_Guard() : depth_(data_depth) {
   if (data_depth >= Max_Data_Depth || machine.Top >= machine.AStack + AStack_Size - Slot_Reserve)
     Report("Error", "Stack Overflow");
   data_depth++;
 }
 
-Depth_Guard::~Depth_Guard() { data_depth--; }
+Depth_Guard::Depth_Guard(int16_t& depth, int limit) : depth_(depth) {
+  if (limit > 0 && depth >= limit) Report("Error", "Stack Overflow");
+  depth++;
+}
 
 // ---------------------------------------------------------------------------------------
 // Equality
 
-static int Is_Num(int k) { return k == Integer || k == Bignum || k == Real || k == Rational; }
+int is_num(IPtr x) {
+  int k = Kind(x);
+  return k == Integer || k == Bignum || k == Rational || k == Real;
+}
+int is_big(IPtr x) { return Kind(x) == Integer || Kind(x) == Bignum; }
+int is_rat(IPtr x) { return is_big(x) || Kind(x) == Rational; }
 
 // A bignum's digits without leading zeros.
 static int32_t Used_Digits(IPtr b) {
@@ -197,7 +205,7 @@ static void Rat_Parts(IPtr x, IPtr* num, IPtr* den) {
   }
 }
 
-static int Rat_Less(IPtr a, IPtr b) {
+int Rat_Lt(IPtr a, IPtr b) {
   Slot_Frame frame;
   IPtr* na = Push_Slot();
   IPtr* da = Push_Slot();
@@ -220,16 +228,16 @@ int mcLt(IPtr a, IPtr b) {
       case Integer: return Int_Val(a) < Int_Val(b);
       case Bignum: return mpCmp(a, b) < 0;
       case Real: return B(a)->real.real_value < B(b)->real.real_value;
-      case Rational: return Rat_Less(a, b);
+      case Rational: return Rat_Lt(a, b);
       case String: return strcmp(Str_Val(a), Str_Val(b)) < 0;
       default: BAD_ARGS("<relation>", a, b);
     }
   }
-  if (!Is_Num(ka) || !Is_Num(kb)) BAD_ARGS("<relation>", a, b);
+  if (!is_num(a) || !is_num(b)) BAD_ARGS("<relation>", a, b);
   if ((ka == Integer && kb == Real) || (ka == Real && kb == Integer) || ka == Real ||
       kb == Real)
     return Num_Double(a) < Num_Double(b);
-  if (ka == Rational || kb == Rational) return Rat_Less(a, b);
+  if (ka == Rational || kb == Rational) return Rat_Lt(a, b);
   // An integer against a bignum.
   Slot_Frame frame;
   IPtr* big = Push_Slot();

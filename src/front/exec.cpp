@@ -17,6 +17,7 @@
 #include "../common/check.h"
 #include "../common/errors.h"
 #include "../data/manager.h"
+#include "../data/micro.h"
 #include "../vm/instr.h"
 #include "../vm/mc_io.h"
 #include "../vm/signals.h"
@@ -382,12 +383,6 @@ void Run_Decoded(IPtr* const limit) {
 // Only the outermost run decodes: a nested one must not overwrite the steps the run it
 // interrupted goes on with.
 int16_t run_depth = 0;
-struct Depth_Guard {
-  Depth_Guard() { run_depth++; }
-  ~Depth_Guard() { run_depth--; }
-  Depth_Guard(const Depth_Guard&) = delete;
-  Depth_Guard& operator=(const Depth_Guard&) = delete;
-};
 
 }  // namespace
 
@@ -396,7 +391,7 @@ void Execute() {
   int16_t outer_level = machine.call_level;
   driver.Executing = 1;
   machine.call_level = 0;
-  Depth_Guard nested;
+  Depth_Guard nested(run_depth);
   IPtr* const limit = machine.AStack + Stack_Limit;
   while (machine.PC.ep_ptr != Nil) {
     if (run_depth == 1 && machine.PC.ep_offset == 0 && !switches.trace_debug) {

@@ -12,13 +12,6 @@
 #include "../data/micro.h"
 #include "../data/mp.h"
 
-int is_num(IPtr x) {
-  int k = Kind(x);
-  return k == Integer || k == Bignum || k == Rational || k == Real;
-}
-int is_big(IPtr x) { return Kind(x) == Integer || Kind(x) == Bignum; }
-int is_rat(IPtr x) { return is_big(x) || Kind(x) == Rational; }
-
 // ---------------------------------------------------------------------------------------
 // Helpers
 
@@ -139,8 +132,6 @@ int Rat_Sign(IPtr a) {
     default: tv_assert(!"a rational operand"); return 0;
   }
 }
-
-int Rat_Lt(IPtr a, IPtr b) { return Rat_Sign(RatSub(a, b)) < 0; }
 
 IPtr RatCnt(IPtr i, IPtr j, IPtr step) {
   Slot_Frame frame;
