@@ -333,17 +333,45 @@ IPtr mcRev(IPtr l) {
   return r;
 }
 
-IPtr mcCnt(int16_t a, int16_t b, int16_t step) {
-  if (step == 0) return Nil;
+IPtr mcRange_List(IPtr range, bool (*next)(IPtr range, IPtr* value)) {
   Slot_Frame frame;
-  IPtr* acc = Push_Slot();
-  IPtr* x = Push_Slot();
-  *acc = Nil;
-  for (int32_t v = a; step < 0 ? v >= b : b >= v; v += step) {
-    *x = New_Integer(v);
-    *acc = New_List(*x, *acc);
+  IPtr* r = Push_Slot();
+  IPtr* head = Push_Slot();
+  IPtr* value = Push_Slot();
+  *r = range;
+  *head = Nil;
+  IPtr tail = Nil;
+  while (next(*r, value)) {
+    IPtr cell = New_List(*value, Nil);
+    if (tail == Nil) *head = cell;
+    else B(tail)->list.next = cell;
+    tail = cell;
   }
-  IPtr r = mcRev(*acc);
+  IPtr l = *head;
+  return l;
+}
+
+// Small-integer range [current, bound, step]; the sums stay in 32 bits.
+static bool Small_Next(IPtr range, IPtr* value) {
+  IPtr bound = B(range)->list.next, step = B(bound)->list.next;
+  int32_t v = Int_Val(B(range)->list.info), b = Int_Val(B(bound)->list.info);
+  int32_t s = Int_Val(B(step)->list.info);
+  if (s == 0 || (s < 0 ? v < b : b < v)) return false;
+  *value = B(range)->list.info;
+  B(range)->list.info = New_Integer(v + s);
+  return true;
+}
+
+IPtr mcCnt(int16_t a, int16_t b, int16_t step) {
+  Slot_Frame frame;
+  IPtr* range = Push_Slot();
+  IPtr* x = Push_Slot();
+  *range = Nil;
+  for (int32_t v : {static_cast<int32_t>(step), static_cast<int32_t>(b), static_cast<int32_t>(a)}) {
+    *x = New_Integer(v);
+    *range = New_List(*x, *range);
+  }
+  IPtr r = mcRange_List(*range, Small_Next);
   return r;
 }
 

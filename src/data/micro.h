@@ -89,6 +89,10 @@ int mcIn_List(IPtr x, IPtr l);
 IPtr mcRev(IPtr l);
 void mcAssign(IPtr lhs, IPtr rhs);
 IPtr mcCnt(int16_t a, int16_t b, int16_t step);
+// The values a range list [current, bound, step, ...] yields, in order, as a List: next
+// gives the current value and advances the range, or answers false at the end. Every
+// range list is made this way; the range must stay reachable meanwhile.
+IPtr mcRange_List(IPtr range, bool (*next)(IPtr range, IPtr* value));
 
 // Places: selector assignment and reading.
 IPtr mcModify(IPtr val, IPtr sels, IPtr new_val);
