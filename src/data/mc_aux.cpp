@@ -37,34 +37,20 @@ struct Bounds {
 
 // String positions count from 1; false for a bad index.
 bool String_Bounds(IPtr s, int32_t len, Bounds* b) {
-  if (Sel_At(s) == Nil) b->at = 1;
-  else if (!Index(Sel_At(s), &b->at)) return false;
-  if (Sel_Kind(s) == Sel_Single) b->to = b->at;
-  else if (Sel_To(s) == Nil) b->to = len;
-  else if (!Index(Sel_To(s), &b->to)) return false;
+  if (Sel_Kind(s) != Sel_Single) {
+    if (!mcSlice_Bounds(Sel_At(s), Sel_To(s), 1, len, &b->at, &b->to)) return false;
+  } else if (Sel_At(s) == Nil) {
+    b->at = b->to = 1;
+  } else {
+    if (!Index(Sel_At(s), &b->at)) return false;
+    b->to = b->at;
+  }
   return !(b->to + 1 < b->at || b->at < 1 || b->to > len);
 }
 
-// Tuple slice bounds; an omitted upper bound is the last position.
+// Tuple slice bounds; an assigned slice may be empty but not reversed.
 bool Slice_Bounds(IPtr s, int32_t origin, int32_t len, Bounds* b) {
-  if (Sel_At(s) == Nil) b->at = origin;
-  else if (!Index(Sel_At(s), &b->at)) return false;
-  if (Sel_To(s) == Nil) b->to = static_cast<int64_t>(origin) + len - 1;
-  else if (!Index(Sel_To(s), &b->to)) return false;
-  return !(b->to + 1 < b->at || b->at < origin);
-}
-
-// A tree index from a position, clamped so that slices beyond the end stay empty.
-int32_t Clamp(int64_t i) {
-  if (i > 0x7FFFFFFF) return 0x7FFFFFFF;
-  if (i < -1) return -1;
-  return static_cast<int32_t>(i);
-}
-
-IPtr Slice_Tree(IPtr t, int64_t at, int64_t to) {
-  if (at < 0) at = 0;
-  if (to < at) return NilT;
-  return mcTSlice(t, Clamp(at), Clamp(to));
+  return mcSlice_Bounds(Sel_At(s), Sel_To(s), origin, len, &b->at, &b->to) && b->to + 1 >= b->at;
 }
 
 // The one element of a hash tree of size one, else 0.
@@ -125,9 +111,9 @@ IPtr Modify_Slice(IPtr val, IPtr s, IPtr new_val) {
   IPtr* front = Push_Slot();
   IPtr* mid = Push_Slot();
   IPtr* tail = Push_Slot();
-  *front = Slice_Tree(t, 0, at - 1);
-  *mid = Slice_Tree(t, at, to);
-  *tail = Slice_Tree(t, to + 1, static_cast<int64_t>(len) - 1);
+  *front = mcTSlice_Cut(t, 0, at - 1);
+  *mid = mcTSlice_Cut(t, at, to);
+  *tail = mcTSlice_Cut(t, to + 1, static_cast<int64_t>(len) - 1);
   *mid = New_Tuple(*mid, o);
   *mid = mcModify(*mid, Sel_Next(s), new_val);
   if (Kind(*mid) != Tuple) Report("Error", "RHS in tuple slice assignment must be tuple");
@@ -268,7 +254,7 @@ static IPtr Select(IPtr ans, IPtr s, IPtr r) {
       if (sel == Sel_Slice) {
         Bounds b;
         if (!Slice_Bounds(s, o, Tree_Len(t), &b)) BAD_REF(nullptr, r);
-        return New_Tuple(Slice_Tree(t, b.at - o, b.to - o), o);
+        return New_Tuple(mcTSlice_Cut(t, b.at - o, b.to - o), o);
       }
       break;
     }
@@ -296,6 +282,20 @@ IPtr mcVal(IPtr r) {
   for (IPtr s = B(r)->ref.sel_list; s != Nil; s = Sel_Next(s)) *ans = Select(*ans, s, r);
   IPtr v = *ans;
   return v;
+}
+
+bool mcSlice_Bounds(IPtr lo, IPtr hi, int64_t origin, int64_t len, int64_t* at, int64_t* to) {
+  *at = origin;
+  *to = origin + len - 1;
+  return (lo == Nil || Index(lo, at)) && (hi == Nil || Index(hi, to)) && *at >= origin;
+}
+
+// Indices past the end are cut to the largest tree index, so such slices stay empty.
+IPtr mcTSlice_Cut(IPtr t, int64_t at, int64_t to) {
+  if (at < 0) at = 0;
+  if (to < at) return NilT;
+  auto cut = [](int64_t i) { return i > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(i); };
+  return mcTSlice(t, cut(at), cut(to));
 }
 
 IPtr mcSSlice(IPtr str, int32_t at, int32_t to) {

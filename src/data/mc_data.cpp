@@ -18,20 +18,28 @@
 #include "../common/stack.h"
 #include "../common/switches.h"
 
-static int data_depth = 0;
+static int16_t data_depth = 0;
 
-Depth_Guard::Depth_Guard() {
+Depth_Guard::Depth_Guard() : depth_(data_depth) {
   if (data_depth >= Max_Data_Depth || stack.Top >= stack.AStack + AStack_Size - Slot_Reserve)
     Report("Error", "Stack Overflow");
   data_depth++;
 }
 
-Depth_Guard::~Depth_Guard() { data_depth--; }
+Depth_Guard::Depth_Guard(int16_t& depth, int limit) : depth_(depth) {
+  if (limit > 0 && depth >= limit) Report("Error", "Stack Overflow");
+  depth++;
+}
 
 // ---------------------------------------------------------------------------------------
 // Equality
 
-static int Is_Num(int k) { return k == Integer || k == Bignum || k == Real || k == Rational; }
+int is_num(IPtr x) {
+  int k = Kind(x);
+  return k == Integer || k == Bignum || k == Rational || k == Real;
+}
+int is_big(IPtr x) { return Kind(x) == Integer || Kind(x) == Bignum; }
+int is_rat(IPtr x) { return is_big(x) || Kind(x) == Rational; }
 
 // A bignum's digits without leading zeros.
 static int32_t Used_Digits(IPtr b) {
@@ -199,7 +207,7 @@ static void Rat_Parts(IPtr x, IPtr* num, IPtr* den) {
   }
 }
 
-static int Rat_Less(IPtr a, IPtr b) {
+int Rat_Lt(IPtr a, IPtr b) {
   Slot_Frame frame;
   IPtr* na = Push_Slot();
   IPtr* da = Push_Slot();
@@ -222,16 +230,16 @@ int mcLt(IPtr a, IPtr b) {
       case Integer: return Int_Val(a) < Int_Val(b);
       case Bignum: return mpCmp(a, b) < 0;
       case Real: return B(a)->real.real_value < B(b)->real.real_value;
-      case Rational: return Rat_Less(a, b);
+      case Rational: return Rat_Lt(a, b);
       case String: return strcmp(Str_Val(a), Str_Val(b)) < 0;
       default: BAD_ARGS("<relation>", a, b);
     }
   }
-  if (!Is_Num(ka) || !Is_Num(kb)) BAD_ARGS("<relation>", a, b);
+  if (!is_num(a) || !is_num(b)) BAD_ARGS("<relation>", a, b);
   if ((ka == Integer && kb == Real) || (ka == Real && kb == Integer) || ka == Real ||
       kb == Real)
     return Num_Double(a) < Num_Double(b);
-  if (ka == Rational || kb == Rational) return Rat_Less(a, b);
+  if (ka == Rational || kb == Rational) return Rat_Lt(a, b);
   // An integer against a bignum.
   Slot_Frame frame;
   IPtr* big = Push_Slot();
@@ -327,17 +335,45 @@ IPtr mcRev(IPtr l) {
   return r;
 }
 
-IPtr mcCnt(int16_t a, int16_t b, int16_t step) {
-  if (step == 0) return Nil;
+IPtr mcRange_List(IPtr range, bool (*next)(IPtr range, IPtr* value)) {
   Slot_Frame frame;
-  IPtr* acc = Push_Slot();
-  IPtr* x = Push_Slot();
-  *acc = Nil;
-  for (int32_t v = a; step < 0 ? v >= b : b >= v; v += step) {
-    *x = New_Integer(v);
-    *acc = New_List(*x, *acc);
+  IPtr* r = Push_Slot();
+  IPtr* head = Push_Slot();
+  IPtr* value = Push_Slot();
+  *r = range;
+  *head = Nil;
+  IPtr tail = Nil;
+  while (next(*r, value)) {
+    IPtr cell = New_List(*value, Nil);
+    if (tail == Nil) *head = cell;
+    else B(tail)->list.next = cell;
+    tail = cell;
   }
-  IPtr r = mcRev(*acc);
+  IPtr l = *head;
+  return l;
+}
+
+// Small-integer range [current, bound, step]; the sums stay in 32 bits.
+static bool Small_Next(IPtr range, IPtr* value) {
+  IPtr bound = B(range)->list.next, step = B(bound)->list.next;
+  int32_t v = Int_Val(B(range)->list.info), b = Int_Val(B(bound)->list.info);
+  int32_t s = Int_Val(B(step)->list.info);
+  if (s == 0 || (s < 0 ? v < b : b < v)) return false;
+  *value = B(range)->list.info;
+  B(range)->list.info = New_Integer(v + s);
+  return true;
+}
+
+IPtr mcCnt(int16_t a, int16_t b, int16_t step) {
+  Slot_Frame frame;
+  IPtr* range = Push_Slot();
+  IPtr* x = Push_Slot();
+  *range = Nil;
+  for (int32_t v : {static_cast<int32_t>(step), static_cast<int32_t>(b), static_cast<int32_t>(a)}) {
+    *x = New_Integer(v);
+    *range = New_List(*x, *range);
+  }
+  IPtr r = mcRange_List(*range, Small_Next);
   return r;
 }
 

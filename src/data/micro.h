@@ -80,9 +80,16 @@ IPtr mcLess(IPtr i, IPtr s);
 IPtr mcLLess(IPtr i, IPtr l);
 void mcFrom(IPtr lhs, IPtr rhs);
 
+// Kind tests: any number; an integer; an integer or a rational.
+int is_num(IPtr x);
+int is_big(IPtr x);
+int is_rat(IPtr x);
+
 // Equality, order, length, strings and lists. mcEq and mcHash never allocate.
 int mcEq(IPtr x, IPtr y);
 int mcLt(IPtr a, IPtr b);
+// a < b for two integers or rationals, by cross multiplication.
+int Rat_Lt(IPtr a, IPtr b);
 int32_t mcLen(IPtr x);
 IPtr mcStr_Concat(IPtr a, IPtr b);
 IPtr mcStr_Rep(int16_t n, IPtr s);
@@ -93,6 +100,10 @@ int mcIn_List(IPtr x, IPtr l);
 IPtr mcRev(IPtr l);
 void mcAssign(IPtr lhs, IPtr rhs);
 IPtr mcCnt(int16_t a, int16_t b, int16_t step);
+// The values a range list [current, bound, step, ...] yields, in order, as a List: next
+// gives the current value and advances the range, or answers false at the end. Every
+// range list is made this way; the range must stay reachable meanwhile.
+IPtr mcRange_List(IPtr range, bool (*next)(IPtr range, IPtr* value));
 
 // Places: selector assignment and reading.
 IPtr mcModify(IPtr val, IPtr sels, IPtr new_val);
@@ -101,18 +112,32 @@ IPtr mcModify(IPtr val, IPtr sels, IPtr new_val);
 IPtr mcModify_Var(IPtr val, IPtr sels, IPtr new_val);
 IPtr mcVal(IPtr r);
 IPtr mcSSlice(IPtr str, int32_t at, int32_t to);
+// The positions of a slice (lo..hi) of a tuple or string whose first position is origin:
+// an omitted (Nil) lo is origin, an omitted hi the last position. False when a bound is
+// no integer or lo lies before origin; at..to may be empty or reversed.
+bool mcSlice_Bounds(IPtr lo, IPtr hi, int64_t origin, int64_t len, int64_t* at, int64_t* to);
+// The part at..to of tuple tree t (tree indices; empty when to < at, a negative at counts
+// as 0, indices past the end are cut).
+IPtr mcTSlice_Cut(IPtr t, int64_t at, int64_t to);
 void mcDel_Env(IPtr lhs);
 
-// Bounds the recursion of data operations on nested values, and the stack slots they
-// use: entering one level more than Max_Data_Depth, or with fewer than Slot_Reserve free
-// stack slots, reports "Stack Overflow".
+// One level of nesting, counted in a depth counter while the guard lives. The default
+// guard bounds the recursion of data operations on nested values, and the stack slots
+// they use: entering one level more than Max_Data_Depth, or with fewer than Slot_Reserve
+// free stack slots, reports "Stack Overflow". A guard on another counter reports it on
+// entering one level more than limit; a limit of 0 only counts.
 constexpr int Max_Data_Depth = 2000;
 constexpr int Slot_Reserve = 40;
-struct Depth_Guard {
+class Depth_Guard {
+ public:
   Depth_Guard();
-  ~Depth_Guard();
+  explicit Depth_Guard(int16_t& depth, int limit = 0);
+  ~Depth_Guard() { depth_--; }
   Depth_Guard(const Depth_Guard&) = delete;
   Depth_Guard& operator=(const Depth_Guard&) = delete;
+
+ private:
+  int16_t& depth_;
 };
 
 // Walks the elements of a tuple tree, a hash tree or a list (bins included) in order,

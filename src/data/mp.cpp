@@ -21,6 +21,7 @@
 #include "../common/errors.h"
 #include "../common/hooks.h"
 #include "manager.h"
+#include "micro.h"
 
 // Measured with bench/thresholds.cpp (figures in bench/RESULTS.md): from these sizes on GMP
 // takes less time, conversions included. A gcd is faster with GMP at every size.
@@ -586,30 +587,25 @@ IPtr mpStrToInt(const char* s) {
   return mpNorm(p);
 }
 
+// Bignum range [current, bound, step], the step not zero.
+static bool Big_Range_Next(IPtr range, IPtr* value) {
+  IPtr bound = B(range)->list.next, step = B(bound)->list.next;
+  if (mpCmp(B(range)->list.info, B(bound)->list.info) * Sgn(B(step)->list.info) > 0) return false;
+  *value = mpNorm(B(range)->list.info);
+  IPtr next = mpForce(mpAddSub(B(range)->list.info, B(step)->list.info, 1));
+  B(range)->list.info = next;
+  return true;
+}
+
 IPtr mpCnt(IPtr i, IPtr j, IPtr step) {
   tv_assert(Kind(i) == Bignum && Kind(j) == Bignum && Kind(step) == Bignum);
   if (Used(step) == 0) return Nil;
   Slot_Frame frame;
-  IPtr* sj = Push_Slot();
-  IPtr* ss = Push_Slot();
-  IPtr* cur = Push_Slot();
-  IPtr* head = Push_Slot();
-  IPtr* val = Push_Slot();
-  *sj = j;
-  *ss = step;
-  *cur = i;
-  *head = Nil;
-  IPtr tail = Nil;
-  int s = Sgn(step);
-  while (mpCmp(*cur, *sj) * s <= 0) {
-    *val = mpNorm(*cur);
-    IPtr cell = New_List(*val, Nil);
-    if (tail == Nil) *head = cell;
-    else B(tail)->list.next = cell;
-    tail = cell;
-    *cur = mpForce(mpAddSub(*cur, *ss, 1));
-  }
-  IPtr r = *head;
+  IPtr* range = Push_Slot();
+  *range = New_List(step, Nil);
+  *range = New_List(j, *range);
+  *range = New_List(i, *range);
+  IPtr r = mcRange_List(*range, Big_Range_Next);
   return r;
 }
 

@@ -54,5 +54,8 @@ IPtr mpFix(double x);
 IPtr mpStrToInt(const char* s);
 IPtr mpCnt(IPtr i, IPtr j, IPtr step);
 void mpPrint(IPtr x, FILE* f, int free, int width, int prec);
+// The numerator and the denominator of a Rational.
+inline IPtr Rat_Num(IPtr r) { return B(r)->rat.numV; }
+inline IPtr Rat_Den(IPtr r) { return B(r)->rat.denV; }
 IPtr RatNorm(IPtr num, IPtr den);
 IPtr New_Rational(IPtr n, IPtr d);

@@ -14,14 +14,8 @@
 #include "micro.h"
 #include "../common/stack.h"
 
-
-static bool Is_Num(IPtr x) {
-  int k = Kind(x);
-  return k == Integer || k == Bignum || k == Real || k == Rational;
-}
-
 int lt(IPtr a, IPtr b) {
-  bool na = Is_Num(a), nb = Is_Num(b);
+  bool na = is_num(a), nb = is_num(b);
   if (na && nb) return mcLt(a, b);
   if (na || nb) return na;
   int ka = Kind(a), kb = Kind(b);

@@ -91,7 +91,7 @@ struct ReadF_Guard {
     source.silent_running = saved;
     scanner.inReadF = 0;
   }
-  [[noreturn]] void Fail(const char* message) const {
+  [[noreturn]] void Report_Unsilenced(const char* message) const {
     source.silent_running = saved;
     Report("Error", message);
   }
@@ -108,12 +108,12 @@ int mcReadF(IPtr target, IPtr format, FILE* f, int last) {
   bool exact = false;
   int32_t limit = 1000;
   if (format != OM) {
-    if (Kind(format) != Integer) guard.Fail("Bad format in readf");
+    if (Kind(format) != Integer) guard.Report_Unsilenced("Bad format in readf");
     limit = Int_Val(format);
     if (limit < 0) {
       exact = true;
       limit = -limit;
-      if (limit > Longest_Exact) guard.Fail("Exact format too big in readf");
+      if (limit > Longest_Exact) guard.Report_Unsilenced("Exact format too big in readf");
     }
   }
   std::string item;
@@ -133,10 +133,10 @@ int mcReadF(IPtr target, IPtr format, FILE* f, int last) {
     if (c != -1 && !Is_Space(c)) scanner.last_read = static_cast<int16_t>(c);
   }
   scanner.geof = item.empty() ? 1 : 0;
-  if (item.size() >= Longest) guard.Fail("input item too long");
+  if (item.size() >= Longest) guard.Report_Unsilenced("input item too long");
   // A real beyond the range of reals is a floating-point error, as it is in the program.
   if (!exact && Classify(item) == Item_Kind::Real && !std::isfinite(atof(item.c_str())))
-    guard.Fail("Floating point error");
+    guard.Report_Unsilenced("Floating point error");
   Slot_Frame frame;
   IPtr* value = Push_Slot();
   *value = exact ? New_String_N(item.data(), static_cast<int32_t>(item.size()))

@@ -23,8 +23,6 @@ namespace {
 // Scope entries beyond the fixed bound_list; the scopes are not limited in size.
 std::vector<int16_t> bound_overflow;
 
-constexpr int Max_Depth = 4000;
-
 int16_t Bound_Entry(int i) {
   return i < Bound_Max ? parser.bound_list[i] : bound_overflow[static_cast<size_t>(i - Bound_Max)];
 }
@@ -56,12 +54,6 @@ void Jump_Back(IPtr target) {
   Out_Label(target);
   Emit(I_Br);
 }
-
-Depth_Guard::Depth_Guard() {
-  if (printer.depth >= Max_Depth) Report("Error", "Stack Overflow");
-  printer.depth++;
-}
-Depth_Guard::~Depth_Guard() { printer.depth--; }
 
 }  // namespace cg
 
@@ -153,7 +145,7 @@ bool Is_Operator(int k) {
 }  // namespace
 
 void w_Expr(IPtr t) {
-  Depth_Guard guard;
+  Depth_Guard guard(printer.depth, Max_Walk_Depth);
   int k = AST_Kind(t);
   switch (k) {
     case K_Ident: Out_Ref(find_id(Leaf_Text(t))); Emit(I_Load); return;
@@ -323,7 +315,7 @@ void w_Former(IPtr body) {
 }
 
 void w_Iter(IPtr list, IPtr* next_label, IPtr* exit_br) {
-  Depth_Guard guard;
+  Depth_Guard guard(printer.depth, Max_Walk_Depth);
   IPtr s = AST_1(list);
   switch (AST_Kind(s)) {
     case K_In: In_Iterator(s); break;
@@ -480,7 +472,7 @@ void Tuple_Target(IPtr t, int bind) {
 }  // namespace
 
 void w_LHS(IPtr t, int bind) {
-  Depth_Guard guard;
+  Depth_Guard guard(printer.depth, Max_Walk_Depth);
   switch (AST_Kind(t)) {
     case K_Ident: Identifier_Target(t, bind); return;
     case K_Tilde:

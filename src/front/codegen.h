@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "../common/block.h"
+#include "../data/micro.h"
 #include "ast.h"
 #include "tokens.h"
 
@@ -69,11 +70,9 @@ void Fix_Here(IPtr label);
 // Emits the label and the branch of a backward jump.
 void Jump_Back(IPtr target);
 
-// Bounds the recursion of the walkers: deeply nested input ends in an error, not a crash.
-struct Depth_Guard {
-  Depth_Guard();
-  ~Depth_Guard();
-};
+// Bounds the recursion of the walkers (a Depth_Guard on printer.depth): deeply nested
+// input ends in an error, not a crash.
+constexpr int Max_Walk_Depth = 4000;
 
 // The loop head of an iterator node(333, simple iterators, condition): the iterators'
 // set-up and advance, then the condition, whose failure tries the next element.

@@ -19,15 +19,13 @@ namespace {
 
 Graph_Model& g = graph_model;
 
-[[noreturn]] void Fail(const char* message) { Report("Error", message); }
-
 double Get_Real(IPtr x) {
   switch (Kind(x)) {
     case Integer:
     case Bignum:
     case Real:
     case Rational: return mpDouble(x);
-    default: Fail("Number needed as arg to graphics routine");
+    default: Report("Error", "Number needed as arg to graphics routine");
   }
 }
 
@@ -84,8 +82,8 @@ IPtr pdClearScreen() {
 IPtr pdRectangle(IPtr args) {
   Graph_Ready();
   IPtr hollow = Pd_Arg(args, 4);
-  if (Pd_Arg(args, 3) == OM) Fail("rectangle: too few args");
-  if (hollow != OM && !Is_Bool(hollow)) Fail("rectangle(left,top,bottom,right, hollow)");
+  if (Pd_Arg(args, 3) == OM) Report("Error", "rectangle: too few args");
+  if (hollow != OM && !Is_Bool(hollow)) Report("Error", "rectangle(left,top,bottom,right, hollow)");
   double a1 = Get_Real(Pd_Arg(args, 0)), a2 = Get_Real(Pd_Arg(args, 1));
   double a3 = Get_Real(Pd_Arg(args, 2)), a4 = Get_Real(Pd_Arg(args, 3));
   ADD_RECTANGLE(a1, a4, a2, a3, hollow != IFALSE);
@@ -99,14 +97,14 @@ IPtr pdNewObj() {
 
 IPtr pdAddObj(IPtr n) {
   Graph_Ready();
-  if (Kind(n) != Integer) Fail("add_object(int)");
+  if (Kind(n) != Integer) Report("Error", "add_object(int)");
   ADD_OBJECT(Int_Val(n));
   return NonPrint;
 }
 
 IPtr pdDelObj(IPtr n) {
   Graph_Ready();
-  if (Kind(n) != Integer) Fail("del_object(int)");
+  if (Kind(n) != Integer) Report("Error", "del_object(int)");
   DEL_OBJECT(Int_Val(n));
   return NonPrint;
 }
@@ -118,7 +116,7 @@ IPtr pdRes() {
 
 IPtr pdTitleW(IPtr s) {
   Graph_Ready();
-  if (Kind(s) != String) Fail("title_window needs string");
+  if (Kind(s) != String) Report("Error", "title_window needs string");
   std::string text = Str_Val(s);
   host.graph.focus();
   double ux = User_X(g.CPx), uy = User_Y(g.CPy);
@@ -131,14 +129,14 @@ IPtr pdTitleW(IPtr s) {
 
 IPtr pdThickLine(IPtr b) {
   Graph_Ready();
-  if (!Is_Bool(b)) Fail("thickline(boolean)");
+  if (!Is_Bool(b)) Report("Error", "thickline(boolean)");
   bool was_thick = g.linewidth == 2;
   SET_LINEWIDTH(b == ITRUE ? 2 : 1);
   return New_Boolean(was_thick);
 }
 
 IPtr pdGraphics(IPtr b) {
-  if (!Is_Bool(b)) Fail("graphics(BOOL)");
+  if (!Is_Bool(b)) Report("Error", "graphics(BOOL)");
   return NonPrint;
 }
 
@@ -177,7 +175,7 @@ IPtr pdTextout(IPtr args) {
     MOVETO(x, y);
     OUTTEXT(text.c_str());
   } else {
-    Fail("textout(x,y,string) or textout(string)");
+    Report("Error", "textout(x,y,string) or textout(string)");
   }
   return NonPrint;
 }
@@ -190,7 +188,7 @@ IPtr pdGetCoord() {
     Pick_Guard picking;
     g.keypressed = 0;
     if (host.graph.pick(&px, &py, &key) == Pick_Result::unavailable)
-      Fail("get_coord: no point can be picked without a graph window");
+      Report("Error", "get_coord: no point can be picked without a graph window");
     g.keypressed = 1;
   }
   if (key == 13) key = 10;
@@ -221,8 +219,7 @@ IPtr pdErasable(IPtr args) {
     erase_start();
   else if (b == IFALSE)
     erase_stop();
-  else
-    Fail("Bad argument to 'erasable'");
+  else Report("Error", "Bad argument to 'erasable'");
   return NonPrint;
 }
 
@@ -238,7 +235,7 @@ IPtr pdPoint(IPtr args) {
   IPtr a1 = Pd_Arg(args, 0), a2 = Pd_Arg(args, 1), a3 = Pd_Arg(args, 2);
   bool at_pen = a2 == OM && a3 == OM;
   IPtr type = at_pen ? a1 : a3;
-  if (Kind(type) != Integer) Fail("point(x,y,type)");
+  if (Kind(type) != Integer) Report("Error", "point(x,y,type)");
   if (at_pen) {
     ADD_POINT(User_X(g.CPx), User_Y(g.CPy), Int_Val(type));
   } else {
@@ -249,14 +246,14 @@ IPtr pdPoint(IPtr args) {
 }
 
 IPtr pdSaveGraph(IPtr name) {
-  if (Kind(name) != String) Fail("save_graph(filename)");
+  if (Kind(name) != String) Report("Error", "save_graph(filename)");
   std::string file = Str_Val(name);
   SAVE_GRAPH(file.c_str());
   return NonPrint;
 }
 
 IPtr pdLoadGraph(IPtr name) {
-  if (Kind(name) != String) Fail("load_graph(filename)");
+  if (Kind(name) != String) Report("Error", "load_graph(filename)");
   std::string file = Str_Val(name);
   LOAD_GRAPH(file.c_str());
   return NonPrint;

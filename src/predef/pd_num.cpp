@@ -16,11 +16,6 @@
 
 namespace {
 
-[[noreturn]] void Fail(const char* message) { Report("Error", message); }
-
-IPtr Num(IPtr r) { return B(r)->rat.numV; }
-IPtr Den(IPtr r) { return B(r)->rat.denV; }
-
 // A copy of a bignum with the given sign.
 IPtr Big_Copy(IPtr a, C_Int sign) {
   IPtr c = New_MP(BN_Len(a));
@@ -60,16 +55,16 @@ IPtr pdAbs(IPtr x) {
     case Rational: {
       Slot_Frame frame;
       IPtr* n = Push_Slot();
-      *n = Big_Copy(Num(x), 1);
+      *n = Big_Copy(Rat_Num(x), 1);
       IPtr r = New_Block(Rational, 0);
       B(r)->rat.numV = *n;
-      B(r)->rat.denV = Den(x);
+      B(r)->rat.denV = Rat_Den(x);
       return r;
     }
     case String:
       if (mcLen(x) != 1) return OM;
       return New_Integer(static_cast<unsigned char>(Str_Val(x)[0]));
-    default: Fail("abs");
+    default: Report("Error", "abs");
   }
 }
 
@@ -78,14 +73,14 @@ IPtr pdSign(IPtr x) {
     double d = B(x)->real.real_value;
     return New_Real(d > 0 ? 1.0 : d < 0 ? -1.0 : 0.0);
   }
-  if (!is_rat(x)) Fail("sign");
+  if (!is_rat(x)) Report("Error", "sign");
   return New_Integer(Rat_Sign(x));
 }
 
 // The parity of an integer: the base is even, so the lowest digit decides.
 static bool Is_Even(IPtr x, const char* name) {
   if (Kind(x) == Integer) return Int_Val(x) % 2 == 0;
-  if (Kind(x) != Bignum) Fail(name);
+  if (Kind(x) != Bignum) Report("Error", name);
   return BN_Len(x) == 0 || BN_Digits(x)[0] % 2 == 0;
 }
 
@@ -112,13 +107,13 @@ static IPtr Whole_Part(IPtr x, Whole w, const char* name) {
       Slot_Frame frame;
       IPtr* q = Push_Slot();
       IPtr* r = Push_Slot();
-      mpDivMod(Num(x), Den(x), q, r);
+      mpDivMod(Rat_Num(x), Rat_Den(x), q, r);
       bool exact = Rat_Sign(*r) == 0;
       bool up = !exact && (w == Whole::Ceil || (w == Whole::Fix && Rat_Sign(*q) < 0));
       IPtr result = up ? Plus_One(*q) : *q;
       return result;
     }
-    default: Fail(name);
+    default: Report("Error", name);
   }
 }
 
@@ -128,7 +123,7 @@ IPtr pdCeil(IPtr x) { return Whole_Part(x, Whole::Ceil, "ceil"); }
 
 IPtr pdFloat(IPtr x) {
   if (Kind(x) == Real) return x;
-  if (!is_rat(x)) Fail("float");
+  if (!is_rat(x)) Report("Error", "float");
   return New_Real(Finite(x));
 }
 
@@ -185,7 +180,7 @@ IPtr pdRandom(IPtr x) {
       if (len == 0) return OM;
       return mcAccess(B(x)->tuple.tuple_value, Random_Index(len));
     }
-    default: Fail("random");
+    default: Report("Error", "random");
   }
 }
 
@@ -199,14 +194,14 @@ IPtr pdSeed(IPtr args) {
 // precision, max_line
 
 IPtr pdPrec(IPtr n) {
-  if (Kind(n) != Integer) Fail("precision: needs Integer");
+  if (Kind(n) != Integer) Report("Error", "precision: needs Integer");
   int16_t old = printer.r_prec;
   printer.r_prec = Int_Val(n);
   return New_Integer(old);
 }
 
 IPtr pdMaxLine(IPtr n) {
-  if (Kind(n) != Integer) Fail("max_line: needs integer");
+  if (Kind(n) != Integer) Report("Error", "max_line: needs integer");
   return New_Integer(mcSetMaxLine(Int_Val(n)));
 }
 
@@ -220,7 +215,7 @@ namespace {
 constexpr int Math_Domain = 1, Math_Overflow = 3;
 
 double Real_Arg(IPtr x) {
-  if (!is_num(x)) Fail("predef needs number");
+  if (!is_num(x)) Report("Error", "predef needs number");
   return Finite(x);
 }
 
@@ -236,7 +231,8 @@ IPtr Real_Value(const char* name, double x, Real_Fn f) {
   return New_Real(r);
 }
 
-IPtr Plain(const char* name, IPtr x, Real_Fn f) { return Real_Value(name, Real_Arg(x), f); }
+// f of x as a real, for an f defined on every real.
+IPtr Real_Call(const char* name, IPtr x, Real_Fn f) { return Real_Value(name, Real_Arg(x), f); }
 
 IPtr Guarded(const char* name, IPtr x, Domain in, Real_Fn f) {
   double d = Real_Arg(x);
@@ -255,17 +251,35 @@ bool Tan_Nonzero(double d) { return std::tan(d) != 0; }
 
 }  // namespace
 
-IPtr pdExp(IPtr x) { return Plain("exp", x, [](double d) { return std::exp(d); }); }
-IPtr pdSin(IPtr x) { return Plain("sin", x, [](double d) { return std::sin(d); }); }
-IPtr pdCos(IPtr x) { return Plain("cos", x, [](double d) { return std::cos(d); }); }
-IPtr pdTan(IPtr x) { return Plain("tan", x, [](double d) { return std::tan(d); }); }
-IPtr pdATan(IPtr x) { return Plain("atan", x, [](double d) { return std::atan(d); }); }
-IPtr pdSinh(IPtr x) { return Plain("sinh", x, [](double d) { return std::sinh(d); }); }
-IPtr pdCosh(IPtr x) { return Plain("cosh", x, [](double d) { return std::cosh(d); }); }
-IPtr pdTanh(IPtr x) { return Plain("tanh", x, [](double d) { return std::tanh(d); }); }
-IPtr pdAsinh(IPtr x) { return Plain("asinh", x, [](double d) { return std::asinh(d); }); }
+IPtr pdExp(IPtr x) {
+  return Real_Call("exp", x, [](double d) { return std::exp(d); });
+}
+IPtr pdSin(IPtr x) {
+  return Real_Call("sin", x, [](double d) { return std::sin(d); });
+}
+IPtr pdCos(IPtr x) {
+  return Real_Call("cos", x, [](double d) { return std::cos(d); });
+}
+IPtr pdTan(IPtr x) {
+  return Real_Call("tan", x, [](double d) { return std::tan(d); });
+}
+IPtr pdATan(IPtr x) {
+  return Real_Call("atan", x, [](double d) { return std::atan(d); });
+}
+IPtr pdSinh(IPtr x) {
+  return Real_Call("sinh", x, [](double d) { return std::sinh(d); });
+}
+IPtr pdCosh(IPtr x) {
+  return Real_Call("cosh", x, [](double d) { return std::cosh(d); });
+}
+IPtr pdTanh(IPtr x) {
+  return Real_Call("tanh", x, [](double d) { return std::tanh(d); });
+}
+IPtr pdAsinh(IPtr x) {
+  return Real_Call("asinh", x, [](double d) { return std::asinh(d); });
+}
 IPtr pdACot(IPtr x) {
-  return Plain("acot", x, [](double d) { return d == 0 ? std::acos(0.0) : std::atan(1 / d); });
+  return Real_Call("acot", x, [](double d) { return d == 0 ? std::acos(0.0) : std::atan(1 / d); });
 }
 
 IPtr pdSqrt(IPtr x) {

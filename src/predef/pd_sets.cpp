@@ -21,9 +21,6 @@ namespace {
 
 IPtr Bool(bool b) { return b ? ITRUE : IFALSE; }
 
-bool Is_Int(IPtr x) { return Kind(x) == Integer || Kind(x) == Bignum; }
-bool Is_Num(IPtr x) { return Is_Int(x) || Kind(x) == Rational || Kind(x) == Real; }
-
 int32_t Tree_Len(IPtr t) { return t == NilT ? 0 : mcTLen(t); }
 
 // The component count of a tuple, up to its last component that is not OM.
@@ -58,14 +55,14 @@ IPtr Set_Of(IPtr* tree) {
 IPtr pdAtom(IPtr x) { return Bool(Kind(x) == Atom); }
 IPtr pdBool(IPtr x) { return Bool(Kind(x) == Boolean); }
 IPtr pdDefined(IPtr x) { return Bool(Kind(x) != Undef); }
-IPtr pdInt(IPtr x) { return Bool(Is_Int(x)); }
+IPtr pdInt(IPtr x) { return Bool(is_big(x)); }
 IPtr pdFile(IPtr x) {
   return Bool(Kind(x) == File && File_Stream(B(x)->file.file_value) != nullptr);
 }
 IPtr pdReal(IPtr x) { return Bool(Kind(x) == Real); }
-IPtr pdRational(IPtr x) { return Bool(Is_Int(x) || Kind(x) == Rational); }
+IPtr pdRational(IPtr x) { return Bool(is_rat(x)); }
 IPtr pdFunc(IPtr x) { return Bool(Kind(x) == Func || Kind(x) == Predef); }
-IPtr pdNumber(IPtr x) { return Bool(Is_Num(x)); }
+IPtr pdNumber(IPtr x) { return Bool(is_num(x)); }
 IPtr pdOm(IPtr x) { return Bool(Kind(x) == Undef); }
 IPtr pdSet(IPtr x) { return Bool(Kind(x) == Set); }
 IPtr pdStr(IPtr x) { return Bool(Kind(x) == String); }
@@ -276,13 +273,13 @@ IPtr pdMax(IPtr a, IPtr b) { return mcLt(a, b) ? b : a; }
 IPtr pdMin(IPtr a, IPtr b) { return mcLt(a, b) ? a : b; }
 
 IPtr pdNumerator(IPtr x) {
-  if (Is_Int(x)) return x;
+  if (is_big(x)) return x;
   if (Kind(x) == Rational) return mpNorm(B(x)->rat.numV);
   return OM;
 }
 
 IPtr pdDenominator(IPtr x) {
-  if (Is_Int(x)) return New_Integer(1);
+  if (is_big(x)) return New_Integer(1);
   if (Kind(x) == Rational) return mpNorm(B(x)->rat.denV);
   return OM;
 }

@@ -8,20 +8,14 @@
 
 // 1: "/" on integers and negative integer powers give exact rationals; 0: reals.
 
-// Kind tests: any number; an integer; an integer or a rational.
-int is_num(IPtr x);
-int is_big(IPtr x);
-int is_rat(IPtr x);
-
 // Rational arithmetic on Integer, Bignum or Rational operands; normalised results.
 IPtr RatForce(IPtr a);
 IPtr RatAdd(IPtr a, IPtr b);
 IPtr RatSub(IPtr a, IPtr b);
 IPtr RatTimes(IPtr a, IPtr b);
 IPtr RatDiv(IPtr a, IPtr b);
-// Sign (-1, 0, 1) of an Integer, Bignum or Rational, and a < b for two of them.
+// Sign (-1, 0, 1) of an Integer, Bignum or Rational.
 int Rat_Sign(IPtr a);
-int Rat_Lt(IPtr a, IPtr b);
 // The list of i, i + step, ... while not past j (an empty list for a zero step).
 IPtr RatCnt(IPtr i, IPtr j, IPtr step);
 

@@ -18,6 +18,7 @@
 #include "../common/errors.h"
 #include "../common/hooks.h"
 #include "../data/manager.h"
+#include "../data/micro.h"
 #include "instr.h"
 #include "mc_io.h"
 #include "signals.h"
@@ -377,12 +378,6 @@ void Run_Decoded(IPtr* const limit) {
 // Only the outermost run decodes: a nested one must not overwrite the steps the run it
 // interrupted goes on with.
 int16_t run_depth = 0;
-struct Depth_Guard {
-  Depth_Guard() { run_depth++; }
-  ~Depth_Guard() { run_depth--; }
-  Depth_Guard(const Depth_Guard&) = delete;
-  Depth_Guard& operator=(const Depth_Guard&) = delete;
-};
 
 }  // namespace
 
@@ -391,7 +386,7 @@ void Execute() {
   int16_t outer_level = machine.call_level;
   machine.Executing = 1;
   machine.call_level = 0;
-  Depth_Guard nested;
+  Depth_Guard nested(run_depth);
   IPtr* const limit = stack.AStack + Stack_Limit;
   while (machine.PC.ep_ptr != Nil) {
     if (run_depth == 1 && machine.PC.ep_offset == 0 && !switches.trace_debug) {

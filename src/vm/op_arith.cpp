@@ -12,13 +12,7 @@
 #include "../data/manager.h"
 #include "../data/micro.h"
 #include "../data/mp.h"
-
-int is_num(IPtr x) {
-  int k = Kind(x);
-  return k == Integer || k == Bignum || k == Rational || k == Real;
-}
-int is_big(IPtr x) { return Kind(x) == Integer || Kind(x) == Bignum; }
-int is_rat(IPtr x) { return is_big(x) || Kind(x) == Rational; }
+#include "iter.h"
 
 // ---------------------------------------------------------------------------------------
 // Helpers
@@ -89,9 +83,6 @@ IPtr RatForce(IPtr a) {
   return r;
 }
 
-static inline IPtr Num(IPtr r) { return B(r)->rat.numV; }
-static inline IPtr Den(IPtr r) { return B(r)->rat.denV; }
-
 // (n1 * d2 op n2 * d1) / (d1 * d2), or the product / quotient forms.
 enum Rat_Op { R_Add, R_Sub, R_Times, R_Div };
 static IPtr Rat_Arith(IPtr a, IPtr b, Rat_Op op) {
@@ -108,19 +99,19 @@ static IPtr Rat_Arith(IPtr a, IPtr b, Rat_Op op) {
     case R_Add:
     case R_Sub: {
       IPtr* t = Push_Slot();
-      *n = mpForce(mpTimes(Num(*ra), Den(*rb)));
-      *t = mpForce(mpTimes(Num(*rb), Den(*ra)));
+      *n = mpForce(mpTimes(Rat_Num(*ra), Rat_Den(*rb)));
+      *t = mpForce(mpTimes(Rat_Num(*rb), Rat_Den(*ra)));
       *n = mpAddSub(*n, *t, op == R_Add);
-      *d = mpTimes(Den(*ra), Den(*rb));
+      *d = mpTimes(Rat_Den(*ra), Rat_Den(*rb));
       break;
     }
     case R_Times:
-      *n = mpTimes(Num(*ra), Num(*rb));
-      *d = mpTimes(Den(*ra), Den(*rb));
+      *n = mpTimes(Rat_Num(*ra), Rat_Num(*rb));
+      *d = mpTimes(Rat_Den(*ra), Rat_Den(*rb));
       break;
     case R_Div:
-      *n = mpTimes(Num(*ra), Den(*rb));
-      *d = mpTimes(Num(*rb), Den(*ra));
+      *n = mpTimes(Rat_Num(*ra), Rat_Den(*rb));
+      *d = mpTimes(Rat_Num(*rb), Rat_Den(*ra));
       break;
   }
   IPtr r = New_Rational(*n, *d);
@@ -136,33 +127,21 @@ int Rat_Sign(IPtr a) {
   switch (Kind(a)) {
     case Integer: return (Int_Val(a) > 0) - (Int_Val(a) < 0);
     case Bignum: return Big_Zero(a) ? 0 : Big_Sign(a);
-    case Rational: return Rat_Sign(Num(a));
+    case Rational: return Rat_Sign(Rat_Num(a));
     default: tv_assert(!"a rational operand"); return 0;
   }
 }
 
-int Rat_Lt(IPtr a, IPtr b) { return Rat_Sign(RatSub(a, b)) < 0; }
-
+// The rational range of the range instructions, from i in rational form.
 IPtr RatCnt(IPtr i, IPtr j, IPtr step) {
   Slot_Frame frame;
-  IPtr* sj = Push_Slot();
-  IPtr* ss = Push_Slot();
-  IPtr* cur = Push_Slot();
-  IPtr* head = Push_Slot();
-  *sj = j;
-  *ss = step;
-  *cur = i;
-  *head = Nil;
-  int s = Rat_Sign(step);
-  IPtr tail = Nil;
-  while (s != 0 && !(s > 0 ? Rat_Lt(*sj, *cur) : Rat_Lt(*cur, *sj))) {
-    IPtr cell = New_List(*cur, Nil);
-    if (tail == Nil) *head = cell;
-    else B(tail)->list.next = cell;
-    tail = cell;
-    *cur = RatAdd(*cur, *ss);
-  }
-  IPtr r = *head;
+  IPtr* range = Push_Slot();
+  IPtr* first = Push_Slot();
+  *range = New_List(step, Nil);
+  *range = New_List(j, *range);
+  *first = RatForce(i);
+  *range = New_List(*first, *range);
+  IPtr r = Range_Values(*range);
   return r;
 }
 
@@ -369,7 +348,7 @@ static IPtr Rat_Power(IPtr a, IPtr b) {
   IPtr result = *r;
   if (Int_Val(b) < 0) {
     *r = RatForce(*r);
-    result = New_Rational(Den(*r), Num(*r));
+    result = New_Rational(Rat_Den(*r), Rat_Num(*r));
   }
   return result;
 }
@@ -413,10 +392,10 @@ IPtr Arith_Negate(IPtr a) {
     case Rational: {
       Slot_Frame frame;
       IPtr* n = Push_Slot();
-      *n = Big_Negated(Num(a));
+      *n = Big_Negated(Rat_Num(a));
       IPtr r = New_Block(Rational, 0);
       B(r)->rat.numV = *n;
-      B(r)->rat.denV = Den(a);
+      B(r)->rat.denV = Rat_Den(a);
       return r;
     }
     default: BAD_ARGS("-", 0, a);

@@ -239,28 +239,14 @@ void opMMap() {
 
 namespace {
 
-// A slice bound: the default when omitted, else an integer.
-bool Bound(IPtr x, int64_t dflt, int64_t* v) {
-  if (x == Nil) {
-    *v = dflt;
-    return true;
-  }
-  int32_t i;
-  if (!mpToInt(x, &i)) return false;
-  *v = i;
-  return true;
-}
-
-int32_t Clamp(int64_t i) { return i > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(i); }
-
 IPtr Slice_Of(IPtr b, IPtr lo, IPtr hi) {
   bool str = Kind(b) == String;
   int64_t o = str ? 1 : B(b)->tuple.tuple_origin;
-  int64_t len = mcLen(b), at, to;
-  if (!Bound(lo, o, &at) || !Bound(hi, o + len - 1, &to) || at < o) BAD_SLICE("", b, lo, hi);
+  int64_t at, to;
+  if (!mcSlice_Bounds(lo, hi, o, mcLen(b), &at, &to)) BAD_SLICE("", b, lo, hi);
   if (str) return mcSSlice(b, static_cast<int32_t>(at), static_cast<int32_t>(to));
   IPtr* part = Push_Slot();
-  *part = to < at ? NilT : mcTSlice(B(b)->tuple.tuple_value, Clamp(at - o), Clamp(to - o));
+  *part = mcTSlice_Cut(B(b)->tuple.tuple_value, at - o, to - o);
   IPtr r = New_Tuple(*part, static_cast<int32_t>(o));
   stack.Top--;
   return r;

@@ -276,23 +276,7 @@ bool Count_Next(IPtr range, IPtr* value) {
 
 }  // namespace
 
-IPtr Range_Values(IPtr range) {
-  Slot_Frame frame;
-  IPtr* r = Push_Slot();
-  IPtr* head = Push_Slot();
-  IPtr* value = Push_Slot();
-  *r = range;
-  *head = Nil;
-  IPtr tail = Nil;
-  while (Count_Next(*r, value)) {
-    IPtr cell = New_List(*value, Nil);
-    if (tail == Nil) *head = cell;
-    else B(tail)->list.next = cell;
-    tail = cell;
-  }
-  IPtr l = *head;
-  return l;
-}
+IPtr Range_Values(IPtr range) { return mcRange_List(range, Count_Next); }
 
 namespace {
 

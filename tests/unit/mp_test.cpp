@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "data/micro.h"
 #include "data/mp.h"
 #include "number_text.h"
 #include "support.h"
