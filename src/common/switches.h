@@ -20,3 +20,10 @@ struct Switches_State {
   flag single_step = 0;           // the single-step debugger
 };
 extern Switches_State switches;
+
+// The directive words of the on/off switches, in the order they are listed; nullptr past
+// the end.
+const char* Switch_Word(int i);
+// The switch directive "word arg": "on" or "off" sets the switch, any other argument
+// prints its value ("!value is on"). False when word names no switch.
+bool Set_Switch(const char* word, const char* arg);

@@ -24,8 +24,6 @@
 #include "../common/switches.h"
 
 
-static const char* const ON = "on";
-static const char* const OFF = "off";
 
 // ---------------------------------------------------------------------------------------
 // Words
@@ -57,29 +55,6 @@ static char* First_Word(char* s) {
   *find_space(s) = 0;
   return s;
 }
-
-// ---------------------------------------------------------------------------------------
-// Switches
-
-void toggle(int16_t* var, const char* arg) {
-  if (!strcmp(arg, ON)) *var = 1;
-  else if (!strcmp(arg, OFF)) *var = 0;
-  else mcEprintf("!value is %s\n", *var ? ON : OFF);
-}
-
-static const Cmd cmds[] = {
-    {"setrandom", toggle, &switches.setrandom},
-    {"echo", toggle, &switches.echo_mode},
-    {"verbose", toggle, &switches.verbose},
-    {"trace", toggle, &switches.trace_debug},
-    {"source", toggle, &switches.store_source},
-    {"stack", toggle, &switches.stack_dump},
-    {"code", toggle, &switches.instruction_printing},
-    {"gc", toggle, &switches.gc_debug},
-    {"rational", toggle, &switches.do_rational},
-    {"step", toggle, &switches.single_step},  // the single-step debugger
-    {nullptr, nullptr, nullptr},
-};
 
 // ---------------------------------------------------------------------------------------
 // Aliases
@@ -440,11 +415,7 @@ static const Directive directive_words[] = {
 static int Dispatch(const char* word, char* arg, const char* whole) {
   for (const Directive& d : directive_words)
     if (!strcmp(d.word, word)) return d.action(word, arg);
-  for (const Cmd* c = cmds; c->cmd; c++)
-    if (!strcmp(c->cmd, word)) {
-      c->cmd_action(c->var, arg);
-      return 0;
-    }
+  if (Set_Switch(word, arg)) return 0;  // the on/off switches
   mcEprintf("Unknown compiler directive \"%s\" ignored\n", whole);
   return 0;
 }
@@ -481,7 +452,6 @@ int Bang(char* text) {
 
 const char* Directive_Word(int i) {
   constexpr int words = static_cast<int>(sizeof directive_words / sizeof directive_words[0]);
-  constexpr int toggles = static_cast<int>(sizeof cmds / sizeof cmds[0]) - 1;  // the closing row
-  if (i < 0 || i >= words + toggles) return nullptr;
-  return i < words ? directive_words[i].word : cmds[i - words].cmd;
+  if (i < 0) return nullptr;
+  return i < words ? directive_words[i].word : Switch_Word(i - words);
 }

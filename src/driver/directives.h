@@ -15,22 +15,12 @@ int Bang(char* text);
 // the console's completion).
 const char* Directive_Word(int i);
 
-// Sets *var from "on" or "off"; any other argument prints the value.
-void toggle(int16_t* var, const char* arg);
-
 // A directive's routine: word is the directive word, arg its argument ("" when none).
 // Returns 0 or the token the scanner is to return.
 using Directive_Action = int (*)(const char* word, char* arg);
 struct Directive {
   const char* word;
   Directive_Action action;
-};
-
-// One on/off switch.
-struct Cmd {
-  const char* cmd;
-  void (*cmd_action)(int16_t* var, const char* arg);
-  int16_t* var;
 };
 
 // Aliases: find_alias gives the index of name, or aliases when there is none.
