@@ -1,6 +1,7 @@
-// Directives: the split of a directive line, alias expansion, the dispatch table of
-// directive words and the table of on/off switches. Each directive prints its own
-// messages; only an include nested too deeply abandons the input.
+// Directives: the split of a directive line, alias expansion and the dispatch table of
+// directive words; a word of no directive may name an on/off switch (Set_Switch of the
+// switches). Each directive prints its own messages; only an include nested too deeply
+// abandons the input.
 #include "directives.h"
 
 #include <sys/stat.h>

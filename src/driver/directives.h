@@ -1,6 +1,6 @@
-// Directives: input lines beginning with "!", run by the scanner as they are read.
-// Dispatch goes through one table of directive words; the on/off switches are a second
-// table of flags acted on by toggle.
+// Directives: input lines beginning with "!", run by the scanner (through the hooks) as
+// they are read. Dispatch goes through one table of directive words, then the switches'
+// own table of on/off words.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
-// The execution loop of the stack machine and its run state.
+// The execution loop of the stack machine and the machine's record: the program counter,
+// the running statement's line and the run state of calls.
 #pragma once
 
 #include <cstdint>
