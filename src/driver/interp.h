@@ -61,6 +61,45 @@ bool Inside_Statement();
 // A file named on the command line could not be opened.
 bool File_Missing();
 
+// The interrupt. Ask_Interrupt ends the computation with "INTERRUPT" at its next poll;
+// Ask_Quit does the same and then ends the program. A Run after either forgets what the
+// machine has not acted on. Break_Asked: one of them waits to be acted on.
+void Ask_Interrupt();
+void Ask_Quit();
+void Forget_Interrupt();
+bool Break_Asked();
+// The run of a window host: the lines first..last of its text (tagged: a selection, echoed
+// line by line), handed over a line at a time, one statement per cycle.
+void Begin_Run(int first, int last, bool tagged);
+// Hands over a line of the run with the number of statements it holds (at least one).
+void Hand_Over_Line(const char* line, int statements);
+// The host runs the next cycle of its run; it is busy until the cycle ends.
+void Execute_Statement();
+// Moves the run on to its next line; returns that line's number.
+int Next_Run_Line();
+// Whether the run has more to do at the next Run (a line or a statement), or is over.
+void Set_Run_Waiting(bool waiting);
+// The cycle failed outside the driver's own reports: nothing runs and nothing waits.
+void Abandon_Run();
+// An interrupt discarded the rest of the line: its statements no longer wait. Returns
+// whether lines of the run still do.
+bool Skip_Rest_Of_Line();
+// The state of the run, as the host asks it.
+bool Run_Waiting();
+bool Code_Executing();
+bool Statements_Left();
+bool Lines_Left();
+int Run_Line();
+bool Run_Tagged();
+// The line handed over has not been taken by the waiting cycle yet.
+bool Line_Pending();
+// The host took the still-running box down; Still_Running_Shown: it is up.
+void Still_Running_Closed();
+bool Still_Running_Shown();
+// Whether each statement's time is reported ("Calculation Finished").
+void Set_Timing(bool on);
+bool Timing_On();
+
 // The console front end (a terminal host).
 // The prompt of the wait now, without its separator: "" while a readf reads, "??" or "?"
 // while a read waits (within or before its expression), ">>" within a statement or when

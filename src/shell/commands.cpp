@@ -20,17 +20,17 @@
 #include <cstdio>
 
 #include "common/errors.h"
-#include "common/interrupt.h"
-#include "driver/interp.h"
 #include "console.h"
 #include "customize.h"
 #include "data/manager.h"
-#include "find.h"
 #include "driver/directives.h"
+#include "driver/interp.h"
+#include "find.h"
 #include "graphwin.h"
 #include "help.h"
 #include "mainwin.h"
 #include "print.h"
+#include "run.h"
 #include "settings.h"
 #include "shell_state.h"
 
@@ -197,7 +197,7 @@ void Exit_Command() {
   if (!ClearScreen("Exit")) return;
   if (iniinfo.found) UpdateIni();
   if (shell.cycles > 0) {
-    if (shell.polling > 0 || shell.picking > 0) interrupt_state.BreakOutOfProcessing = 5;
+    if (shell.polling > 0 || shell.picking > 0) Ask_Quit();
     shell.quit_asked = true;
     return;
   }
@@ -285,8 +285,8 @@ void TAVROW_OnCommand(int id) {
     case 108:
       // Taken from the poll of a running program (or a pick); at rest only while the
       // still-running box is up.
-      if (shell.polling > 0 || shell.picking > 0 || driver.still_running) {
-        interrupt_state.BreakOutOfProcessing = 1;
+      if (shell.polling > 0 || shell.picking > 0 || Still_Running_Shown()) {
+        Ask_Interrupt();
         shell.interrupted = true;
       }
       Focus_Console();
@@ -306,9 +306,9 @@ void TAVROW_OnCommand(int id) {
     case 301: Options_OnChangeFont(); break;
     case 302: NotYetImplemented("Record via menu"); break;
     case 303:
-      driver.Timing = !driver.Timing;
-      iniinfo.timing = driver.Timing;
-      shell.hwndMain->timing_item->setChecked(driver.Timing);
+      Set_Timing(!Timing_On());
+      iniinfo.timing = Timing_On();
+      shell.hwndMain->timing_item->setChecked(Timing_On());
       break;
     case 304:
       CustomizeButtons();

@@ -1,6 +1,6 @@
-// The console: the edit control the user types statements into, and the run loop that
-// hands its lines to the driver one statement per cycle; output, prompts, the console
-// limit and the still-running box. The commands it asks of the main window are its signals.
+// The console: the edit control the user types statements into; output, prompts, the
+// console limit and the still-running box. The commands it asks of the main window are its
+// signals; run.h hands its lines to the driver.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -16,6 +16,8 @@ class Console : public QPlainTextEdit {
   explicit Console(QWidget* parent);
   // The text length as the limit counts it.
   int Text_Length() const;
+  // A cursor at the end of the text.
+  QTextCursor End_Cursor() const;
 
  signals:
   // A command for the main window, taken when its event loop next comes round: the next
@@ -34,13 +36,6 @@ class Console : public QPlainTextEdit {
   void mouseMoveEvent(QMouseEvent* e) override;
 };
 
-// Runs the selection or the last line, or continues a run: 1 when the Run was taken.
-int16_t RunTAVROCode(Console* edit);
-void SendSelectedData(Console* edit);
-int16_t GetNumStatements(const char* line);
-void TrimPromptAndLeadingBlanks(char* line);
-char* TrimTrailingBlanks(char* line);
-void RemoveFirstChar(char* line);
 void WinPrompt(int busy);
 void BufferOverFlow(int flag);
 void Edit_OnDeprompt();
@@ -55,7 +50,5 @@ void StillRunningUpdate(long bytes);
 
 // The host's console operations.
 void Console_Put_String(const char* text);
-bool Console_Wait_Input();
-void Console_Poll();
 // Sets the cursor shape to what the machine is doing.
 void Console_Cursor();

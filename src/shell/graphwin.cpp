@@ -15,23 +15,22 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPushButton>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
 #include <chrono>
 #include <cstring>
 
-#include "common/interrupt.h"
-#include "vm/exec.h"
-#include "driver/interp.h"
 #include "common/host.h"
 #include "console.h"
+#include "driver/interp.h"
 #include "graph/graph.h"
 #include "shell.h"
 #include "shell_state.h"
 #include "surface/surface.h"
+#include "vm/exec.h"
 
 namespace {
 
@@ -53,9 +52,9 @@ void Focus() {
 
 void Choose_Cursor() {
   if (!Win()) return;
-  Qt::CursorShape shape = graph_model.Cross_On  ? Qt::CrossCursor
-                          : machine.Executing    ? Qt::WaitCursor
-                                                : Qt::ArrowCursor;
+  Qt::CursorShape shape = graph_model.Cross_On ? Qt::CrossCursor
+                          : machine.Executing  ? Qt::WaitCursor
+                                               : Qt::ArrowCursor;
   Win()->canvas->setCursor(shape);
 }
 
@@ -65,7 +64,7 @@ Pick_Result Pick(int32_t* x, int32_t* y, int* key) {
   if (!w) return Pick_Result::unavailable;
   shell.picking++;
   StillRunningUnPopUp();
-  driver.still_running = 0;
+  Still_Running_Closed();
   w->px = *x;
   w->py = *y;
   w->key_typed = false;
@@ -76,8 +75,8 @@ Pick_Result Pick(int32_t* x, int32_t* y, int* key) {
   Focus();
   Choose_Cursor();
   QEventLoop loop;
-  while (!w->key_typed && !interrupt_state.BreakOutOfProcessing) {
-    if (shell.quit_asked) interrupt_state.BreakOutOfProcessing = 5;
+  while (!w->key_typed && !Break_Asked()) {
+    if (shell.quit_asked) Ask_Quit();
     else loop.processEvents(QEventLoop::WaitForMoreEvents);
   }
   if (shell.hwndEdit) shell.hwndEdit->setEnabled(true);
@@ -96,7 +95,7 @@ Pick_Result Pick(int32_t* x, int32_t* y, int* key) {
 void Delay(int32_t ms) {
   using namespace std::chrono;
   auto end = steady_clock::now() + milliseconds(ms);
-  while (!interrupt_state.BreakOutOfProcessing && steady_clock::now() < end) {
+  while (!Break_Asked() && steady_clock::now() < end) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QThread::msleep(10);
   }

@@ -242,8 +242,8 @@ bool TAVROW_OnCreate(const std::vector<int>& buttons, const std::vector<std::str
     shell.message_box(Box_Icon::error, "Error", text.toLatin1().constData());
     return false;
   }
-  driver.Timing = iniinfo.timing ? 1 : 0;
-  win->timing_item->setChecked(driver.Timing);
+  Set_Timing(iniinfo.timing);
+  win->timing_item->setChecked(Timing_On());
   win->resize(800, 600);
   win->show();
   return true;

@@ -13,6 +13,7 @@
 #include "console.h"
 #include "customize.h"
 #include "print.h"
+#include "run.h"
 #include "settings.h"
 #include "shell_state.h"
 

@@ -35,12 +35,9 @@
 #include <utility>
 #include <vector>
 
-#include "common/interrupt.h"
-#include "vm/mc_io.h"
-#include "front/scanner.h"
-#include "driver/interp.h"
 #include "common/host.h"
 #include "data/manager.h"
+#include "driver/interp.h"
 #include "graph/graph.h"
 #include "shell/console.h"
 #include "shell/customize.h"
@@ -49,9 +46,11 @@
 #include "shell/help.h"
 #include "shell/mainwin.h"
 #include "shell/print.h"
+#include "shell/run.h"
 #include "shell/settings.h"
 #include "shell/shell.h"
 #include "surface/surface.h"
+#include "vm/mc_io.h"
 
 namespace {
 
@@ -99,7 +98,7 @@ std::string Record_Choose_Ini(const std::string& initial) {
 void Settle() {
   for (int i = 0; i < 100000; i++) {
     QCoreApplication::processEvents();
-    if (!source.CodeIsWaiting && i > 20) break;
+    if (!Run_Waiting() && i > 20) break;
   }
 }
 
@@ -358,7 +357,7 @@ class Shell_Test : public QObject {
     QTimer poll;
     poll.setInterval(0);
     connect(&poll, &QTimer::timeout, [&] {
-      if (!driver.still_running || !shell.still_figures[2]) return;
+      if (!Still_Running_Shown() || !shell.still_figures[2]) return;
       for (int i = 0; i < 3; i++) figures[i] = shell.still_figures[i]->text();
       // Enter while the statement runs is kept for later, never a nested cycle.
       int cycles = shell.cycles;
@@ -380,7 +379,7 @@ class Shell_Test : public QObject {
     QVERIFY2(Text().endsWith(">\t\nINTERRUPT\n>\t\n>\tx > 0;\ntrue;\n>\t"), qPrintable(Text()));
     // At rest the Interrupt command does nothing.
     TAVROW_OnCommand(108);
-    QCOMPARE(int(interrupt_state.BreakOutOfProcessing), 0);
+    QVERIFY(!Break_Asked());
   }
 
   void console_overflow() {
@@ -441,9 +440,9 @@ class Shell_Test : public QObject {
     QCOMPARE(boxes[2].first, std::string("About TAVROW"));
     // Timing and its check mark.
     TAVROW_OnCommand(919);
-    QVERIFY(driver.Timing && shell.hwndMain->timing_item->isChecked());
+    QVERIFY(Timing_On() && shell.hwndMain->timing_item->isChecked());
     TAVROW_OnCommand(303);
-    QVERIFY(!driver.Timing && !shell.hwndMain->timing_item->isChecked());
+    QVERIFY(!Timing_On() && !shell.hwndMain->timing_item->isChecked());
     // The default buttons, in order.
     QStringList texts;
     for (QPushButton* b : shell.hwndMain->hwndMenuButton) texts << b->text();
@@ -975,7 +974,7 @@ class Shell_Test : public QObject {
     // Read at start-up: the bar, the timing check mark, the file in use.
     QCOMPARE(iniinfo.inifile, startup_dir + "/TAVROW.INI");
     QCOMPARE(Bar(), QString("Run,Interrupt"));
-    QVERIFY(driver.Timing && shell.hwndMain->timing_item->isChecked());
+    QVERIFY(Timing_On() && shell.hwndMain->timing_item->isChecked());
     QCOMPARE(Edit()->font().family(), QString("Courier"));
     QCOMPARE(Information_Fields()[5], std::make_pair(std::string("Ini file"), iniinfo.inifile));
     QDir(startup_dir.c_str()).removeRecursively();
@@ -988,7 +987,7 @@ class Shell_Test : public QObject {
     QCOMPARE(iniinfo.font.size(), size_t(127));
     QCOMPARE(iniinfo.include.size(), size_t(Max_Includes));
     QCOMPARE(iniinfo.buttons.size(), size_t(Max_Buttons));
-    QVERIFY(!driver.Timing);
+    QVERIFY(!Timing_On());
     QVERIFY(Bar().split(',').size() <= Max_Buttons);
     Type_Line("1 + 1;");
     QVERIFY2(Text().endsWith("2;\n>\t"), qPrintable(Text()));
@@ -1016,7 +1015,7 @@ class Shell_Test : public QObject {
     QCOMPARE(Text(), QString(">\t"));
     QVERIFY(iniinfo.include.empty());
     QCOMPARE(iniinfo.maxincludes, int16_t(0));
-    QVERIFY(!driver.Timing);
+    QVERIFY(!Timing_On());
     // Exit saves nothing.
     TAVROW_OnCommand(109);
     QCOMPARE(QDir(startup_dir.c_str()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
