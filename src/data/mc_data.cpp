@@ -34,12 +34,6 @@ Depth_Guard::Depth_Guard(int16_t& depth, int limit) : depth_(depth) {
 // ---------------------------------------------------------------------------------------
 // Equality
 
-int is_num(IPtr x) {
-  int k = Kind(x);
-  return k == Integer || k == Bignum || k == Rational || k == Real;
-}
-int is_big(IPtr x) { return Kind(x) == Integer || Kind(x) == Bignum; }
-int is_rat(IPtr x) { return is_big(x) || Kind(x) == Rational; }
 
 // A bignum's digits without leading zeros.
 static int32_t Used_Digits(IPtr b) {

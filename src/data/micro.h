@@ -80,10 +80,14 @@ IPtr mcLess(IPtr i, IPtr s);
 IPtr mcLLess(IPtr i, IPtr l);
 void mcFrom(IPtr lhs, IPtr rhs);
 
-// Kind tests: any number; an integer; an integer or a rational.
-int is_num(IPtr x);
-int is_big(IPtr x);
-int is_rat(IPtr x);
+// Kind tests: any number; an integer; an integer or a rational. Inline: the arithmetic
+// dispatches on them at every operation.
+inline int is_num(IPtr x) {
+  int k = Kind(x);
+  return k == Integer || k == Bignum || k == Rational || k == Real;
+}
+inline int is_big(IPtr x) { return Kind(x) == Integer || Kind(x) == Bignum; }
+inline int is_rat(IPtr x) { return is_big(x) || Kind(x) == Rational; }
 
 // Equality, order, length, strings and lists. mcEq and mcHash never allocate.
 int mcEq(IPtr x, IPtr y);
