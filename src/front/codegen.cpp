@@ -6,27 +6,23 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "../common/check.h"
 #include "../common/errors.h"
-#include "../vm/mc_io.h"
-#include "parse.h"
 #include "../data/manager.h"
 #include "../data/symbol.h"
 #include "emitter.h"
+#include "parse.h"
 
 using namespace cg;
 
 namespace {
 
-// Scope entries beyond the fixed bound_list; the scopes are not limited in size.
-std::vector<int16_t> bound_overflow;
-
 constexpr int Max_Depth = 4000;
 
 int16_t Bound_Entry(int i) {
-  return i < Bound_Max ? parser.bound_list[i] : bound_overflow[static_cast<size_t>(i - Bound_Max)];
+  return i < Bound_Max ? parser.bound_list[i]
+                       : parser.bound_overflow[static_cast<size_t>(i - Bound_Max)];
 }
 
 bool Is_Bound(int16_t id) {
@@ -58,10 +54,10 @@ void Jump_Back(IPtr target) {
 }
 
 Depth_Guard::Depth_Guard() {
-  if (printer.depth >= Max_Depth) Report("Error", "Stack Overflow");
-  printer.depth++;
+  if (parser.gen_depth >= Max_Depth) Report("Error", "Stack Overflow");
+  parser.gen_depth++;
 }
-Depth_Guard::~Depth_Guard() { printer.depth--; }
+Depth_Guard::~Depth_Guard() { parser.gen_depth--; }
 
 }  // namespace cg
 
@@ -76,8 +72,8 @@ void Bound(int16_t id) {
   if (parser.bounded < Bound_Max) {
     parser.bound_list[parser.bounded] = id;
   } else {
-    bound_overflow.resize(static_cast<size_t>(parser.bounded - Bound_Max));
-    bound_overflow.push_back(id);
+    parser.bound_overflow.resize(static_cast<size_t>(parser.bounded - Bound_Max));
+    parser.bound_overflow.push_back(id);
   }
   parser.bounded++;
 }
