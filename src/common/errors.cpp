@@ -21,12 +21,10 @@ void Jump_Err_Ret(bool error) {
 // ---------------------------------------------------------------------------------------
 // Console output
 
-static bool at_line_start = true;
-
 void mcPutString(const char* s) {
   if (!*s) return;
   host.put_string(s);
-  at_line_start = s[strlen(s) - 1] == '\n';
+  report.at_line_start = s[strlen(s) - 1] == '\n';
 }
 
 void mcputc(int ch) {
@@ -34,7 +32,7 @@ void mcputc(int ch) {
   mcPutString(s);
 }
 
-bool Output_At_Line_Start() { return at_line_start; }
+bool Output_At_Line_Start() { return report.at_line_start; }
 
 void mcEprintf(const char* format, ...) {
   va_list args, again;

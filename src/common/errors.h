@@ -23,6 +23,7 @@ struct Report_State {
   flag reported = 0;       // an error, warning or syntax error has been reported
   flag failed = 0;         // an error or syntax error has dropped a statement
   flag stop_on_error = 0;  // the first report ends the run with status 1
+  bool at_line_start = true;  // the console output last written ended a line
 };
 extern Report_State report;
 

@@ -60,18 +60,17 @@ static char* First_Word(char* s) {
 // ---------------------------------------------------------------------------------------
 // Aliases
 
-static std::string names[Max_Aliases], strings[Max_Aliases];
 Directives_State directives;
 
 int find_alias(const char* name) {
   int i = 0;
-  while (i < directives.aliases && names[i] != name) i++;
+  while (i < directives.aliases && directives.names[i] != name) i++;
   return i;
 }
 
 const char* in_alias(const char* name) {
   int i = find_alias(name);
-  return i < directives.aliases ? strings[i].c_str() : nullptr;
+  return i < directives.aliases ? directives.strings[i].c_str() : nullptr;
 }
 
 void alias(const char* name, const char* string) {
@@ -84,12 +83,13 @@ void alias(const char* name, const char* string) {
   } else {
     directives.aliases++;
   }
-  names[i] = name;
-  strings[i] = string;
+  directives.names[i] = name;
+  directives.strings[i] = string;
 }
 
 void Clear_Aliases() {
-  for (int i = 0; i < directives.aliases; i++) names[i].clear(), strings[i].clear();
+  for (int i = 0; i < directives.aliases; i++)
+    directives.names[i].clear(), directives.strings[i].clear();
   directives.aliases = 0;
 }
 
@@ -106,9 +106,9 @@ static int Do_Alias(const char*, char* arg) {
   }
   mcPutString("Alias\nString\n");
   for (int i = 0; i < directives.aliases; i++) {
-    mcPutString(names[i].c_str());
+    mcPutString(directives.names[i].c_str());
     mcPutString("\n");
-    mcPutString(strings[i].c_str());
+    mcPutString(directives.strings[i].c_str());
     mcPutString("\n");
   }
   return 0;
@@ -400,13 +400,13 @@ static int Do_Record(const char*, char* arg) {
 }
 
 // The directive words in the order they are tried.
-static const Directive directive_words[] = {
-    {"alias", Do_Alias},       {"pp", Do_Pp},          {"credits", Do_Credits},
-    {"clear", Do_Clear},       {"quit", Do_Quit},      {"oms", Do_Oms},
-    {"ids", Do_Ids},           {"all", Do_All},        {"locked", Do_Locked},
-    {"version", Do_Version},   {"system", Do_System},  {"watch", Do_Watch},
-    {"unwatch", Do_UnWatch},   {"lock", Do_Lock},      {"unlock", Do_UnLock},
-    {"allocate", Do_Allocate}, {"memory", Do_Memory},  {"include", Do_Include},
+static constexpr Directive directive_words[] = {
+    {"alias", Do_Alias},       {"pp", Do_Pp},         {"credits", Do_Credits},
+    {"clear", Do_Clear},       {"quit", Do_Quit},     {"oms", Do_Oms},
+    {"ids", Do_Ids},           {"all", Do_All},       {"locked", Do_Locked},
+    {"version", Do_Version},   {"system", Do_System}, {"watch", Do_Watch},
+    {"unwatch", Do_UnWatch},   {"lock", Do_Lock},     {"unlock", Do_UnLock},
+    {"allocate", Do_Allocate}, {"memory", Do_Memory}, {"include", Do_Include},
     {"record", Do_Record},
 };
 

@@ -42,6 +42,7 @@ void All();
 // scanner.record, written by the character source.
 struct Directives_State {
   int16_t aliases = 0;
+  std::string names[Max_Aliases], strings[Max_Aliases];  // alias i: names[i] stands for strings[i]
   FILE* pp_out = nullptr;  // stdout, or a file opened for appending
   std::string ppfilename;
   std::string recordfilename;

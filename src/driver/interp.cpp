@@ -196,14 +196,9 @@ static void Check_Rest() {
 #endif
 }
 
-// An interrupt ended a run (the allocator's poll, or a read abandoned at its prompt).
-static bool interrupted = false;
-
 // One cycle: returns normally or through the recovery path.
-static bool value_shown = false;
-
 static void Cycle() {
-  value_shown = false;
+  driver.value_shown = false;
   store.counting = true;  // from the first statement on, for TAVRO_FAIL_ALLOC
   mcMkEmpty();
   bindings.Environment = bindings.Base_Env;
@@ -223,7 +218,7 @@ static void Cycle() {
     if (driver.Timing) host.message_box(Elapsed_Text(t1 - t0).c_str(), "Calculation Finished");
     IPtr v = *stack.Top;
     if (v != Nil && v != NonPrint) {
-      value_shown = true;
+      driver.value_shown = true;
       mcPrint(v, stdout, 1);
       mcFlush(stdout);
     }
@@ -261,7 +256,7 @@ void Execute_TAVRO_Line() {
     // files, as the console's Ctrl-C is meant to.
     if (interrupt_state.BreakOutOfProcessing == Break_Interrupt) {
       interrupt_state.BreakOutOfProcessing = Break_None;
-      interrupted = true;
+      driver.interrupted = true;
       mcPutString("\nINTERRUPT\n");
       yyclear();
       break;
@@ -393,7 +388,7 @@ const char* Prompt_Word(int busy) {
 
 void Interrupt_Input() {
   if (source.reading) {
-    interrupted = true;
+    driver.interrupted = true;
     on_int(Abandon_Interrupt);
   }
   on_int(Abandon_Signal);
@@ -402,8 +397,8 @@ void Interrupt_Input() {
 bool Interrupt_Pending() { return interrupt_state.BreakOutOfProcessing == Break_Interrupt; }
 
 bool Take_Interrupted() {
-  bool was = interrupted;
-  interrupted = false;
+  bool was = driver.interrupted;
+  driver.interrupted = false;
   return was;
 }
 
@@ -452,7 +447,7 @@ bool Take_Reported() { return Take_Reported_Flag(); }
 
 bool Take_Failed() { return Take_Failed_Flag(); }
 
-bool Value_Shown() { return value_shown; }
+bool Value_Shown() { return driver.value_shown; }
 
 void Set_Stop_On_Error() { Stop_On_Error(); }
 
@@ -463,7 +458,7 @@ void Set_Stop_On_Error() { Stop_On_Error(); }
 static void On_Alloc(bool poll) {
   if (poll) host.poll();
   if (!interrupt_state.BreakOutOfProcessing) return;
-  interrupted = true;
+  driver.interrupted = true;
   if (driver.still_running) {
     host.still_running_unpopup();
     driver.still_running = source.CodeIsWaiting = source.CodeIsExecuting = source.new_data =

@@ -30,6 +30,9 @@ struct Driver_State {
   flag console_named = 0;  // "-" among the files: the console input is not read again after them
   flag parsing = 0;        // a unit is being parsed (a read inside a run parses its own)
   flag file_missing = 0;   // a file named on the command line could not be opened
+  // An interrupt ended a run (the allocator's poll, or a read abandoned at its prompt).
+  bool interrupted = false;
+  bool value_shown = false;  // the last cycle ended by printing the value of an expression
 };
 extern Driver_State driver;
 

@@ -6,25 +6,22 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "../common/check.h"
 #include "../common/errors.h"
-#include "../vm/mc_io.h"
-#include "parse.h"
 #include "../data/manager.h"
 #include "../data/symbol.h"
 #include "emitter.h"
+#include "parse.h"
 
 using namespace cg;
 
 namespace {
 
-// Scope entries beyond the fixed bound_list; the scopes are not limited in size.
-std::vector<int16_t> bound_overflow;
 
 int16_t Bound_Entry(int i) {
-  return i < Bound_Max ? parser.bound_list[i] : bound_overflow[static_cast<size_t>(i - Bound_Max)];
+  return i < Bound_Max ? parser.bound_list[i]
+                       : parser.bound_overflow[static_cast<size_t>(i - Bound_Max)];
 }
 
 bool Is_Bound(int16_t id) {
@@ -68,8 +65,8 @@ void Bound(int16_t id) {
   if (parser.bounded < Bound_Max) {
     parser.bound_list[parser.bounded] = id;
   } else {
-    bound_overflow.resize(static_cast<size_t>(parser.bounded - Bound_Max));
-    bound_overflow.push_back(id);
+    parser.bound_overflow.resize(static_cast<size_t>(parser.bounded - Bound_Max));
+    parser.bound_overflow.push_back(id);
   }
   parser.bounded++;
 }
@@ -145,7 +142,7 @@ bool Is_Operator(int k) {
 }  // namespace
 
 void w_Expr(IPtr t) {
-  Depth_Guard guard(printer.depth, Max_Walk_Depth);
+  Depth_Guard guard(parser.gen_depth, Max_Walk_Depth);
   int k = AST_Kind(t);
   switch (k) {
     case K_Ident: Out_Ref(find_id(Leaf_Text(t))); Emit(I_Load); return;
@@ -315,7 +312,7 @@ void w_Former(IPtr body) {
 }
 
 void w_Iter(IPtr list, IPtr* next_label, IPtr* exit_br) {
-  Depth_Guard guard(printer.depth, Max_Walk_Depth);
+  Depth_Guard guard(parser.gen_depth, Max_Walk_Depth);
   IPtr s = AST_1(list);
   switch (AST_Kind(s)) {
     case K_In: In_Iterator(s); break;
@@ -472,7 +469,7 @@ void Tuple_Target(IPtr t, int bind) {
 }  // namespace
 
 void w_LHS(IPtr t, int bind) {
-  Depth_Guard guard(printer.depth, Max_Walk_Depth);
+  Depth_Guard guard(parser.gen_depth, Max_Walk_Depth);
   switch (AST_Kind(t)) {
     case K_Ident: Identifier_Target(t, bind); return;
     case K_Tilde:

@@ -70,7 +70,7 @@ void Fix_Here(IPtr label);
 // Emits the label and the branch of a backward jump.
 void Jump_Back(IPtr target);
 
-// Bounds the recursion of the walkers (a Depth_Guard on printer.depth): deeply nested
+// Bounds the recursion of the walkers (a Depth_Guard on parser.gen_depth): deeply nested
 // input ends in an error, not a crash.
 constexpr int Max_Walk_Depth = 4000;
 

@@ -15,7 +15,6 @@
 #include "../data/symbol.h"
 #include "codegen.h"
 #include "emitter.h"
-#include "../vm/mc_io.h"
 
 using namespace cg;
 
@@ -58,7 +57,7 @@ void Expression_Stmt(IPtr e, int need_expr) {
 }  // namespace
 
 void w_Stmt(IPtr t, int need_expr) {
-  Depth_Guard guard(printer.depth, Max_Walk_Depth);
+  Depth_Guard guard(parser.gen_depth, Max_Walk_Depth);
   for (; t != Nil && AST_Kind(t) == K_Mark; t = AST_2(t))
     if (AST_1(t) != Nil && Kind(AST_1(t)) == String) Out_SRC(AST_1(t));
   if (t == Nil) return;

@@ -9,7 +9,6 @@
 
 Keywords_State keywords;
 static constexpr const char* CNULL = nullptr;
-static bool key_ready = false;
 
 // Binding order matters: it decides which of two colliding words gets the home slot.
 #define KEYWORDS(X)                                                                     \
@@ -54,11 +53,11 @@ void Init_Key() {
 #define BIND(word, token) Key_Bind(word, token);
   KEYWORDS(BIND)
 #undef BIND
-  key_ready = true;
+  keywords.key_ready = true;
 }
 
 int Key(const char* s) {
   // Start-up binds the table; a scanner used before that binds it itself.
-  if (!key_ready) Init_Key();
+  if (!keywords.key_ready) Init_Key();
   return keywords.Table[Key_Locate(s)].token;
 }

@@ -12,6 +12,7 @@ struct Binding {
 };
 struct Keywords_State {
   Binding Table[Key_Slots];
+  bool key_ready = false;  // Table has been bound
 };
 extern Keywords_State keywords;
 

@@ -101,16 +101,14 @@ IPtr make_lambda(IPtr mark, IPtr params, IPtr e) {
 // ---------------------------------------------------------------------------------------
 // Syntax errors
 
-static flag error_fixed = 0;
-
-void Reset_Error_Action() { error_fixed = 0; }
+void Reset_Error_Action() { parser.error_fixed = 0; }
 
 // A queued "!clear" line makes the scanner return CLEAR, which ends the recovery. When the
 // token in hand is already a CLEAR (the user's own), it ends the recovery itself, and a
 // queued line would only be read as a fresh error by the next input unit.
-void fix_error() {
-  if (error_fixed) return;
-  error_fixed = 1;
+void fix_error(bool clear_in_hand) {
+  if (parser.error_fixed) return;
+  parser.error_fixed = 1;
   mcPutString("\n!Syntax error - clearing input from:");
   Show_Error();
   mcPutString("\n!clear\n");
@@ -119,7 +117,7 @@ void fix_error() {
   // Discarding the rest of the line may take more text from the shell, so the "!clear"
   // is queued only afterwards.
   yyclear();
-  if (!Lookahead_Is_Clear()) {
+  if (!clear_in_hand) {
     strcpy(source.StringToBeExecuted, "!clear\n");
     source.new_data = 1;
   }

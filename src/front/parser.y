@@ -3,6 +3,7 @@
    the reductions of `input`, never asking for the token after the final ";". */
 
 %define api.prefix {tv}
+%define api.pure full
 %define api.value.type {intptr_t}
 %define api.token.prefix {TOK_}
 
@@ -26,7 +27,7 @@
 #define YYINITDEPTH 150
 #define YYMAXDEPTH 150
 
-static int tvlex();
+static int tvlex(intptr_t* value);
 static void tverror(const char*) {}
 %}
 
@@ -78,7 +79,7 @@ input
   | statement ';'                                 { Accept($1); YYACCEPT; }
   | error error_action CLEAR clear_action input
   ;
-error_action: %empty                              { fix_error(); } ;
+error_action: %empty                              { fix_error(yychar == TOK_CLEAR); } ;
 clear_action: %empty ;
 
 /* program NAME; declarations statements end [program]; */
@@ -328,23 +329,18 @@ TAVRO_TOKENS(TAVRO_SAME_NUMBER)
 /* Token values: the scanner's yylval for the tokens with a text, which is copied because
    the scanner reuses its buffer; the token number for every other token. */
 
-static int tvlex() {
-  constexpr int Text_Size = 400;
-  static char texts[3][Text_Size];
-  static int next = 0;
+static int tvlex(intptr_t* value) {
   int t = parser.Lex_Hook ? parser.Lex_Hook() : yylex();
   if (t >= TOK_ID && t <= TOK_FLOAT) {
-    char* s = texts[next];
-    next = (next + 1) % 3;
-    snprintf(s, Text_Size, "%s", reinterpret_cast<const char*>(scanner.yylval));
-    tvlval = reinterpret_cast<intptr_t>(s);
+    char* s = parser.token_texts[parser.next_text];
+    parser.next_text = static_cast<int16_t>((parser.next_text + 1) % 3);
+    snprintf(s, Token_Text_Size, "%s", reinterpret_cast<const char*>(scanner.yylval));
+    *value = reinterpret_cast<intptr_t>(s);
   } else {
-    tvlval = t;
+    *value = t;
   }
   return t;
 }
-
-bool Lookahead_Is_Clear() { return tvchar == TOK_CLEAR; }
 
 /* Marks of an abandoned parse are dropped; the error action is armed again. */
 int yyparse() {

@@ -28,26 +28,17 @@ void Clear() {
 // ---------------------------------------------------------------------------------------
 // The character source
 
-// Where the end-of-input mark stands in catch_line, or -1: a byte 255 of the text is an
-// ordinary character, not the end of the input.
-static int16_t end_mark = -1;
-// The last line taken from the shell's text stopped at the buffer size: the rest of the
-// text belongs to the same line and is read without waiting.
-static bool line_split = false;
-// The whole current input line across buffer fills (its tail when very long), so that a
-// statement or function on a long line keeps all of its source text.
+// The kept line text holds at most the last 4000 characters of a line.
 constexpr size_t Max_Line_Text = 4000;
-static std::string line_text;
-static bool line_open = false;  // the last fill did not end the line
 
 void Reset_Source() {
   scanner.c_next = scanner.c_len = 0;
   scanner.catch_line[0] = 0;
-  end_mark = -1;
+  scanner.end_mark = -1;
   scanner.last_caught = '\n';
-  line_split = false;
-  line_text.clear();
-  line_open = false;
+  scanner.line_split = false;
+  scanner.line_text.clear();
+  scanner.line_open = false;
   scanner.in_err = 0;
   scanner.errfull = 0;
 }
@@ -69,7 +60,7 @@ int immediate_char() {
 // Waits until the shell hands over new text; the end of the host's input reads as an
 // empty text, so the scanner sees the end of input.
 static void Wait_For_Data() {
-  if (line_split && !source.new_data) return;
+  if (scanner.line_split && !source.new_data) return;
   if (!source.new_data) {
     source.CodeIsWaiting = 0;
     host.focus_console();
@@ -99,42 +90,43 @@ static void Before_New_Line() {
 }
 
 static void Keep_Line_Text(int n) {
-  if (!line_open) line_text.clear();
+  if (!scanner.line_open) scanner.line_text.clear();
   for (int i = 0; i < n; i++)
-    if (i != end_mark) line_text += scanner.catch_line[i];
-  if (line_text.size() > Max_Line_Text) line_text.erase(0, line_text.size() - Max_Line_Text);
-  line_open = n == 0 || (scanner.catch_line[n - 1] != '\n' && end_mark < 0);
+    if (i != scanner.end_mark) scanner.line_text += scanner.catch_line[i];
+  if (scanner.line_text.size() > Max_Line_Text)
+    scanner.line_text.erase(0, scanner.line_text.size() - Max_Line_Text);
+  scanner.line_open = n == 0 || (scanner.catch_line[n - 1] != '\n' && scanner.end_mark < 0);
 }
 
-const std::string& Current_Line_Text() { return line_text; }
+const std::string& Current_Line_Text() { return scanner.line_text; }
 
 void Set_Line_Text(const char* text) {
-  line_text = text;
-  line_open = false;
+  scanner.line_text = text;
+  scanner.line_open = false;
 }
 
 static void Fill_Line() {
   bool from_shell = !source.Including && scanner.pushes == 0;
   int n = 0, c = 0;
-  end_mark = -1;
+  scanner.end_mark = -1;
   while (n < Line_Size) {
     c = immediate_char();
     // A text that ends without a newline is a piece of a longer line: the rest comes with
     // the next text. Only an empty text is the end of the input.
     if (c == -1 && from_shell && source.pos > 0) break;
-    if (c == -1) end_mark = static_cast<int16_t>(n);
+    if (c == -1) scanner.end_mark = static_cast<int16_t>(n);
     scanner.catch_line[n++] = static_cast<char>(c);
     if (c == -1 || c == '\n') break;
   }
   scanner.catch_line[n] = 0;
   scanner.c_len = static_cast<int16_t>(n);
   scanner.c_next = 0;
-  line_split = from_shell && n == Line_Size && c != '\n' && c != -1;
+  scanner.line_split = from_shell && n == Line_Size && c != '\n' && c != -1;
   Keep_Line_Text(n);
   if (switches.echo_mode) {
     std::string shown;
     for (int i = 0; i < n; i++)
-      if (i != end_mark) shown += scanner.catch_line[i];
+      if (i != scanner.end_mark) shown += scanner.catch_line[i];
     mcPutString(shown.c_str());
   }
   Set_Line_Ended(n > 0 && scanner.catch_line[n - 1] == '\n');
@@ -162,7 +154,7 @@ int catch_char() {
     Fill_Line();
   }
   int i = scanner.c_next++;
-  int c = i == end_mark ? -1 : static_cast<unsigned char>(scanner.catch_line[i]);
+  int c = i == scanner.end_mark ? -1 : static_cast<unsigned char>(scanner.catch_line[i]);
   if (c != -1) Keep(c);
   if (c == '\n') Source_Flush();
   scanner.last_caught = static_cast<int16_t>(c);

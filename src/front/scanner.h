@@ -84,6 +84,16 @@ struct Scanner_State {
   int16_t c_next = 0;
   int16_t c_len = 0;
   int16_t last_caught = '\n';  // the character most recently delivered, -1 at the end
+  // Where the end-of-input mark stands in catch_line, or -1: a byte 255 of the text is an
+  // ordinary character, not the end of the input.
+  int16_t end_mark = -1;
+  // The last line taken from the shell's text stopped at the buffer size: the rest of the
+  // text belongs to the same line and is read without waiting.
+  bool line_split = false;
+  // The whole current input line across buffer fills (its tail when very long), so that a
+  // statement or function on a long line keeps all of its source text.
+  std::string line_text;
+  bool line_open = false;  // the last fill did not end the line
   char errbuff[Err_Ring];
   int16_t in_err = 0;
   flag errfull = 0;

@@ -26,7 +26,7 @@ constexpr Pd_Row Row(const char* name, int16_t ac, IPtr (*f)(IPtr, IPtr)) {
 
 }  // namespace
 
-Pd_Row PdList[] = {
+constexpr Pd_Row PdList[] = {
 #define TAVRO_PD_ROW(name, ac, routine) Row(#name, ac, routine),
     TAVRO_PREDEFINED(TAVRO_PD_ROW)
 #undef TAVRO_PD_ROW

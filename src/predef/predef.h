@@ -109,7 +109,7 @@ struct Pd_Row {
   IPtr (*f2)(IPtr, IPtr);
   IPtr (*fl)(IPtr);
 };
-extern Pd_Row PdList[];
+extern const Pd_Row PdList[];
 extern const int Pd_Count;
 
 // Binds every predefined name as a locked identifier in a fresh Environment.

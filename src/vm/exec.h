@@ -12,6 +12,10 @@ struct Exec_Point {
   IPtr ep_ptr;
   int16_t ep_offset;
 };
+struct Hidden_Ref {
+  IPtr assoc = 0, ref = 0;
+  uint64_t epoch = UINT64_MAX;  // store.collections when ref was made
+};
 struct Machine_State {
   Exec_Point PC = {Nil, 0};
   flag Executing = 0;      // Execute is running (a nested read clears it while it parses)
@@ -23,6 +27,9 @@ struct Machine_State {
   // endless loop ends as an interrupt; -1 for no limit.
   int64_t step_budget = -1;
 #endif
+  // The reference to the hidden variable pushed last, good until the next collection
+  // (op_ctrl.cpp).
+  Hidden_Ref hidden_ref;
 };
 extern Machine_State machine;
 

@@ -55,16 +55,8 @@ void Watch_Text(const std::string& head, IPtr v) {
 // and assigned through its reference, never selected from, so its references never change
 // and one serves every push of it until the next collection, which may free it (and reuse
 // the binding's address). A former then makes no reference block per step.
-namespace {
-struct Hidden_Ref {
-  IPtr assoc = 0, ref = 0;
-  uint64_t epoch = UINT64_MAX;
-};
-Hidden_Ref hidden_ref;
-}  // namespace
-
 [[gnu::noinline]] static IPtr Hidden_Ref_Of(IPtr a) {
-  Hidden_Ref& h = hidden_ref;
+  Hidden_Ref& h = machine.hidden_ref;
   if (h.epoch != store.collections || h.assoc != a) {
     IPtr r = New_Ref(a);
     h = {a, r, store.collections};

@@ -7,16 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "common/errors.h"
+#include "common/stack.h"
 #include "data/symbol.h"
 #include "front/ast.h"
 #include "front/codegen.h"
 #include "front/emitter.h"
-#include "vm/exec.h"
-#include "support.h"
-#include "vm/instr.h"
-#include "common/stack.h"
-#include "common/errors.h"
 #include "front/parse.h"
+#include "support.h"
+#include "vm/exec.h"
+#include "vm/instr.h"
+#include "vm/mc_io.h"
 
 namespace {
 
@@ -485,6 +486,17 @@ TEST_F(Codegen, DeepNestingIsAnErrorNotACrash) {
   IPtr e = Int("1");
   for (int i = 0; i < 5000; i++) e = N(282, e, Int("1"));
   EXPECT_NE(Report_Of(N(293, e), Statement).find("Stack Overflow"), std::string::npos);
+}
+
+TEST_F(Codegen, NestingIsCountedApartFromThePrinter) {
+  // A half-printed line keeps its indentation through a generation that fails deep down.
+  printer.depth = 7;
+  IPtr e = Int("1");
+  for (int i = 0; i < 5000; i++) e = N(282, e, Int("1"));
+  EXPECT_NE(Report_Of(N(293, e), Statement).find("Stack Overflow"), std::string::npos);
+  EXPECT_EQ(printer.depth, 7);
+  EXPECT_EQ(parser.gen_depth, 0);
+  printer.depth = 0;
 }
 
 }  // namespace
