@@ -18,12 +18,13 @@
 #include "../common/stack.h"
 #include "../common/switches.h"
 
-static int16_t data_depth = 0;
+Walk_State walks;
 
-Depth_Guard::Depth_Guard() : depth_(data_depth) {
-  if (data_depth >= Max_Data_Depth || stack.Top >= stack.AStack + AStack_Size - Slot_Reserve)
+Depth_Guard::Depth_Guard() : depth_(walks.data_depth) {
+  if (walks.data_depth >= Max_Data_Depth ||
+      stack.Top >= stack.AStack + AStack_Size - Slot_Reserve)
     Report("Error", "Stack Overflow");
-  data_depth++;
+  walks.data_depth++;
 }
 
 Depth_Guard::Depth_Guard(int16_t& depth, int limit) : depth_(depth) {
@@ -125,31 +126,21 @@ static int Eq_Shallow(IPtr x, IPtr y) {
   return 0;
 }
 
-// Pairs already put on one comparison's work list. The result is the conjunction of every
-// pair put there, so a pair met again adds nothing: values whose parts are shared
-// (t := [t, t]) compare each pair of parts once, not once per path to it. Each comparison
-// has a generation of its own, so a nested one neither uses nor disturbs another's entries;
-// an entry overwritten only costs a repeated comparison.
+// The pairs of one comparison's work list (walks.seen, micro.h): values whose parts are
+// shared (t := [t, t]) compare each pair of parts once, not once per path to it.
 namespace {
-struct Seen_Pair {
-  IPtr a, b;
-  uint32_t gen;
-};
-constexpr int Seen_Bits = 12;
-Seen_Pair seen[1 << Seen_Bits];
-uint32_t seen_gen = 0;
 
 uint32_t New_Generation() {
-  if (++seen_gen == 0) {
-    for (Seen_Pair& s : seen) s.gen = 0;
-    seen_gen = 1;
+  if (++walks.seen_gen == 0) {
+    for (Seen_Pair& s : walks.seen) s.gen = 0;
+    walks.seen_gen = 1;
   }
-  return seen_gen;
+  return walks.seen_gen;
 }
 
 bool Seen_Before(IPtr a, IPtr b, uint32_t gen) {
   uint32_t h = (a * 0x9E3779B1u + b * 0x85EBCA77u) >> (32 - Seen_Bits);
-  Seen_Pair& s = seen[h];
+  Seen_Pair& s = walks.seen[h];
   if (s.gen == gen && s.a == a && s.b == b) return true;
   s = {a, b, gen};
   return false;

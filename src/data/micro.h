@@ -125,6 +125,22 @@ bool mcSlice_Bounds(IPtr lo, IPtr hi, int64_t origin, int64_t len, int64_t* at, 
 IPtr mcTSlice_Cut(IPtr t, int64_t at, int64_t to);
 void mcDel_Env(IPtr lhs);
 
+// The state of the walks of values: the nesting of the recursive ones (Depth_Guard), and
+// the pairs already put on one comparison's work list (mcEq): the result is the
+// conjunction of every pair put there, so a pair met again adds nothing. Each comparison
+// has a generation of its own; an entry overwritten only costs a repeated comparison.
+struct Seen_Pair {
+  IPtr a, b;
+  uint32_t gen;
+};
+constexpr int Seen_Bits = 12;
+struct Walk_State {
+  int16_t data_depth = 0;
+  Seen_Pair seen[1 << Seen_Bits] = {};
+  uint32_t seen_gen = 0;
+};
+extern Walk_State walks;
+
 // One level of nesting, counted in a depth counter while the guard lives. The default
 // guard bounds the recursion of data operations on nested values, and the stack slots
 // they use: entering one level more than Max_Data_Depth, or with fewer than Slot_Reserve

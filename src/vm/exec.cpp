@@ -11,6 +11,7 @@
 // after a collection (a swept block's place may hold new code). The trace, code the
 // decoder does not take, and nested runs (read, the debugger's evaluate) walk plainly.
 #include "exec.h"
+#include "decoded.h"
 
 #include <array>
 
@@ -27,10 +28,9 @@
 #include "../common/interrupt.h"
 
 Machine_State machine;
+Decoder_State decoder;
 
 namespace {
-
-using Action = void (*)();
 
 void Trace(const char* text) {
   if (!switches.trace_debug) return;
@@ -136,32 +136,6 @@ void Plain_Step(IPtr* const limit) {
 // ---------------------------------------------------------------------------------------
 // The decoded walk
 
-// Op: an instruction; Const, Label, Line: the elements; Next: the run goes on in the run
-// of the element `data`; Stop: the plain walk goes on at (data, offset).
-enum class Step_Kind : uint8_t { Op, Const, Label, Line, Next, Stop };
-
-struct Step {
-  Action act;      // Op: the handler
-  IPtr elem;       // the element the plain walk would be at
-  IPtr data;       // Const, Label, Line: the element's Fcdata; Next, Stop: where to go on
-  IPtr next;       // Line: the element after it
-  int16_t offset;  // Op: its opcode byte's offset; Stop: where the plain walk starts
-  Step_Kind kind;
-  // Label: the Label block every push of it serves (blocks are never changed) until the
-  // next collection, which may free it; made at the first push after each collection.
-  mutable IPtr label = 0;
-  mutable uint64_t label_epoch = UINT64_MAX;
-};
-
-constexpr int Run_Steps = 48;
-constexpr int Run_Slots = 512;  // a power of two
-
-struct Run {
-  IPtr start = 0;  // no element lies at 0
-  uint64_t decoded = 0;  // the collection count when it was decoded, plus one
-  Step steps[Run_Steps];
-};
-std::array<Run, Run_Slots> runs;
 
 // Bytes of the code block b: where its instruction bytes end.
 inline int Code_End(IPtr b) { return Block_Bytes(b) - 8; }
@@ -280,7 +254,7 @@ void Decode(IPtr start, Run& r) {
 }
 
 const Run& Run_At(IPtr e) {
-  Run& r = runs[(e * 2654435761u) >> 23 & (Run_Slots - 1)];
+  Run& r = decoder.runs[(e * 2654435761u) >> 23 & (Run_Slots - 1)];
   if (r.start != e || r.decoded != store.collections + 1) Decode(e, r);
   return r;
 }
@@ -375,9 +349,6 @@ void Run_Decoded(IPtr* const limit) {
   }
 }
 
-// Only the outermost run decodes: a nested one must not overwrite the steps the run it
-// interrupted goes on with.
-int16_t run_depth = 0;
 
 }  // namespace
 
@@ -386,10 +357,10 @@ void Execute() {
   int16_t outer_level = machine.call_level;
   machine.Executing = 1;
   machine.call_level = 0;
-  Depth_Guard nested(run_depth);
+  Depth_Guard nested(decoder.run_depth);
   IPtr* const limit = stack.AStack + Stack_Limit;
   while (machine.PC.ep_ptr != Nil) {
-    if (run_depth == 1 && machine.PC.ep_offset == 0 && !switches.trace_debug) {
+    if (decoder.run_depth == 1 && machine.PC.ep_offset == 0 && !switches.trace_debug) {
       Run_Decoded(limit);
       if (machine.PC.ep_ptr == Nil) break;
     }

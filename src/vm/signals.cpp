@@ -12,13 +12,10 @@
 #include "../common/hooks.h"
 #include "mc_io.h"
 
-// Holding costs no system call: the handler stays armed and looks at the flag, since a
-// collection comes every few hundred kilobytes of allocation.
-static volatile sig_atomic_t held = 0;      // a collection is running
-static volatile sig_atomic_t occurred = 0;  // an interrupt arrived while held
+Signal_State signal_state;
 
 static void on_sigint(int) {
-  if (held) occurred = 1;
+  if (signal_state.held) signal_state.occurred = 1;
   else interrupt_state.BreakOutOfProcessing = Break_Interrupt;
 }
 
@@ -29,33 +26,33 @@ void Init_Signals() {
   Release_Signals();
 }
 
-void Hold_Signals() { held = 1; }
+void Hold_Signals() { signal_state.held = 1; }
 
 void Release_Signals() {
-  held = 0;
-  if (occurred) {
-    // A signal held during a collection is the same interrupt as one that was not: the
+  signal_state.held = 0;
+  if (signal_state.occurred) {
+    // A signal signal_state.held during a collection is the same interrupt as one that was not: the
     // next allocation ends the run with the interrupt's message. Jumping from here would
     // leave the allocation that collected half done and say nothing.
-    occurred = 0;
+    signal_state.occurred = 0;
     interrupt_state.BreakOutOfProcessing = Break_Interrupt;
   }
 }
 
-bool Signals_Held_Now() { return held != 0; }
+bool Signals_Held_Now() { return signal_state.held != 0; }
 
 void Drop_Pending_Interrupt() {
   // At rest the handler is armed again (a line editor may have replaced it while it read)
   // and what was recorded meanwhile is forgotten. A quit (5) is never dropped.
-  held = 0;
-  occurred = 0;
+  signal_state.held = 0;
+  signal_state.occurred = 0;
   signal(SIGINT, on_sigint);
   if (interrupt_state.BreakOutOfProcessing == Break_Interrupt) interrupt_state.BreakOutOfProcessing = Break_None;
 }
 
 void on_int(int code) {
-  held = 0;
-  occurred = 0;
+  signal_state.held = 0;
+  signal_state.occurred = 0;
   Init_Signals();
   printer.out_col = 0;  // the half-built output line is lost
   if (code == Abandon_Interrupt) {

@@ -3,6 +3,16 @@
 // allocator's poll, which calls on_int.
 #pragma once
 
+#include <csignal>
+
+// Holding costs no system call: the handler stays armed and looks at the flag, since a
+// collection comes every few hundred kilobytes of allocation.
+struct Signal_State {
+  volatile sig_atomic_t held = 0;      // a collection is running
+  volatile sig_atomic_t occurred = 0;  // an interrupt arrived while held
+};
+extern Signal_State signal_state;
+
 // Abandons the input unit without a message, for the reason code (an Abandon_Code of
 // common/interrupt.h); Abandon_Interrupt prints "INTERRUPT" and ends the program after a
 // quit.
