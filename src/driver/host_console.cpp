@@ -1,0 +1,198 @@
+// What a console host asks of the driver and tells it: the files named on the command
+// line and the start-up file, the input lines it hands over, the prompt of the wait, an
+// interrupt of the wait, and the words Tab completes with the bindings behind them.
+#include "interp.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "../common/errors.h"
+#include "../common/interrupt.h"
+#include "../data/filetab.h"
+#include "../vm/signals.h"
+#include "../data/symbol.h"
+#include "directives.h"
+#include "../front/keywords.h"
+#include "../front/scanner.h"
+
+
+// The name "-" stands for the console input; once it has been named, the console is not
+// read again after the last file.
+FILE* next_file() {
+  FILE* f = nullptr;
+  while (!f && driver.gargc > 0) {
+    bool console = !strcmp(driver.gargv[0], "-");
+    f = console ? driver.stdin1 : Open_Text(driver.gargv[0], "r");
+    if (!f) {
+      std::string m = std::string("Cannot open '") + driver.gargv[0] + "'\n";
+      mcPutString(m.c_str());
+      driver.file_missing = 1;
+      Note_Report();
+    }
+    driver.loading = source.silent = console ? 0 : 1;
+    if (console) driver.console_named = 1;
+    driver.gargc--;
+    driver.gargv++;
+  }
+  if (!f && driver.gargc == 0) {
+    f = driver.console_named ? nullptr : driver.stdin1;
+    driver.loading = source.silent = 0;
+    driver.gargc = -1;
+  }
+  return f;
+}
+
+// The user's configuration directory: $XDG_CONFIG_HOME, else ~/.config; "" when neither
+// is known.
+static std::string Config_Dir() {
+  const char* xdg = getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') return xdg;
+  const char* home = getenv("HOME");
+  if (home && *home) return std::string(home) + "/.config";
+  return "";
+}
+
+FILE* open_init(const char* base) {
+  std::string dir = driver.first_arg ? driver.first_arg : "";
+  size_t cut = dir.find_last_of('/');
+  if (cut == std::string::npos) cut = dir.find_last_of('\\');
+  bool has_dir = cut != std::string::npos;
+  dir = has_dir ? dir.substr(0, cut) : std::string();
+  const std::string candidates[] = {
+      std::string(".") + base + "rc",
+      std::string(base) + ".ini",
+      dir + "/." + base + "rc",
+      dir + "/" + base + ".ini",
+  };
+  for (int i = 0; i < 4; i++) {
+    const std::string& c = candidates[i];
+    if (i >= 2 && !has_dir) break;
+    if (c.size() >= 100) continue;  // the names are built in a 100-character buffer
+    if (FILE* f = fopen(c.c_str(), "r")) return f;
+  }
+  // Last, the start-up file of the user's configuration, wherever the program is run.
+  std::string config = Config_Dir();
+  if (config.empty()) return nullptr;
+  return fopen((config + "/" + base + "/" + base + "rc").c_str(), "r");
+}
+
+void Set_Arguments(const char* program, int count, char** files, FILE* console) {
+  driver.first_arg = program;
+  driver.gargc = count;
+  driver.gargv = files;
+  driver.stdin1 = console;
+}
+
+void Set_Loading() { driver.loading = source.silent = 1; }
+
+size_t Take_Input(const char* text, size_t n) {
+  n = std::min(n, static_cast<size_t>(Input_Size - 2));
+  // A NUL byte is nothing, as in a file; the buffer's own NUL ends the text, and an empty
+  // text is the end of the input, so a piece of NULs alone hands over nothing.
+  size_t kept = 0;
+  for (size_t i = 0; i < n; i++)
+    if (text[i] != 0) source.StringToBeExecuted[kept++] = text[i];
+  source.StringToBeExecuted[kept] = 0;
+  source.new_data = kept > 0 || n == 0;
+  // An interrupt that came while the console waited belongs to no statement. One that
+  // comes between the statements of a line stays, and ends the next one.
+  Drop_Pending_Interrupt();
+  return n;
+}
+
+size_t Take_Input_Line(std::string_view text, size_t at) {
+  // Looked for no further than the buffer takes at once: searching a line of megabytes
+  // whole for each piece of it would take quadratic time.
+  const size_t upto = std::min(text.size(), at + Input_Size);
+  size_t e = at;
+  while (e < upto && text[e] != '\r' && text[e] != '\n') e++;
+  if (e < upto) {
+    if (text[e] == '\r' && e + 1 < text.size() && text[e + 1] == '\n') e++;
+    e++;
+  }
+  return at + Take_Input(text.data() + at, e - at);
+}
+
+bool Reading_Data() { return source.reading; }
+bool File_Missing() { return driver.file_missing; }
+bool Inside_Statement() { return source.inside; }
+
+// ---------------------------------------------------------------------------------------
+// The console front end
+
+const char* Prompt_Word(int busy) {
+  if (source.reading) {
+    if (scanner.inReadF) return "";
+    return source.inside ? "??" : "?";
+  }
+  return busy || source.inside ? ">>" : ">";
+}
+
+void Interrupt_Input() {
+  if (source.reading) {
+    driver.interrupted = true;
+    on_int(Abandon_Interrupt);
+  }
+  on_int(Abandon_Signal);
+}
+
+bool Interrupt_Pending() { return interrupt_state.BreakOutOfProcessing == Break_Interrupt; }
+
+bool Take_Interrupted() {
+  bool was = driver.interrupted;
+  driver.interrupted = false;
+  return was;
+}
+
+static void Add_Bound(IPtr a, std::vector<std::string>* words) {
+  int16_t i = B(a)->assoc.var_index;
+  if (i > 0 && Kind(B(a)->assoc.var_value) != Undef) words->push_back(Id_String(i));
+}
+
+std::vector<std::string> Completions(bool directive) {
+  std::vector<std::string> words;
+  if (directive) {
+    for (int i = 0; const char* w = Directive_Word(i); i++) words.push_back(w);
+  } else {
+    for (const Binding& b : keywords.Table)
+      if (b.key) words.push_back(b.key);
+    // The built-ins and what a function being run binds, then the globals.
+    for (IPtr e = bindings.Environment; e != Nil; e = B(e)->list.next)
+      Add_Bound(B(e)->list.info, &words);
+    for (int i = 1; i <= symbols.known; i++) Add_Bound(Global_Val(static_cast<int16_t>(i)), &words);
+  }
+  std::sort(words.begin(), words.end());
+  words.erase(std::unique(words.begin(), words.end()), words.end());
+  return words;
+}
+
+Name_Binding Binding_Of(const std::string& name) {
+  IPtr assoc = Nil;
+  for (IPtr e = bindings.Environment; e != Nil && assoc == Nil; e = B(e)->list.next) {
+    IPtr a = B(e)->list.info;
+    int16_t i = B(a)->assoc.var_index;
+    if (i > 0 && name == Id_String(i)) assoc = a;
+  }
+  // Looked up without find_id, which would enter a name that is new.
+  for (int i = 1; i <= symbols.known && assoc == Nil; i++)
+    if (name == Id_String(static_cast<int16_t>(i))) assoc = Global_Val(static_cast<int16_t>(i));
+  Name_Binding b;
+  if (assoc == Nil) return b;
+  IPtr v = B(assoc)->assoc.var_value;
+  if (Kind(v) == Undef) return b;
+  b.kind = Kind(v);
+  if (b.kind == Predef) b.pd_row = B(v)->pd.pd_name;
+  return b;
+}
+
+bool Take_Reported() { return Take_Reported_Flag(); }
+
+bool Take_Failed() { return Take_Failed_Flag(); }
+
+bool Value_Shown() { return driver.value_shown; }
+
+void Set_Stop_On_Error() { Stop_On_Error(); }
