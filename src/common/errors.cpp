@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "switches.h"
 #include "hooks.h"
 #include "host.h"
 #include "stack.h"
+#include "switches.h"
 
 void Jump_Err_Ret(bool error) {
   if (error) report.failed = 1;

@@ -20,9 +20,9 @@ constexpr int IO_Temp_Size = 210;
 struct Report_State {
   char io_temp[IO_Temp_Size];
   flag last_nl = 1;
-  flag reported = 0;       // an error, warning or syntax error has been reported
-  flag failed = 0;         // an error or syntax error has dropped a statement
-  flag stop_on_error = 0;  // the first report ends the run with status 1
+  flag reported = 0;          // an error, warning or syntax error has been reported
+  flag failed = 0;            // an error or syntax error has dropped a statement
+  flag stop_on_error = 0;     // the first report ends the run with status 1
   bool at_line_start = true;  // the console output last written ended a line
 };
 extern Report_State report;

@@ -15,12 +15,12 @@
 #include "../common/check.h"
 #include "../common/errors.h"
 #include "../common/hooks.h"
+#include "../common/stack.h"
+#include "../common/switches.h"
 #include "../common/tree_kinds.h"
 #include "filetab.h"
 #include "store_internal.h"
 #include "symbol.h"
-#include "../common/stack.h"
-#include "../common/switches.h"
 
 Collector_State collector;
 

@@ -12,10 +12,10 @@
 #include "../common/check.h"
 #include "../common/errors.h"
 #include "../common/hooks.h"
-#include "store_internal.h"
-#include "../common/stack.h"
 #include "../common/interrupt.h"
+#include "../common/stack.h"
 #include "../common/switches.h"
+#include "store_internal.h"
 #include "symbol.h"
 
 Store_State store;

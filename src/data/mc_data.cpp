@@ -11,18 +11,17 @@
 #include "../common/check.h"
 #include "../common/errors.h"
 #include "../common/hooks.h"
+#include "../common/stack.h"
+#include "../common/switches.h"
 #include "manager.h"
 #include "micro.h"
 #include "mp.h"
 #include "symbol.h"
-#include "../common/stack.h"
-#include "../common/switches.h"
 
 Walk_State walks;
 
 Depth_Guard::Depth_Guard() : depth_(walks.data_depth) {
-  if (walks.data_depth >= Max_Data_Depth ||
-      stack.Top >= stack.AStack + AStack_Size - Slot_Reserve)
+  if (walks.data_depth >= Max_Data_Depth || stack.Top >= stack.AStack + AStack_Size - Slot_Reserve)
     Report("Error", "Stack Overflow");
   walks.data_depth++;
 }
@@ -34,7 +33,6 @@ Depth_Guard::Depth_Guard(int16_t& depth, int limit) : depth_(depth) {
 
 // ---------------------------------------------------------------------------------------
 // Equality
-
 
 // A bignum's digits without leading zeros.
 static int32_t Used_Digits(IPtr b) {

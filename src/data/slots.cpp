@@ -2,8 +2,8 @@
 // checked push, and emptying the stack. Push, Push_Slot and Slot_Frame are inline in
 // store.h; slots above Top are never roots.
 #include "../common/errors.h"
-#include "store.h"
 #include "../common/stack.h"
+#include "store.h"
 
 void Stack_Overflow() { Report("Error", "Stack Overflow"); }
 

@@ -10,9 +10,9 @@
 
 #include "../common/check.h"
 #include "../common/hooks.h"
+#include "../common/stack.h"
 #include "manager.h"
 #include "micro.h"
-#include "../common/stack.h"
 
 int lt(IPtr a, IPtr b) {
   bool na = is_num(a), nb = is_num(b);

@@ -9,14 +9,14 @@
 #include <cstdio>
 
 #include "../common/block.h"
-#include "../common/stack.h"
-#include "../common/interrupt.h"
 #include "../common/errors.h"
 #include "../common/hooks.h"
+#include "../common/interrupt.h"
+#include "../common/stack.h"
 
 // Store accounting (bytes).
-constexpr int32_t Seg_Space = 32000;   // bytes a segment's blocks tile
-constexpr int32_t Seg_Charge = 32012;  // what a segment costs against max_mem
+constexpr int32_t Seg_Space = 32000;      // bytes a segment's blocks tile
+constexpr int32_t Seg_Charge = 32012;     // what a segment costs against max_mem
 constexpr int32_t Default_Mem = 1000000;  // max_mem at start-up
 // The free list is kept by size class, so that a request finds a stretch that fits without
 // passing the small pieces a large heap collects: one list for each size below 64 bytes,
@@ -41,14 +41,14 @@ struct Store_State {
   IPtr Store = 0;                     // the first segment
   IPtr Free_List[Free_Classes] = {};  // Nil-terminated; Init_Store empties them
   uint64_t Free_Map = 0;
-  int32_t next_atom = 1;   // the number of the next atom made
-  int32_t def_orig = 1;    // the origin of new tuples
-  int32_t gc_stress = 0;   // TAVRO_GC_STRESS: collect every N allocations
-  int64_t fail_alloc = 0;  // TAVRO_FAIL_ALLOC: the Nth allocation reports exhaustion
-  int64_t allocations = 0; // allocations since the first statement, for TAVRO_FAIL_ALLOC
-  bool counting = false;   // the driver has started: start-up allocations are not counted
-  int32_t walk_steps = 0;  // steps of walks that allocate nothing, since their last poll
-  uint64_t collections = 0;  // and fresh starts: what is remembered of blocks lasts till the next
+  int32_t next_atom = 1;      // the number of the next atom made
+  int32_t def_orig = 1;       // the origin of new tuples
+  int32_t gc_stress = 0;      // TAVRO_GC_STRESS: collect every N allocations
+  int64_t fail_alloc = 0;     // TAVRO_FAIL_ALLOC: the Nth allocation reports exhaustion
+  int64_t allocations = 0;    // allocations since the first statement, for TAVRO_FAIL_ALLOC
+  bool counting = false;      // the driver has started: start-up allocations are not counted
+  int32_t walk_steps = 0;     // steps of walks that allocate nothing, since their last poll
+  uint64_t collections = 0;   // and fresh starts: what is remembered of blocks lasts till the next
   bool reserve_used = false;  // the segment outside the limit is linked (see GC)
   int32_t poll_count = 0;     // allocations since the host's last poll
   int64_t handed_out = 0;     // bytes handed out of segments since the last collection
@@ -90,13 +90,29 @@ inline constexpr auto Fixed_Size = [] {
 // the kinds that need more (atoms, syntax trees, code, arrays).
 [[gnu::always_inline]] inline bool Init_Simple(Block* b, int tag) {
   switch (tag) {
-    case Boolean: case Integer: case Bignum: case Real: break;
-    case String: b->str.id_watched = 0; b->str.string_value[0] = 0; break;
+    case Boolean:
+    case Integer:
+    case Bignum:
+    case Real: break;
+    case String:
+      b->str.id_watched = 0;
+      b->str.string_value[0] = 0;
+      break;
     case Rational: b->rat.numV = b->rat.denV = OM; break;
-    case Set: b->set.id_watched = 0; b->set.set_value = Nil; b->set.set_hash = 0; break;
-    case Tuple: b->tuple.id_watched = 0; b->tuple.tuple_value = Nil; b->tuple.tuple_hash = 0; break;
+    case Set:
+      b->set.id_watched = 0;
+      b->set.set_value = Nil;
+      b->set.set_hash = 0;
+      break;
+    case Tuple:
+      b->tuple.id_watched = 0;
+      b->tuple.tuple_value = Nil;
+      b->tuple.tuple_hash = 0;
+      break;
     case Join: b->join.cnext = Nil; break;
-    case Push_Label: case Push_Const: case Source: b->f.cnext = b->f.Fcdata = Nil; break;
+    case Push_Label:
+    case Push_Const:
+    case Source: b->f.cnext = b->f.Fcdata = Nil; break;
     case Func:
       b->close.id_watched = 0;
       b->close.cl_code = b->close.cl_env = b->close.cl_override = b->close.cl_src = Nil;
@@ -104,9 +120,15 @@ inline constexpr auto Fixed_Size = [] {
     case Assoc: b->assoc.var_value = OM; break;
     case Predef: b->pd.id_watched = 0; break;
     case Label: b->lab.lab_value = Nil; break;
-    case Iter: b->iter.i_LHS = b->iter.i_Values = OM; b->iter.i_Rest = Nil; break;
+    case Iter:
+      b->iter.i_LHS = b->iter.i_Values = OM;
+      b->iter.i_Rest = Nil;
+      break;
     case Ref: b->ref.var_assoc = b->ref.sel_list = Nil; break;
-    case Sel: b->sel.at_index = b->sel.to_index = OM; b->sel.sel_next = Nil; break;
+    case Sel:
+      b->sel.at_index = b->sel.to_index = OM;
+      b->sel.sel_next = Nil;
+      break;
     case List: b->list.info = b->list.next = Nil; break;
     case Tree:
       b->tree.tleft = b->tree.tright = OM;
@@ -119,7 +141,11 @@ inline constexpr auto Fixed_Size = [] {
       b->htree.hlen = 0;
       b->htree.hhgt = 0;
       break;
-    case File: b->file.file_value = 0; b->file.file_eof = 0; b->file.file_last = 0; break;
+    case File:
+      b->file.file_value = 0;
+      b->file.file_eof = 0;
+      b->file.file_last = 0;
+      break;
     default: return false;
   }
   return true;
@@ -143,7 +169,8 @@ IPtr Any_Block(int tag, int32_t len);
       ((store.gc_stress > 0) | (store.fail_alloc != 0))) [[unlikely]]
     return Any_Block(tag, len);
   int32_t needed = 4 + std::max(v, 4);
-  static_assert(4 + 20 < 64 && 4 + 2 * 20 + 6 < 64 && 4 + 54 < 64, "small sizes have exact classes");
+  static_assert(4 + 20 < 64 && 4 + 2 * 20 + 6 < 64 && 4 + 54 < 64,
+                "small sizes have exact classes");
   int c = Free_Class(needed);
   uint64_t here = store.Free_Map >> c;
   if (!here) [[unlikely]]
@@ -172,7 +199,8 @@ IPtr Any_Block(int tag, int32_t len);
     store.Free_Map &= ~(uint64_t(1) << c);
   }
   // The statistics' byte counts wrap around past 2 GB.
-  store.wanted = static_cast<int32_t>(static_cast<uint32_t>(store.wanted) + static_cast<uint32_t>(v));
+  store.wanted =
+      static_cast<int32_t>(static_cast<uint32_t>(store.wanted) + static_cast<uint32_t>(v));
   store.got = static_cast<int32_t>(static_cast<uint32_t>(store.got) + static_cast<uint32_t>(size));
   store.handed_out += size;
   Block* b = B(p);

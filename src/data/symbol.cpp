@@ -11,8 +11,8 @@
 
 #include "../common/check.h"
 #include "../common/errors.h"
-#include "manager.h"
 #include "../common/switches.h"
+#include "manager.h"
 
 Symbols_State symbols;
 Base_Lookups base_lookups;

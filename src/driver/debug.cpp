@@ -6,13 +6,13 @@
 #include <cstdio>
 
 #include "../common/errors.h"
-#include "../data/manager.h"
-#include "../vm/mc_io.h"
-#include "../vm/exec.h"
-#include "interp.h"
-#include "../front/scanner.h"
 #include "../common/stack.h"
 #include "../common/switches.h"
+#include "../data/manager.h"
+#include "../front/scanner.h"
+#include "../vm/exec.h"
+#include "../vm/mc_io.h"
+#include "interp.h"
 
 namespace {
 

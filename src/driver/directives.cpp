@@ -14,17 +14,15 @@
 
 #include "../common/errors.h"
 #include "../common/host.h"
+#include "../common/switches.h"
 #include "../data/filetab.h"
 #include "../data/manager.h"
 #include "../data/symbol.h"
+#include "../front/scanner.h"
+#include "../front/tokens.h"
 #include "../vm/mc_io.h"
 #include "debug.h"
 #include "interp.h"
-#include "../front/scanner.h"
-#include "../front/tokens.h"
-#include "../common/switches.h"
-
-
 
 // ---------------------------------------------------------------------------------------
 // Words

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <string>
 
-
 // text is the directive line from its "!", without the newline; it may be modified.
 // Returns 0, or TK_CLEAR for the clear directive.
 int Bang(char* text);
@@ -43,7 +42,7 @@ void All();
 struct Directives_State {
   int16_t aliases = 0;
   std::string names[Max_Aliases], strings[Max_Aliases];  // alias i: names[i] stands for strings[i]
-  FILE* pp_out = nullptr;  // stdout, or a file opened for appending
+  FILE* pp_out = nullptr;                                // stdout, or a file opened for appending
   std::string ppfilename;
   std::string recordfilename;
 };

@@ -13,12 +13,11 @@
 #include "../common/errors.h"
 #include "../common/interrupt.h"
 #include "../data/filetab.h"
-#include "../vm/signals.h"
 #include "../data/symbol.h"
-#include "directives.h"
 #include "../front/keywords.h"
 #include "../front/scanner.h"
-
+#include "../vm/signals.h"
+#include "directives.h"
 
 // The name "-" stands for the console input; once it has been named, the console is not
 // read again after the last file.

@@ -12,19 +12,19 @@
 #include <string>
 
 #include "../common/check.h"
-#include "../common/switches.h"
+#include "../common/errors.h"
 #include "../common/host.h"
+#include "../common/interrupt.h"
+#include "../common/stack.h"
+#include "../common/switches.h"
 #include "../data/manager.h"
-#include "../vm/mc_io.h"
 #include "../data/symbol.h"
 #include "../front/codegen.h"
 #include "../front/emitter.h"
 #include "../front/parse.h"
 #include "../front/scanner.h"
-#include "../common/stack.h"
-#include "../common/interrupt.h"
-#include "../common/errors.h"
 #include "../vm/exec.h"
+#include "../vm/mc_io.h"
 
 Driver_State driver;
 
@@ -157,8 +157,7 @@ static void Recover() {
   if (switches.stack_dump) {
     for (IPtr* s = stack.Jump_Top ? stack.Jump_Top : stack.Top; s > stack.AStack; s--) {
       IPtr e = *s;
-      if (e && Kind(e) == Func && B(e)->close.cl_src != Nil &&
-          Kind(B(e)->close.cl_src) == String) {
+      if (e && Kind(e) == Func && B(e)->close.cl_src != Nil && Kind(B(e)->close.cl_src) == String) {
         std::string line = "stack>>> ";
         line += Str_Val(B(e)->close.cl_src);
         line += "\n";

@@ -10,14 +10,14 @@
 #include <cstring>
 #include <string>
 
-#include "../common/errors.h"
-#include "../vm/exec.h"
 #include "../common/block.h"
+#include "../common/errors.h"
 #include "../data/manager.h"
 #include "../data/micro.h"
 #include "../data/mp.h"
 #include "../front/scanner.h"
 #include "../vm/arith.h"
+#include "../vm/exec.h"
 #include "interp.h"
 
 namespace {
@@ -139,8 +139,7 @@ int mcReadF(IPtr target, IPtr format, FILE* f, int last) {
     guard.Report_Unsilenced("Floating point error");
   Slot_Frame frame;
   IPtr* value = Push_Slot();
-  *value = exact ? New_String_N(item.data(), static_cast<int32_t>(item.size()))
-                 : Item_Value(item);
+  *value = exact ? New_String_N(item.data(), static_cast<int32_t>(item.size())) : Item_Value(item);
   if (f) last = fpop();
   source.reading = 0;
   mcAssign(target, *value);

@@ -13,20 +13,19 @@
 
 #include "../common/hooks.h"
 #include "../common/host.h"
+#include "../common/interrupt.h"
 #include "../data/manager.h"
+#include "../data/symbol.h"
+#include "../front/keywords.h"
+#include "../front/parse.h"
+#include "../front/scanner.h"
+#include "../vm/exec.h"
+#include "../vm/instr.h"
 #include "../vm/mc_io.h"
 #include "../vm/signals.h"
-#include "../data/symbol.h"
-#include "../vm/instr.h"
 #include "debug.h"
 #include "directives.h"
 #include "readers.h"
-#include "../front/parse.h"
-#include "../front/keywords.h"
-#include "../front/scanner.h"
-#include "../common/interrupt.h"
-#include "../vm/exec.h"
-
 
 // What the store asks of the driver: the host's poll, the interrupt, the still-running box.
 static void On_Alloc(bool poll) {

@@ -8,11 +8,10 @@
 
 #include "../common/check.h"
 #include "../common/errors.h"
-#include "parse.h"
 #include "../common/host.h"
 #include "../data/manager.h"
+#include "parse.h"
 #include "tokens.h"
-
 
 void AST_Reset() {
   parser.bounded = 0;

@@ -18,7 +18,6 @@ using namespace cg;
 
 namespace {
 
-
 int16_t Bound_Entry(int i) {
   return i < Bound_Max ? parser.bound_list[i]
                        : parser.bound_overflow[static_cast<size_t>(i - Bound_Max)];

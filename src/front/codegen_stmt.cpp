@@ -9,12 +9,12 @@
 #include "../common/errors.h"
 #include "../common/stack.h"
 #include "../common/switches.h"
-#include "../vm/exec.h"
-#include "parse.h"
 #include "../data/manager.h"
 #include "../data/symbol.h"
+#include "../vm/exec.h"
 #include "codegen.h"
 #include "emitter.h"
+#include "parse.h"
 
 using namespace cg;
 

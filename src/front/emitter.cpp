@@ -8,12 +8,12 @@
 
 #include "../common/check.h"
 #include "../common/errors.h"
+#include "../common/switches.h"
 #include "../data/manager.h"
 #include "../data/mp.h"
-#include "tokens.h"
-#include "../common/switches.h"
 #include "../vm/exec.h"
 #include "parse.h"
+#include "tokens.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 
 #include "../common/check.h"
 #include "../common/errors.h"
+#include "../common/switches.h"
 #include "../data/manager.h"
 #include "ast.h"
 #include "scanner.h"
 #include "tokens.h"
-#include "../common/switches.h"
 
 Parser_State parser;
 

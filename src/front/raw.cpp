@@ -3,13 +3,13 @@
 #include <string>
 
 #include "../common/errors.h"
-#include "../common/switches.h"
 #include "../common/host.h"
+#include "../common/interrupt.h"
+#include "../common/switches.h"
 #include "../data/manager.h"
 #include "../vm/signals.h"
 #include "parse.h"
 #include "scanner.h"
-#include "../common/interrupt.h"
 
 void Show_Error() {
   mcputc('\n');

@@ -9,14 +9,11 @@
 #include "../common/errors.h"
 #include "../common/hooks.h"
 #include "../common/host.h"
+#include "../common/interrupt.h"
+#include "../common/switches.h"
 #include "../vm/signals.h"
 #include "keywords.h"
 #include "tokens.h"
-#include "../common/switches.h"
-#include "../common/interrupt.h"
-
-
-
 
 Scanner_State scanner;
 Source_State source;

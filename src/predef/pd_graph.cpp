@@ -7,13 +7,13 @@
 #include "../common/errors.h"
 #include "../common/hooks.h"
 #include "../common/host.h"
+#include "../common/interrupt.h"
+#include "../common/stack.h"
 #include "../data/manager.h"
 #include "../data/micro.h"
 #include "../data/mp.h"
 #include "../graph/graph.h"
 #include "pd.h"
-#include "../common/stack.h"
-#include "../common/interrupt.h"
 
 namespace {
 

@@ -7,6 +7,8 @@
 
 #include "../common/check.h"
 #include "../common/errors.h"
+#include "../common/stack.h"
+#include "../common/switches.h"
 #include "../data/manager.h"
 #include "../data/micro.h"
 #include "../data/symbol.h"
@@ -14,8 +16,6 @@
 #include "instr.h"
 #include "mc_io.h"
 #include "op_aux.h"
-#include "../common/stack.h"
-#include "../common/switches.h"
 
 void opMk_Closure() {
   tv_assert(Kind(Opnd(1)) == Label);

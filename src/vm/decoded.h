@@ -30,7 +30,7 @@ constexpr int Run_Steps = 48;
 constexpr int Run_Slots = 512;  // a power of two
 
 struct Run {
-  IPtr start = 0;  // no element lies at 0
+  IPtr start = 0;        // no element lies at 0
   uint64_t decoded = 0;  // the collection count when it was decoded, plus one
   Step steps[Run_Steps];
 };

@@ -18,14 +18,14 @@
 #include "../common/check.h"
 #include "../common/errors.h"
 #include "../common/hooks.h"
+#include "../common/interrupt.h"
+#include "../common/stack.h"
+#include "../common/switches.h"
 #include "../data/manager.h"
 #include "../data/micro.h"
 #include "instr.h"
 #include "mc_io.h"
 #include "signals.h"
-#include "../common/stack.h"
-#include "../common/switches.h"
-#include "../common/interrupt.h"
 
 Machine_State machine;
 Decoder_State decoder;
@@ -136,7 +136,6 @@ void Plain_Step(IPtr* const limit) {
 // ---------------------------------------------------------------------------------------
 // The decoded walk
 
-
 // Bytes of the code block b: where its instruction bytes end.
 inline int Code_End(IPtr b) { return Block_Bytes(b) - 8; }
 
@@ -177,8 +176,8 @@ int With_Assign_End(const uint8_t* code, int at, int end) {
   };
   auto op = [&](int o) { return off < end && code[off++] == o; };
   int t2 = 0, x = 0;
-  if (!ref(&t) || !ref(&t2) || t2 != t || !op(I_Load) || !ref(&x) || !op(I_Load) ||
-      !op(I_With) || !op(I_Assign))
+  if (!ref(&t) || !ref(&t2) || t2 != t || !op(I_Load) || !ref(&x) || !op(I_Load) || !op(I_With) ||
+      !op(I_Assign))
     return -1;
   return off;
 }
@@ -348,7 +347,6 @@ void Run_Decoded(IPtr* const limit) {
     }
   }
 }
-
 
 }  // namespace
 

@@ -12,9 +12,9 @@
 
 #include "../common/check.h"
 #include "../common/errors.h"
+#include "../common/hooks.h"
 #include "../common/stack.h"
 #include "../common/switches.h"
-#include "../common/hooks.h"
 #include "../data/filetab.h"
 #include "../data/manager.h"
 #include "../data/micro.h"

@@ -12,11 +12,11 @@
 constexpr int Line_Buffer = 210;
 struct Printer_State {
   char buffer[Line_Buffer + 8];  // the line being built
-  int print_nesting = 0;      // depth of the value being printed
-  int16_t out_col = 0;        // characters in the line buffer
-  int16_t depth = 0;          // indentation of the current line
-  int16_t Max_Out_Line = 75;  // 10 ... 200
-  int16_t r_prec = 3;         // digits after the point of reals (negative: exponent notation)
+  int print_nesting = 0;         // depth of the value being printed
+  int16_t out_col = 0;           // characters in the line buffer
+  int16_t depth = 0;             // indentation of the current line
+  int16_t Max_Out_Line = 75;     // 10 ... 200
+  int16_t r_prec = 3;            // digits after the point of reals (negative: exponent notation)
 };
 extern Printer_State printer;
 

@@ -2,10 +2,10 @@
 #include "op_aux.h"
 
 #include "../common/check.h"
-#include "../data/manager.h"
-#include "instr.h"
 #include "../common/stack.h"
+#include "../data/manager.h"
 #include "exec.h"
+#include "instr.h"
 
 void Jump_To(IPtr label) {
   tv_assert(Kind(label) == Label);

@@ -5,6 +5,8 @@
 
 #include "../common/check.h"
 #include "../common/errors.h"
+#include "../common/stack.h"
+#include "../common/switches.h"
 #include "../data/manager.h"
 #include "../data/micro.h"
 #include "../data/symbol.h"
@@ -12,8 +14,6 @@
 #include "instr.h"
 #include "mc_io.h"
 #include "op_aux.h"
-#include "../common/stack.h"
-#include "../common/switches.h"
 
 void Trace_Id(const char* what, int16_t i) {
   snprintf(report.io_temp, IO_Temp_Size, "%s -- ", what);

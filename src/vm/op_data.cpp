@@ -7,6 +7,8 @@
 #include "../common/check.h"
 #include "../common/errors.h"
 #include "../common/hooks.h"
+#include "../common/stack.h"
+#include "../common/switches.h"
 #include "../data/manager.h"
 #include "../data/micro.h"
 #include "../data/mp.h"
@@ -15,8 +17,6 @@
 #include "iter.h"
 #include "mc_io.h"
 #include "op_aux.h"
-#include "../common/stack.h"
-#include "../common/switches.h"
 
 namespace {
 

@@ -10,17 +10,17 @@
 
 #include "../common/check.h"
 #include "../common/errors.h"
+#include "../common/hooks.h"
+#include "../common/stack.h"
+#include "../common/switches.h"
 #include "../data/filetab.h"
 #include "../data/manager.h"
 #include "../data/micro.h"
 #include "../data/mp.h"
-#include "../common/hooks.h"
 #include "arith.h"
 #include "instr.h"
 #include "mc_io.h"
 #include "op_aux.h"
-#include "../common/stack.h"
-#include "../common/switches.h"
 
 namespace {
 

@@ -6,17 +6,17 @@
 
 #include "../common/check.h"
 #include "../common/errors.h"
+#include "../common/stack.h"
+#include "../common/switches.h"
 #include "../data/manager.h"
 #include "../data/micro.h"
 #include "../data/mp.h"
-#include "exec.h"
 #include "arith.h"
+#include "exec.h"
 #include "instr.h"
 #include "iter.h"
 #include "mc_io.h"
 #include "op_aux.h"
-#include "../common/stack.h"
-#include "../common/switches.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include "../common/check.h"
 #include "../common/errors.h"
+#include "../common/stack.h"
 #include "../data/manager.h"
 #include "../data/micro.h"
 #include "instr.h"
 #include "op_aux.h"
-#include "../common/stack.h"
 
 namespace {
 

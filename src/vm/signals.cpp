@@ -5,11 +5,11 @@
 
 #include <csignal>
 
-#include "../common/errors.h"
-#include "../common/interrupt.h"
 #include "../common/block.h"
-#include "../common/host.h"
+#include "../common/errors.h"
 #include "../common/hooks.h"
+#include "../common/host.h"
+#include "../common/interrupt.h"
 #include "mc_io.h"
 
 Signal_State signal_state;
@@ -47,7 +47,8 @@ void Drop_Pending_Interrupt() {
   signal_state.held = 0;
   signal_state.occurred = 0;
   signal(SIGINT, on_sigint);
-  if (interrupt_state.BreakOutOfProcessing == Break_Interrupt) interrupt_state.BreakOutOfProcessing = Break_None;
+  if (interrupt_state.BreakOutOfProcessing == Break_Interrupt)
+    interrupt_state.BreakOutOfProcessing = Break_None;
 }
 
 void on_int(int code) {

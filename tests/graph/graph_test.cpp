@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "../unit/support.h"
+#include "common/interrupt.h"
 #include "graph/graph.h"
 #include "surface/surface.h"
-#include "common/interrupt.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 #include <cmath>
 #include <string>
 
+#include "common/errors.h"
+#include "common/stack.h"
+#include "common/switches.h"
 #include "data/micro.h"
 #include "data/mp.h"
 #include "number_text.h"
 #include "support.h"
 #include "vm/arith.h"
 #include "vm/mc_io.h"
-#include "common/stack.h"
-#include "common/errors.h"
-#include "common/switches.h"
 
 namespace {
 

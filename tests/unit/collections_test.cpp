@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "common/errors.h"
+#include "common/stack.h"
+#include "common/switches.h"
 #include "data/symbol.h"
-#include "vm/exec.h"
 #include "support.h"
+#include "vm/exec.h"
 #include "vm/instr.h"
 #include "vm/mc_io.h"
-#include "common/stack.h"
-#include "common/errors.h"
-#include "common/switches.h"
 
 namespace {
 

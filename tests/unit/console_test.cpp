@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "data/symbol.h"
-#include "support.h"
 #include "common/errors.h"
-#include "front/scanner.h"
+#include "data/symbol.h"
 #include "driver/interp.h"
+#include "front/scanner.h"
+#include "support.h"
 
 namespace {
 

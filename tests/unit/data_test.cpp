@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "common/errors.h"
+#include "common/stack.h"
 #include "data/micro.h"
 #include "data/mp.h"
 #include "data/sort.h"
 #include "support.h"
-#include "common/stack.h"
-#include "common/errors.h"
 
 namespace {
 

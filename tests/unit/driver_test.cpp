@@ -4,12 +4,12 @@
 #include <csignal>
 #include <string>
 
-#include "data/symbol.h"
-#include "support.h"
-#include "common/interrupt.h"
 #include "common/errors.h"
-#include "vm/exec.h"
+#include "common/interrupt.h"
+#include "data/symbol.h"
 #include "driver/interp.h"
+#include "support.h"
+#include "vm/exec.h"
 
 namespace {
 

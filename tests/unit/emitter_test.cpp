@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "common/switches.h"
 #include "data/symbol.h"
 #include "front/emitter.h"
+#include "front/parse.h"
 #include "support.h"
 #include "vm/instr.h"
-#include "common/switches.h"
-#include "front/parse.h"
 
 namespace {
 

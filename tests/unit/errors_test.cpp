@@ -5,11 +5,11 @@
 #include <string>
 
 #include "common/errors.h"
-#include "support.h"
-#include "vm/signals.h"
 #include "common/interrupt.h"
-#include "vm/exec.h"
 #include "front/scanner.h"
+#include "support.h"
+#include "vm/exec.h"
+#include "vm/signals.h"
 
 namespace {
 

@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "common/errors.h"
 #include "common/hooks.h"
+#include "common/stack.h"
+#include "common/switches.h"
 #include "data/symbol.h"
 #include "driver/debug.h"
 #include "front/emitter.h"
-#include "vm/exec.h"
-#include "support.h"
-#include "vm/instr.h"
-#include "common/stack.h"
-#include "common/errors.h"
-#include "common/switches.h"
 #include "front/parse.h"
 #include "front/scanner.h"
+#include "support.h"
+#include "vm/exec.h"
+#include "vm/instr.h"
 
 namespace {
 

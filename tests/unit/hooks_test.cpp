@@ -4,10 +4,10 @@
 
 #include <csignal>
 
-#include "support.h"
-#include "vm/signals.h"
 #include "common/interrupt.h"
 #include "driver/interp.h"
+#include "support.h"
+#include "vm/signals.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "common/hooks.h"
+#include "common/stack.h"
 #include "data/micro.h"
 #include "data/mp.h"
 #include "number_text.h"
 #include "support.h"
-#include "common/stack.h"
 
 namespace {
 

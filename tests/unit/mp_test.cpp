@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "common/stack.h"
+#include "common/switches.h"
 #include "data/micro.h"
 #include "data/mp.h"
 #include "number_text.h"
 #include "support.h"
 #include "vm/arith.h"
 #include "vm/mc_io.h"
-#include "common/stack.h"
-#include "common/switches.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include <string>
 
+#include "common/stack.h"
+#include "common/switches.h"
 #include "data/mp.h"
 #include "support.h"
 #include "vm/arith.h"
-#include "common/stack.h"
-#include "common/switches.h"
 
 inline IPtr Number_From_Text(const std::string& s) {
   size_t slash = s.find('/');

@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "common/switches.h"
 #include "front/ast.h"
 #include "front/parse.h"
 #include "front/scanner.h"
 #include "front/tokens.h"
 #include "support.h"
-#include "common/switches.h"
-
 
 namespace {
 

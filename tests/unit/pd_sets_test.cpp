@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
+#include "common/stack.h"
 #include "data/filetab.h"
 #include "predef/pd.h"
 #include "support.h"
-#include "common/stack.h"
 
 namespace {
 

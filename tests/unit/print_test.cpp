@@ -4,13 +4,13 @@
 
 #include <string>
 
+#include "common/errors.h"
+#include "common/stack.h"
 #include "data/micro.h"
 #include "data/mp.h"
 #include "support.h"
 #include "vm/arith.h"
 #include "vm/mc_io.h"
-#include "common/stack.h"
-#include "common/errors.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "data/symbol.h"
-#include "front/tokens.h"
-#include "vm/mc_io.h"
-#include "support.h"
 #include "common/errors.h"
 #include "common/switches.h"
+#include "data/symbol.h"
 #include "front/scanner.h"
+#include "front/tokens.h"
+#include "support.h"
+#include "vm/mc_io.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Sorted copies of sets longer than a 16-bit count, as printed with setrandom off.
 #include <gtest/gtest.h>
 
+#include "common/stack.h"
 #include "data/mp.h"
 #include "data/sort.h"
 #include "support.h"
-#include "common/stack.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <csignal>
 #include <string>
 
+#include "common/errors.h"
+#include "common/interrupt.h"
+#include "common/stack.h"
 #include "data/micro.h"
 #include "data/sort.h"
-#include "common/errors.h"
 #include "support.h"
 #include "vm/mc_io.h"
 #include "vm/signals.h"
-#include "common/stack.h"
-#include "common/interrupt.h"
 
 namespace {
 

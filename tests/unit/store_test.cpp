@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "common/hooks.h"
-#include "support.h"
-#include "common/stack.h"
-#include "common/interrupt.h"
 #include "common/errors.h"
+#include "common/hooks.h"
+#include "common/interrupt.h"
+#include "common/stack.h"
 #include "common/switches.h"
+#include "support.h"
 
 namespace {
 

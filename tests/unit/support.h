@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "common/host.h"
 #include "common/interrupt.h"
 #include "common/switches.h"
-#include "vm/exec.h"
-#include "common/host.h"
 #include "data/manager.h"
 #include "driver/directives.h"
 #include "driver/interp.h"
 #include "front/scanner.h"
 #include "predef/predef.h"
+#include "vm/exec.h"
 
 inline std::string& Captured() {
   static std::string text;

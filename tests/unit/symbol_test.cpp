@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "data/symbol.h"
-#include "vm/exec.h"
-#include "support.h"
-#include "common/stack.h"
 #include "common/errors.h"
+#include "common/stack.h"
 #include "common/switches.h"
+#include "data/symbol.h"
+#include "support.h"
+#include "vm/exec.h"
 
 namespace {
 

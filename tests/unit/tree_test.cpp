@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "common/errors.h"
+#include "common/stack.h"
 #include "data/micro.h"
 #include "support.h"
-#include "common/stack.h"
-#include "common/errors.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Constructors and the initial contents of fresh blocks.
 #include <gtest/gtest.h>
 
-#include "data/micro.h"
-#include "support.h"
 #include "common/stack.h"
+#include "data/micro.h"
 #include "front/parse.h"
+#include "support.h"
 
 namespace {
 

@@ -10,16 +10,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/host.h"
 #include "common/interrupt.h"
 #include "common/switches.h"
-#include "vm/exec.h"
-#include "common/host.h"
 #include "data/manager.h"
 #include "data/symbol.h"
 #include "driver/interp.h"
 #include "front/scanner.h"
 #include "graph/graph.h"
 #include "predef/predef.h"
+#include "vm/exec.h"
 #include "vm/signals.h"
 #ifdef TAVRO_HAVE_SURFACE
 #include "surface/surface.h"
@@ -123,7 +123,8 @@ void Run_Text(std::string_view text) {
   while (!input.done) Execute_TAVRO_Line();
   Set_Alarm(0);
   // A late alarm belongs to no statement.
-  if (interrupt_state.BreakOutOfProcessing == Break_Interrupt) interrupt_state.BreakOutOfProcessing = Break_None;
+  if (interrupt_state.BreakOutOfProcessing == Break_Interrupt)
+    interrupt_state.BreakOutOfProcessing = Break_None;
 #ifdef TAVRO_STEP_BUDGET
   machine.step_budget = -1;
 #endif
