@@ -348,11 +348,20 @@ void Run_Decoded(IPtr* const limit) {
   }
 }
 
+// The level of calls is the run's own: the outer run's (a read's or the debugger's nested
+// run is inside another) comes back however this one ends, a report included.
+struct Call_Level_Guard {
+  int16_t outer = machine.call_level;
+  Call_Level_Guard() = default;
+  ~Call_Level_Guard() { machine.call_level = outer; }
+  Call_Level_Guard(const Call_Level_Guard&) = delete;
+  Call_Level_Guard& operator=(const Call_Level_Guard&) = delete;
+};
+
 }  // namespace
 
 void Execute() {
-  // A nested run (read, the debugger's evaluate) must not lose the level of the outer one.
-  int16_t outer_level = machine.call_level;
+  Call_Level_Guard level;
   machine.Executing = 1;
   machine.call_level = 0;
   Depth_Guard nested(decoder.run_depth);
@@ -365,5 +374,4 @@ void Execute() {
     Plain_Step(limit);
   }
   machine.Executing = 0;
-  machine.call_level = outer_level;
 }

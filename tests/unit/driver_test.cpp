@@ -8,6 +8,9 @@
 #include "common/interrupt.h"
 #include "data/symbol.h"
 #include "driver/interp.h"
+#include "driver/interpreter.h"
+#include "front/parse.h"
+#include "front/scanner.h"
 #include "support.h"
 #include "vm/exec.h"
 
@@ -27,6 +30,25 @@ TEST_F(Driver, EachStatementIsItsOwnCycle) {
   EXPECT_EQ(Captured(), "1;\n2;\n3;\n");
   EXPECT_TRUE(mcIsEmpty());
   EXPECT_EQ(bindings.Environment, bindings.Base_Env);
+}
+
+// After an error deep in calls, in the middle of a line, every record the interpreter's
+// record reaches is at rest again.
+TEST_F(Driver, AnErrorDeepInCallsLeavesEveryRecordAtRest) {
+  Feed_Lines({"f := func(n); return if n = 0 then 1 / 0 else [f(n - 1)] end; end; f(30); 7;\n",
+              "8;\n"});
+  for (int i = 0; i < 4; i++) Execute_TAVRO_Line();
+  EXPECT_NE(Captured().find("\n8;\n"), std::string::npos) << Captured();
+  const Interpreter& t = tavro;
+  EXPECT_EQ(t.stack.Top, t.stack.AStack);
+  EXPECT_EQ(t.bindings.Environment, t.bindings.Base_Env);
+  EXPECT_EQ(t.machine.call_level, 0);
+  EXPECT_EQ(t.machine.Executing, 0);
+  EXPECT_EQ(t.parser.func_level, 0);
+  EXPECT_EQ(t.parser.gen_depth, 0);
+  EXPECT_EQ(t.source.inside, 0);
+  EXPECT_EQ(t.source.reading, 0);
+  EXPECT_EQ(t.interrupt.BreakOutOfProcessing, Break_None);
 }
 
 TEST_F(Driver, AnInterruptEndsTheComputationAtTheNextAllocation) {
