@@ -195,9 +195,7 @@ IPtr pdSeed(IPtr args) {
 
 IPtr pdPrec(IPtr n) {
   if (Kind(n) != Integer) Report("Error", "precision: needs Integer");
-  int16_t old = printer.r_prec;
-  printer.r_prec = Int_Val(n);
-  return New_Integer(old);
+  return New_Integer(mcSetPrecision(Int_Val(n)));
 }
 
 IPtr pdMaxLine(IPtr n) {

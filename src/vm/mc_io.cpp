@@ -121,6 +121,14 @@ void mcFlush(FILE* f) {
   fflush(f);
 }
 
+int16_t mcSetPrecision(int16_t n) {
+  int16_t old = printer.r_prec;
+  printer.r_prec = n;
+  return old;
+}
+
+void mcDropLine() { printer.out_col = 0; }
+
 int16_t mcSetMaxLine(int32_t n) {
   if (n > 200) Report("Error", "Max line too long");
   if (n < 10) Report("Error", "Max line too short");

@@ -34,3 +34,8 @@ void mcPrintOrdered(IPtr v, FILE* f, int verbose);
 void mcPrintF(IPtr x, IPtr format, FILE* f);
 // Sets the maximum line length (10 ... 200) and returns the previous one.
 int16_t mcSetMaxLine(int32_t n);
+// Sets the digits after the point of reals (negative: exponent notation) and returns the
+// previous setting.
+int16_t mcSetPrecision(int16_t n);
+// Forgets the half-built output line (an abandoned input unit).
+void mcDropLine();

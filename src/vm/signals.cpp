@@ -55,7 +55,7 @@ void on_int(int code) {
   signal_state.held = 0;
   signal_state.occurred = 0;
   Init_Signals();
-  printer.out_col = 0;  // the half-built output line is lost
+  mcDropLine();  // the half-built output line is lost
   if (code == Abandon_Interrupt) {
     mcPutString("\nINTERRUPT\n");
     if (interrupt_state.BreakOutOfProcessing == Break_Quit) Host_Exit(0);
