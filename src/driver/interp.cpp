@@ -25,6 +25,7 @@
 #include "../front/scanner.h"
 #include "../vm/exec.h"
 #include "../vm/mc_io.h"
+#include "../vm/signals.h"
 
 Driver_State driver;
 
