@@ -218,7 +218,9 @@ See help under !memory to increase limit
     pid=$!
     until grep -q storming "$out" || ! kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
     sleep 1
-    pkill -INT -f "$tavro storm.tvr" 2>/dev/null
+    # The signal goes to tavro alone (timeout's child): one sent to timeout as well would be
+    # forwarded and arrive a second time.
+    pkill -INT -P "$pid" 2>/dev/null
     wait "$pid"
     status=$?
     [ "$status" = 0 ] || fail "exit status $status"
