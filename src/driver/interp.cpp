@@ -244,7 +244,7 @@ void Execute_TAVRO_Line() {
     // a file that includes itself several times would run on for ages) ends the include
     // files, as the console's Ctrl-C is meant to.
     if (interrupt_state.BreakOutOfProcessing == Break_Interrupt) {
-      interrupt_state.BreakOutOfProcessing = Break_None;
+      Drop_Interrupt_Request();
       driver.interrupted = true;
       mcPutString("\nINTERRUPT\n");
       yyclear();
