@@ -307,8 +307,7 @@ static int Do_Memory(const char*, char* arg) {
               reach);
     n = reach;
   }
-  // The limit is a 32-bit count of bytes.
-  if (n > store.current_mem) store.max_mem = static_cast<int32_t>(n > INT32_MAX ? INT32_MAX : n);
+  Set_Memory_Limit(n);
   mcEprintf("Current GC memory = %ld, New Limit = %ld\n", static_cast<long>(store.current_mem),
             static_cast<long>(store.max_mem));
   return 0;

@@ -188,7 +188,7 @@ static void Check_Rest() {
 // One cycle: returns normally or through the recovery path.
 static void Cycle() {
   driver.value_shown = false;
-  store.counting = true;  // from the first statement on, for TAVRO_FAIL_ALLOC
+  Count_Allocations();
   mcMkEmpty();
   bindings.Environment = bindings.Base_Env;
   driver.leap = -1;
