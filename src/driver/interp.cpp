@@ -108,7 +108,7 @@ void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last) 
     }
   }
   Stop_Code();
-  parser.Live_AST = Nil;
+  Release_Trees();
 
   IPtr env = bindings.Environment;
   if (nested) Bind_Hidden(symbols.Anons);
