@@ -150,9 +150,9 @@ int mcReadF(IPtr target, IPtr format, FILE* f, int last) {
 
 void Read_Value(FILE* f, int16_t* last) {
   source.reading = 1;
-  machine.Executing = 0;
+  End_Executing();
   ReadExecute("?", 1, f, last);
-  machine.Executing = 0;
+  End_Executing();
   source.reading = 0;
 }
 
