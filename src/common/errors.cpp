@@ -3,6 +3,7 @@
 // long for it is written whole.
 #include "errors.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -56,6 +57,15 @@ void mcEputs() { mcPutString(report.io_temp); }
 void mcEfputs(FILE* f) {
   if (f == stdout) mcEputs();
   else fputs(report.io_temp, f);
+}
+
+void mcEfwrite(const char* text, size_t n, FILE* f) {
+  for (size_t at = 0; at < n; at += IO_Temp_Size - 1) {
+    size_t k = std::min(n - at, static_cast<size_t>(IO_Temp_Size - 1));
+    memcpy(report.io_temp, text + at, k);
+    report.io_temp[k] = 0;
+    mcEfputs(f);
+  }
 }
 
 void New_Line() {

@@ -50,6 +50,8 @@ void Warn(const char* category, const char* message);
 // Writes io_temp to the console (mcEputs) or to a file (mcEfputs).
 void mcEputs();
 void mcEfputs(FILE* f);
+// Writes n characters as mcEfputs does, through io_temp in pieces that fit it.
+void mcEfwrite(const char* text, size_t n, FILE* f);
 // printf into io_temp, then mcEputs; a text too long for io_temp is written whole.
 void mcEprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

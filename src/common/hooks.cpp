@@ -11,7 +11,7 @@ IPtr No_Source() { return Nil; }
 void No_Alloc_Event(bool) {}
 void No_Collect_Event(Store_Event, int32_t) {}
 void Abandon(int) {
-  interrupt_state.BreakOutOfProcessing = Break_None;
+  Forget_Break();
   Jump_Err_Ret(false);
 }
 void Show(const char* text, FILE* f) {

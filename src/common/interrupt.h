@@ -17,6 +17,16 @@ struct Interrupt_State {
 };
 extern Interrupt_State interrupt_state;
 
+// One plain store each: the interrupt's signal handler asks through Ask_Break.
+inline void Ask_Break(Break_Request r) { interrupt_state.BreakOutOfProcessing = r; }
+// The request has been acted on, or a new run starts clean.
+inline void Forget_Break() { interrupt_state.BreakOutOfProcessing = Break_None; }
+// A plain interrupt nobody took is dropped; a quit stays asked.
+inline void Drop_Interrupt_Request() {
+  if (interrupt_state.BreakOutOfProcessing == Break_Interrupt)
+    interrupt_state.BreakOutOfProcessing = Break_None;
+}
+
 // Why on_int abandons the input unit.
 enum Abandon_Code : int {
   Abandon_Held = 0,        // a signal held during a collection

@@ -55,6 +55,16 @@ struct Store_State {
 };
 extern Store_State store;
 
+// A new memory limit of n bytes, at most what 32 bits count; one not above the memory in
+// use leaves the limit as it was.
+inline void Set_Memory_Limit(long n) {
+  if (n > store.current_mem) store.max_mem = static_cast<int32_t>(n > INT32_MAX ? INT32_MAX : n);
+}
+// Start-up is over: allocations from here on count for TAVRO_FAIL_ALLOC.
+inline void Count_Allocations() { store.counting = true; }
+// The origin of the tuples made from now on.
+inline void Set_Default_Origin(int32_t origin) { store.def_orig = origin; }
+
 // References into the store that records of higher layers hold (the machine's, the
 // parser's), registered by the driver at start-up with their owners' addresses: the
 // collector marks them (source_list excepted: statement sources are reached from the code

@@ -80,6 +80,9 @@ void Forget_Lookups();
 
 int16_t Mk_Var();
 void Free_Var();
+// A function body's anonymous indices are its own table's: after the body, the lowest
+// one handed out is again the enclosing code's (the value of Anons before the body).
+inline void End_Own_Anonymous(int16_t lowest_before) { symbols.Anons = lowest_before; }
 // After an abandoned statement: the hidden variables of its formers and insertions let go
 // of their values, and numbering starts again.
 void Release_Anonymous();

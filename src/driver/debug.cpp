@@ -27,7 +27,7 @@ int Command_Char() {
 }
 
 void Evaluate() {
-  switches.single_step = 0;
+  Set_Switch("step", "off");
   source.reading = 1;
   int16_t dummy = 0;
   ReadExecute("!", 0, nullptr, &dummy);
@@ -38,7 +38,7 @@ void Evaluate() {
     mcFlush(stdout);
   }
   stack.Top--;
-  switches.single_step = 1;
+  Set_Switch("step", "on");
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ void Single_Step_Check() {
     int ch = Command_Char();
     switch (ch) {
       case -1:  // no input left: run on rather than ask forever
-      case 'f': switches.single_step = 0; return;
+      case 'f': Set_Switch("step", "off"); return;
       case 'l': driver.leap = machine.call_level; break;
       case 'c': driver.leap = -1; break;
       case 'e': Evaluate(); break;

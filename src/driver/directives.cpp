@@ -127,7 +127,7 @@ static int Do_Clear(const char*, char*) {
   mcPutString("!clear complete\n");
   Clear();
   source.inside = 0;
-  scanner.LastClear = 1;
+  Note_Clear();
   return TK_CLEAR;
 }
 
@@ -307,8 +307,7 @@ static int Do_Memory(const char*, char* arg) {
               reach);
     n = reach;
   }
-  // The limit is a 32-bit count of bytes.
-  if (n > store.current_mem) store.max_mem = static_cast<int32_t>(n > INT32_MAX ? INT32_MAX : n);
+  Set_Memory_Limit(n);
   mcEprintf("Current GC memory = %ld, New Limit = %ld\n", static_cast<long>(store.current_mem),
             static_cast<long>(store.max_mem));
   return 0;
@@ -334,8 +333,7 @@ static bool Being_Included(FILE* f) {
 
 // Gives back the level pushed for a file that is not read after all.
 static void Unpush_Include() {
-  fpop();
-  scanner.line_num--;
+  Pop_Include();
   prompt(source.last_prompt);
 }
 
@@ -347,7 +345,7 @@ static int Do_Include(const char*, char* arg) {
   }
   // Too deep a nesting abandons the input here, before anything is opened.
   Push_Include(nullptr, file);
-  scanner.yyin = Open_Text(file, "r");
+  Set_Include_File(Open_Text(file, "r"));
   if (!scanner.yyin) {
     mcEprintf("Cannot open '%s'\n", file);
     Unpush_Include();
@@ -366,8 +364,7 @@ static int Do_Include(const char*, char* arg) {
 }
 
 static void Close_Record() {
-  fclose(scanner.record);
-  scanner.record = nullptr;
+  Close_Transcript();
   directives.recordfilename.clear();
 }
 
@@ -385,7 +382,7 @@ static int Do_Record(const char*, char* arg) {
       Close_Record();
       mcPutString("! Previous record closed\n");
     }
-    scanner.record = f;
+    Set_Transcript(f);
     if (f) directives.recordfilename = file;
     mcEprintf("! Recording on '%s'\n", file);
   } else if (scanner.record) {
@@ -427,7 +424,7 @@ static void Trim_End(char* s) {
 int Bang(char* text) {
   constexpr int Expanded_Size = 100;
   constexpr int Max_Expansions = 10;
-  scanner.LastClear = 0;
+  Forget_Clear();
   std::string line = text;
   for (int expansions = 0;; expansions++) {
     std::string whole = line;

@@ -7,9 +7,9 @@
 #include "../front/scanner.h"
 #include "interp.h"
 
-void Ask_Interrupt() { interrupt_state.BreakOutOfProcessing = Break_Interrupt; }
-void Ask_Quit() { interrupt_state.BreakOutOfProcessing = Break_Quit; }
-void Forget_Interrupt() { interrupt_state.BreakOutOfProcessing = Break_None; }
+void Ask_Interrupt() { Ask_Break(Break_Interrupt); }
+void Ask_Quit() { Ask_Break(Break_Quit); }
+void Forget_Interrupt() { Forget_Break(); }
 bool Break_Asked() { return interrupt_state.BreakOutOfProcessing != Break_None; }
 
 void Begin_Run(int first, int last, bool tagged) {

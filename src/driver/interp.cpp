@@ -72,7 +72,7 @@ void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last) 
   Push(machine.PC.ep_ptr);
   // The line of a suspended statement (read, the debugger) is its own again afterwards.
   Push(machine.Last_Line);
-  machine.Last_Line = Nil;
+  Clear_Running_Line();
   Exec_Point saved_pc = machine.PC;
   if (f) fpush(f, *last);
   source.inside = 0;
@@ -109,20 +109,19 @@ void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last) 
     }
   }
   Stop_Code();
-  parser.Live_AST = Nil;
+  Release_Trees();
 
   IPtr env = bindings.Environment;
   if (nested) Bind_Hidden(symbols.Anons);
-  machine.PC.ep_ptr = parser.New_Code;
-  machine.PC.ep_offset = 0;
+  Start_At(parser.New_Code);
   Execute();
   bindings.Environment = env;
-  machine.PC = saved_pc;
+  Resume_At(saved_pc);
   tv_assert(stack.Top == base + (is_expr ? 3 : 2));
   // Exactly one value is left: the expression's, or Nil for a statement or a program.
   // A nested run must not hand back a slot of the suspended code instead.
   IPtr result = is_expr ? *stack.Top : Nil;
-  machine.Last_Line = base[2];
+  Restore_Running_Line(base[2]);
   stack.Top = base + 1;
   *stack.Top = result;
 }
@@ -167,7 +166,7 @@ static void Recover() {
     }
   }
   source.CodeIsExecuting = 0;
-  machine.Executing = 0;
+  End_Executing();
   host.restore_cursor();
   // At rest as after a statement that succeeded: what the report abandoned is let go now.
   mcMkEmpty();
@@ -189,7 +188,7 @@ static void Check_Rest() {
 // One cycle: returns normally or through the recovery path.
 static void Cycle() {
   driver.value_shown = false;
-  store.counting = true;  // from the first statement on, for TAVRO_FAIL_ALLOC
+  Count_Allocations();
   mcMkEmpty();
   bindings.Environment = bindings.Base_Env;
   driver.leap = -1;
@@ -197,7 +196,7 @@ static void Cycle() {
   // A failed cycle leaves its statement's line behind; ReadExecute hands back the line it
   // found, and a bare expression, which has no line of its own, would show that stale one
   // when printing its value fails.
-  machine.Last_Line = Nil;
+  Clear_Running_Line();
   stack.Jump_Top = nullptr;
   try {
     int16_t dummy = 0;
@@ -245,7 +244,7 @@ void Execute_TAVRO_Line() {
     // a file that includes itself several times would run on for ages) ends the include
     // files, as the console's Ctrl-C is meant to.
     if (interrupt_state.BreakOutOfProcessing == Break_Interrupt) {
-      interrupt_state.BreakOutOfProcessing = Break_None;
+      Drop_Interrupt_Request();
       driver.interrupted = true;
       mcPutString("\nINTERRUPT\n");
       yyclear();

@@ -84,12 +84,12 @@ IPtr Item_Value(const std::string& s) {
 struct ReadF_Guard {
   flag saved = source.silent_running;
   ReadF_Guard() {
-    scanner.inReadF = 1;
+    Enter_ReadF();
     source.silent_running = 1;
   }
   ~ReadF_Guard() {
     source.silent_running = saved;
-    scanner.inReadF = 0;
+    Leave_ReadF();
   }
   [[noreturn]] void Report_Unsilenced(const char* message) const {
     source.silent_running = saved;
@@ -130,9 +130,9 @@ int mcReadF(IPtr target, IPtr format, FILE* f, int last) {
     }
     // A character read past a used-up limit starts the next item; white space that ends
     // an item is dropped.
-    if (c != -1 && !Is_Space(c)) scanner.last_read = static_cast<int16_t>(c);
+    if (c != -1 && !Is_Space(c)) Set_Lookahead(c);
   }
-  scanner.geof = item.empty() ? 1 : 0;
+  Note_Input_End(item.empty());
   if (item.size() >= Longest) guard.Report_Unsilenced("input item too long");
   // A real beyond the range of reals is a floating-point error, as it is in the program.
   if (!exact && Classify(item) == Item_Kind::Real && !std::isfinite(atof(item.c_str())))
@@ -150,9 +150,9 @@ int mcReadF(IPtr target, IPtr format, FILE* f, int last) {
 
 void Read_Value(FILE* f, int16_t* last) {
   source.reading = 1;
-  machine.Executing = 0;
+  End_Executing();
   ReadExecute("?", 1, f, last);
-  machine.Executing = 0;
+  End_Executing();
   source.reading = 0;
 }
 
@@ -161,8 +161,7 @@ int Read_Item(IPtr target, IPtr format, FILE* f, int last) {
 }
 
 bool End_Read(bool formatted) {
-  bool ended = scanner.geof != 0;
-  scanner.geof = 0;
+  bool ended = Take_Input_End();
   if (formatted) source.StatementCount++;
   return ended;
 }

@@ -74,7 +74,7 @@ static void On_Collect(Store_Event event, int32_t in_use) {
 
 // An abandoned input unit (on_int): the run state is reset and the rest of the input goes.
 static void Abandon_Input(int code) {
-  machine.Executing = 0;
+  End_Executing();
   source.CodeIsExecuting = 0;
   source.new_data = 0;
   if (code == Abandon_Clear) source.CodeIsWaiting = 0;
@@ -120,7 +120,6 @@ void Init_TAVRO() {
   Init_Key();
   hooks.bind_predefined();
   bindings.Base_Env = bindings.Environment;
-  machine.PC.ep_ptr = Nil;
-  machine.PC.ep_offset = 0;
+  Start_At(Nil);
   Init_Signals();
 }

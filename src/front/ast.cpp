@@ -20,6 +20,8 @@ void AST_Reset() {
   parser.nesting = Nesting::prog;
 }
 
+void Release_Trees() { parser.Live_AST = Nil; }
+
 IPtr New_AST(int k, IPtr a, IPtr b) {
   IPtr t = New_Block(AST, 0);
   Block* n = B(t);

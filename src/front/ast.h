@@ -25,6 +25,8 @@ const char* Leaf_Text(IPtr leaf);
 // bounded := 0, Live_AST := Nil, nesting := prog; the pending statement marks die with
 // the trees, so Source_List is emptied too.
 void AST_Reset();
+// The unit's code is made: its trees are let go (Live_AST := Nil) for the collector.
+void Release_Trees();
 
 // node(k, a, b). Running out of store is fatal ("Parser out of memory").
 IPtr New_AST(int k, IPtr a, IPtr b);

@@ -219,7 +219,7 @@ void Function_Body(IPtr t, IPtr label) {
   Emit(I_Return);
   Stop_Code();
   Splice_Table(Local_Table(AST_2(head), dcls, symbols.Anons));
-  symbols.Anons = saved_anons;
+  End_Own_Anonymous(saved_anons);
   tv_assert(stack.Top == frame.base + 2);
   parser.Tail_Code = frame.base[2];
   parser.New_Code = frame.base[1];

@@ -46,6 +46,8 @@ int Refresh_Char() {
 
 void Clear_Char() { scanner.last_read = 0; }
 
+void Set_Lookahead(int c) { scanner.last_read = static_cast<int16_t>(c); }
+
 void unget(int c) {
   tv_assert(scanner.saved < 10);
   scanner.backup[scanner.saved++] = static_cast<int16_t>(c);
@@ -378,6 +380,32 @@ void Push_Include(FILE* f, const char* name) {
   Push_Level(f, static_cast<int16_t>(scanner.line_num + 1), 0, name);
   scanner.last_read = 0;
   scanner.line_num = 1;
+}
+
+void Set_Include_File(FILE* f) { scanner.yyin = f; }
+
+void Pop_Include() {
+  fpop();
+  scanner.line_num--;
+}
+
+void Note_Clear() { scanner.LastClear = 1; }
+void Forget_Clear() { scanner.LastClear = 0; }
+void Enter_ReadF() { scanner.inReadF = 1; }
+void Leave_ReadF() { scanner.inReadF = 0; }
+void Note_Input_End(bool ended) { scanner.geof = ended ? 1 : 0; }
+
+bool Take_Input_End() {
+  bool ended = scanner.geof != 0;
+  scanner.geof = 0;
+  return ended;
+}
+
+void Set_Transcript(FILE* f) { scanner.record = f; }
+
+void Close_Transcript() {
+  fclose(scanner.record);
+  scanner.record = nullptr;
 }
 
 int fpop() {

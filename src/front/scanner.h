@@ -24,10 +24,26 @@ int Refresh_Char();
 void Clear_Char();
 void unget(int c);
 void Save(int c);
+// c is the lookahead: the next character read.
+void Set_Lookahead(int c);
 
 // Bookkeeping.
 // Records the prompt of the current cycle (hosts show their own).
 void prompt(const char* s);
+// The clear directive ran: the next yylex abandons the input. A new directive line
+// forgets it.
+void Note_Clear();
+void Forget_Clear();
+// A readf item is being read: newlines count as statements meanwhile.
+void Enter_ReadF();
+void Leave_ReadF();
+// Whether the last read item found its input ended; taking it forgets it.
+void Note_Input_End(bool ended);
+bool Take_Input_End();
+// The transcript of the input read (a file opened for it, or nullptr: none kept), and
+// its end (the file closed).
+void Set_Transcript(FILE* f);
+void Close_Transcript();
 
 // ---------------------------------------------------------------------------------------
 // Input-file stack: at most 9 levels above the primary input.
@@ -48,6 +64,11 @@ void Pop_Data_Files();
 // For the include directive: pushes a level for the file f named name (the lookahead is
 // dropped, the line number kept one ahead for it). Too deep a nesting abandons the input.
 void Push_Include(FILE* f, const char* name);
+// The file the level just pushed by Push_Include reads.
+void Set_Include_File(FILE* f);
+// Gives back the level pushed for a file that is not read after all: the line number is
+// as before the push.
+void Pop_Include();
 
 // Resets every part of the scanner's state (a fresh interpreter).
 void Init_Scanner();

@@ -65,6 +65,20 @@ struct Graph_Model {
 
 extern Graph_Model graph_model;
 
+// The pick of get_coord: Cross_On is 1 exactly while it waits, whatever ends it.
+inline void Start_Pick() {
+  graph_model.Cross_On = 1;
+  graph_model.keypressed = 0;
+}
+inline void End_Pick() { graph_model.Cross_On = 0; }
+// The key typed and the point picked, in user coordinates.
+inline void Note_Pick(int16_t key, double x, double y) {
+  graph_model.keypressed = 1;
+  graph_model.key = key;
+  graph_model.xCross = x;
+  graph_model.yCross = y;
+}
+
 // Start-up and Reset graphics (InitGraphData): one unit per pixel, origin at the bottom
 // left, a fresh picture. Graph_Ready runs it once if the host has not.
 void Start_Graph();

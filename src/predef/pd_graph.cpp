@@ -44,10 +44,9 @@ IPtr Real_Pair(double a, double b) {
   return r;
 }
 
-// Cross_On is 1 exactly while a pick is waiting, whatever ends it.
 struct Pick_Guard {
-  Pick_Guard() { g.Cross_On = 1; }
-  ~Pick_Guard() { g.Cross_On = 0; }
+  Pick_Guard() { Start_Pick(); }
+  ~Pick_Guard() { End_Pick(); }
 };
 
 }  // namespace
@@ -186,15 +185,11 @@ IPtr pdGetCoord() {
   int key = 0;
   {
     Pick_Guard picking;
-    g.keypressed = 0;
     if (host.graph.pick(&px, &py, &key) == Pick_Result::unavailable)
       Report("Error", "get_coord: no point can be picked without a graph window");
-    g.keypressed = 1;
   }
   if (key == 13) key = 10;
-  g.key = static_cast<int16_t>(key);
-  g.xCross = User_X(px);
-  g.yCross = User_Y(py);
+  Note_Pick(static_cast<int16_t>(key), User_X(px), User_Y(py));
   IPtr* old_top = stack.Top;
   IPtr* list = Push_Slot();
   IPtr* item = Push_Slot();

@@ -246,7 +246,7 @@ IPtr pdHi(IPtr t) {
 IPtr pdOrigin(IPtr args) {
   int32_t old = store.def_orig;
   IPtr n = B(args)->list.info;  // OM for origin()
-  if (Kind(n) == Integer) store.def_orig = Int_Val(n);
+  if (Kind(n) == Integer) Set_Default_Origin(Int_Val(n));
   return Int_Value(old);
 }
 

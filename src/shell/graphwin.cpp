@@ -86,7 +86,7 @@ Pick_Result Pick(int32_t* x, int32_t* y, int* key) {
   *x = w->px;
   *y = w->py;
   *key = w->picked_key;
-  graph_model.Cross_On = 0;
+  End_Pick();
   Choose_Cursor();
   return Pick_Result::picked;
 }

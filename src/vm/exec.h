@@ -33,6 +33,18 @@ struct Machine_State {
 };
 extern Machine_State machine;
 
+// The next run starts at the first instruction of code (Nil: there is nothing to run).
+inline void Start_At(IPtr code) { machine.PC = {code, 0}; }
+// Suspended code goes on where it stood once a nested run is over.
+inline void Resume_At(Exec_Point pc) { machine.PC = pc; }
+// No statement is running (yet): reports show no line of one.
+inline void Clear_Running_Line() { machine.Last_Line = Nil; }
+// The suspended statement's line is the running one again after a nested run.
+inline void Restore_Running_Line(IPtr line) { machine.Last_Line = line; }
+// The machine is not running: a report or an abandoned unit ended the run, or a nested
+// read parses its input meanwhile.
+inline void End_Executing() { machine.Executing = 0; }
+
 constexpr int Stack_Limit = 970;  // slots in use at which a step is refused
 
 // Runs the chain from PC until its ep_ptr is Nil; errors leave by the recovery throw.

@@ -365,15 +365,7 @@ void mcPrintOrdered(IPtr v, FILE* f, int verbose) {
 // ---------------------------------------------------------------------------------------
 // Formatted printing
 
-// Writes text through io_temp in pieces that fit it.
-static void Emit(const std::string& text, FILE* f) {
-  for (size_t at = 0; at < text.size(); at += IO_Temp_Size - 1) {
-    size_t n = std::min(text.size() - at, static_cast<size_t>(IO_Temp_Size - 1));
-    memcpy(report.io_temp, text.data() + at, n);
-    report.io_temp[n] = 0;
-    mcEfputs(f);
-  }
-}
+static void Emit(const std::string& text, FILE* f) { mcEfwrite(text.data(), text.size(), f); }
 
 static std::string Padded(const std::string& s, int w) {
   if (static_cast<int>(s.size()) >= w) return s;

@@ -16,7 +16,7 @@ Signal_State signal_state;
 
 static void on_sigint(int) {
   if (signal_state.held) signal_state.occurred = 1;
-  else interrupt_state.BreakOutOfProcessing = Break_Interrupt;
+  else Ask_Break(Break_Interrupt);
 }
 
 void Init_Signals() {
@@ -35,7 +35,7 @@ void Release_Signals() {
     // next allocation ends the run with the interrupt's message. Jumping from here would
     // leave the allocation that collected half done and say nothing.
     signal_state.occurred = 0;
-    interrupt_state.BreakOutOfProcessing = Break_Interrupt;
+    Ask_Break(Break_Interrupt);
   }
 }
 
@@ -47,8 +47,7 @@ void Drop_Pending_Interrupt() {
   signal_state.held = 0;
   signal_state.occurred = 0;
   signal(SIGINT, on_sigint);
-  if (interrupt_state.BreakOutOfProcessing == Break_Interrupt)
-    interrupt_state.BreakOutOfProcessing = Break_None;
+  Drop_Interrupt_Request();
 }
 
 void on_int(int code) {
@@ -59,7 +58,7 @@ void on_int(int code) {
   if (code == Abandon_Interrupt) {
     mcPutString("\nINTERRUPT\n");
     if (interrupt_state.BreakOutOfProcessing == Break_Quit) Host_Exit(0);
-    interrupt_state.BreakOutOfProcessing = Break_None;
+    Forget_Break();
   }
   hooks.abandon_input(code);  // the driver's run state and the rest of the input
   Jump_Err_Ret(false);

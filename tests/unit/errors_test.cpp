@@ -18,6 +18,19 @@ class Errors : public ::testing::Test {
   void SetUp() override { Fresh_Scanner(); }
 };
 
+// A text longer than the message buffer reaches a file whole.
+TEST_F(Errors, WrittenTextLongerThanTheBufferArrivesWhole) {
+  const std::string text = std::string(IO_Temp_Size * 2, 'x') + "\n";
+  FILE* f = tmpfile();
+  ASSERT_NE(f, nullptr);
+  mcEfwrite(text.data(), text.size(), f);
+  rewind(f);
+  std::string back(text.size() + 1, 0);
+  back.resize(fread(back.data(), 1, back.size(), f));
+  fclose(f);
+  EXPECT_EQ(back, text);
+}
+
 TEST_F(Errors, ReportShowsTheLineThenTheMessage) {
   static const std::string long_line = std::string(250, 'l') + "\n";
   struct Row {

@@ -34,4 +34,16 @@ TEST(Hooks, ACollectionHoldsTheInterruptSignalUntilItEnds) {
   interrupt_state.BreakOutOfProcessing = Break_None;
 }
 
+// An interrupt that no statement took is dropped at rest; a quit is still asked for.
+TEST(Hooks, DroppingAnUntakenInterruptKeepsAQuit) {
+  Ask_Break(Break_Interrupt);
+  Drop_Interrupt_Request();
+  EXPECT_EQ(interrupt_state.BreakOutOfProcessing, Break_None);
+  Ask_Break(Break_Quit);
+  Drop_Interrupt_Request();
+  EXPECT_EQ(interrupt_state.BreakOutOfProcessing, Break_Quit);
+  Forget_Break();
+  EXPECT_EQ(interrupt_state.BreakOutOfProcessing, Break_None);
+}
+
 }  // namespace

@@ -75,6 +75,19 @@ TEST_F(Scanner, EveryTokenHasItsNumber) {
   }
 }
 
+// An include level given back leaves the line number and the file as they were.
+TEST_F(Scanner, IncludeNotReadGivesBackItsLevel) {
+  scanner.line_num = 7;
+  FILE* before = scanner.yyin;
+  Push_Include(nullptr, "none.tvr");
+  Set_Include_File(nullptr);
+  EXPECT_EQ(scanner.line_num, 1);
+  Pop_Include();
+  EXPECT_EQ(scanner.line_num, 7);
+  EXPECT_EQ(scanner.yyin, before);
+  EXPECT_EQ(scanner.top, 0);
+}
+
 TEST_F(Scanner, NumbersStringsAndIdentifiers) {
   struct Row {
     std::vector<std::string> lines;

@@ -84,6 +84,16 @@ TEST_F(Store, SurvivesCollectionAtEveryAllocation) {
   stack.Top = old_top;
 }
 
+// A limit not above the memory in use is refused; one past 32 bits is the largest.
+TEST_F(Store, MemoryLimitStaysAboveTheMemoryInUse) {
+  Set_Memory_Limit(store.current_mem);
+  EXPECT_EQ(store.max_mem, Default_Mem);
+  Set_Memory_Limit(static_cast<long>(INT32_MAX) + 1);
+  EXPECT_EQ(store.max_mem, INT32_MAX);
+  Set_Memory_Limit(store.current_mem + 1L);
+  EXPECT_EQ(store.max_mem, store.current_mem + 1);
+}
+
 TEST_F(Store, GrowsToThirtyOneSegmentsUnderTheDefaultLimit) {
   while (Add_Segment()) {
   }
