@@ -9,9 +9,10 @@
 
 #include <gmp.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -557,6 +558,143 @@ static void Mul_Add(IPtr p, int32_t mul, int32_t add) {
 }
 
 // Four decimal digits at a time into one working bignum: the same value as digit by digit.
+// ---------------------------------------------------------------------------------------
+// Exact values beside reals: numbers beyond a double are compared and written through GMP.
+
+namespace {
+
+struct Mpz {
+  mpz_t v;
+  Mpz() { mpz_init(v); }
+  ~Mpz() { mpz_clear(v); }
+  Mpz(const Mpz&) = delete;
+  Mpz& operator=(const Mpz&) = delete;
+};
+
+void Set_Mpz(mpz_t z, IPtr x) {
+  if (Kind(x) == Integer) {
+    mpz_set_si(z, Int_Val(x));
+    return;
+  }
+  int32_t n = Used(x);
+  Limbs l = New_Limbs(Limb_Count(n));
+  mp_size_t k = To_Limbs(Dig(x), n, l.data());
+  mpz_import(z, static_cast<size_t>(k), -1, sizeof(mp_limb_t), 0, 0, l.data());
+  if (Sgn(x) < 0) mpz_neg(z, z);
+}
+
+// Numerator and (positive) denominator of an Integer, Bignum or Rational.
+void Set_Parts(IPtr x, mpz_t num, mpz_t den) {
+  if (Kind(x) == Rational) {
+    Set_Mpz(num, B(x)->rat.numV);
+    Set_Mpz(den, B(x)->rat.denV);
+  } else {
+    Set_Mpz(num, x);
+    mpz_set_ui(den, 1);
+  }
+}
+
+// floor(num * 10^s / den) for s of either sign, with the remainder's rounding to nearest
+// (ties to even) applied: the digits of num/den scaled by 10^s.
+void Scaled_Round(mpz_t q, const mpz_t num, const mpz_t den, long s) {
+  Mpz a, b, r, p;
+  mpz_ui_pow_ui(p.v, 10, static_cast<unsigned long>(s < 0 ? -s : s));
+  if (s >= 0) {
+    mpz_mul(a.v, num, p.v);
+    mpz_set(b.v, den);
+  } else {
+    mpz_set(a.v, num);
+    mpz_mul(b.v, den, p.v);
+  }
+  mpz_tdiv_qr(q, r.v, a.v, b.v);
+  mpz_mul_2exp(r.v, r.v, 1);
+  int c = mpz_cmp(r.v, b.v);
+  if (c > 0 || (c == 0 && mpz_odd_p(q))) mpz_add_ui(q, q, 1);
+}
+
+}  // namespace
+
+bool mpFitsReal(IPtr x) {
+  if (Kind(x) == Integer) return true;
+  if (Kind(x) == Bignum) return std::isfinite(Big_Double(x));
+  double n = Big_Double(B(x)->rat.numV), d = Big_Double(B(x)->rat.denV);
+  return std::isfinite(n) && std::isfinite(d) && std::fabs(n / d) >= DBL_MIN;
+}
+
+int mpCmpReal(IPtr x, double r) {
+  Mpz n, d;
+  Set_Parts(x, n.v, d.v);
+  mpq_t a, b;
+  mpq_init(a);
+  mpq_init(b);
+  mpz_swap(mpq_numref(a), n.v);
+  mpz_swap(mpq_denref(a), d.v);
+  mpq_set_d(b, r);
+  int c = mpq_cmp(a, b);
+  mpq_clear(a);
+  mpq_clear(b);
+  return c > 0 ? 1 : c < 0 ? -1 : 0;
+}
+
+std::string mpGText(IPtr x, int prec) {
+  int p = prec < 0 ? 6 : prec == 0 ? 1 : prec;
+  Mpz n, d, q, limit;
+  Set_Parts(x, n.v, d.v);
+  if (mpz_sgn(n.v) == 0) return "0";
+  bool negative = mpz_sgn(n.v) < 0;
+  mpz_abs(n.v, n.v);
+  // The decimal exponent e of the leading digit, from an estimate off by at most two.
+  long e = static_cast<long>(mpz_sizeinbase(n.v, 10)) - static_cast<long>(mpz_sizeinbase(d.v, 10));
+  Mpz t, a, b, pw;
+  for (;;) {
+    long s = p - 1 - e;
+    mpz_ui_pow_ui(pw.v, 10, static_cast<unsigned long>(s < 0 ? -s : s));
+    if (s >= 0) {
+      mpz_mul(a.v, n.v, pw.v);
+      mpz_set(b.v, d.v);
+    } else {
+      mpz_set(a.v, n.v);
+      mpz_mul(b.v, d.v, pw.v);
+    }
+    mpz_tdiv_q(t.v, a.v, b.v);
+    // The leading digit is at 10^e when p - 1 <= log10(t) < p.
+    mpz_ui_pow_ui(limit.v, 10, static_cast<unsigned long>(p - 1));
+    if (mpz_cmp(t.v, limit.v) < 0) {
+      e--;
+      continue;
+    }
+    mpz_mul_ui(limit.v, limit.v, 10);
+    if (mpz_cmp(t.v, limit.v) >= 0) {
+      e++;
+      continue;
+    }
+    break;
+  }
+  Scaled_Round(q.v, n.v, d.v, p - 1 - e);
+  if (mpz_cmp(q.v, limit.v) == 0) {  // rounded up to the next power of ten
+    mpz_tdiv_q_ui(q.v, q.v, 10);
+    e++;
+  }
+  std::vector<char> buf(mpz_sizeinbase(q.v, 10) + 2);
+  std::string digits = mpz_get_str(buf.data(), 10, q.v);
+  std::string text = negative ? "-" : "";
+  auto trimmed = [](std::string whole, std::string frac) {
+    while (!frac.empty() && frac.back() == '0') frac.pop_back();
+    return frac.empty() ? whole : whole + "." + frac;
+  };
+  if (e < -4 || e >= p) {
+    char tail[32];
+    snprintf(tail, sizeof tail, "e%c%02ld", e < 0 ? '-' : '+', e < 0 ? -e : e);
+    text += trimmed(digits.substr(0, 1), digits.substr(1)) + tail;
+  } else if (e >= 0) {
+    size_t whole = static_cast<size_t>(e) + 1;
+    text += trimmed(digits.substr(0, whole), digits.substr(whole));
+  } else {
+    text += trimmed("0", std::string(static_cast<size_t>(-e - 1), '0') + digits);
+  }
+  return text;
+}
+
 IPtr mpStrToInt(const char* s) {
   size_t n = strlen(s);
   IPtr p = New_Digits(static_cast<int64_t>(n / 4.2 + 2));

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "../common/block.h"
 
@@ -51,6 +52,14 @@ IPtr mpFloat(IPtr x);
 // The value of an Integer, Bignum, Real or Rational as a double, without allocating.
 double mpDouble(IPtr x);
 IPtr mpFix(double x);
+// Whether mpDouble of an Integer, Bignum or Rational says what the number is: every part is
+// a finite double and the quotient a normal one.
+bool mpFitsReal(IPtr x);
+// An Integer, Bignum or Rational against the finite real r, exactly: -1, 0 or 1.
+int mpCmpReal(IPtr x, double r);
+// The exact value of an Integer, Bignum or Rational as "%.*g" would print it, with prec
+// significant digits (a negative prec is six, 0 is one).
+std::string mpGText(IPtr x, int prec);
 IPtr mpStrToInt(const char* s);
 IPtr mpCnt(IPtr i, IPtr j, IPtr step);
 void mpPrint(IPtr x, FILE* f, int free, int width, int prec);

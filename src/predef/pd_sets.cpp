@@ -320,8 +320,11 @@ IPtr pdAsString(IPtr args) {
       snprintf(text, sizeof text, "%d", Int_Val(x));
       return New_String(text);
     case Bignum:
-    case Real:
     case Rational:
+      // Beyond the reals the text is the exact value's, rounded as %g rounds.
+      if (!mpFitsReal(x)) return New_String(mpGText(x, std::min(prec, Max_Text_Prec)).c_str());
+      [[fallthrough]];
+    case Real:
       // A negative precision is printf's: as if none were given.
       snprintf(text, sizeof text, "%0.*g", std::min(prec, Max_Text_Prec), mpDouble(x));
       return New_String(text);
