@@ -120,7 +120,12 @@ static int Eq_Shallow(IPtr x, IPtr y) {
   if (kx == Integer && ky == Bignum) return Int_Big_Eq(x, y);
   if (kx == Integer && ky == Real) return static_cast<double>(Int_Val(x)) == B(y)->real.real_value;
   if (kx == Bignum && ky == Real) return Big_Real_Eq(x, B(y)->real.real_value);
-  if (kx == Real && ky == Rational) return B(x)->real.real_value == Num_Double(y);
+  if (kx == Real && ky == Rational) {
+    double r = B(x)->real.real_value;
+    // Parts beyond a double make its quotient inf, nan or 0: the exact value decides.
+    if (!mpFitsReal(y)) return std::isfinite(r) && mpCmpReal(y, r) == 0;
+    return r == Num_Double(y);
+  }
   return 0;
 }
 
@@ -206,6 +211,17 @@ int Rat_Lt(IPtr a, IPtr b) {
   return r;
 }
 
+// A bignum or rational x against the real r: -1, 0 or 1. The doubles decide where the
+// conversion is exact (bignums up to 2^53) or, for a rational within the reals, as equality
+// does; beyond, the exact values. An infinite real is beyond every number; nan is unordered.
+static int Num_Real_Cmp(IPtr x, double r) {
+  if (!std::isfinite(r)) return std::isnan(r) ? 0 : r > 0 ? -1 : 1;
+  double d = Num_Double(x);
+  bool doubles = Kind(x) == Bignum ? std::fabs(d) <= 9007199254740992.0 : mpFitsReal(x);
+  if (!doubles) return mpCmpReal(x, r);
+  return d < r ? -1 : d > r ? 1 : 0;
+}
+
 int mcLt(IPtr a, IPtr b) {
   int ka = Kind(a), kb = Kind(b);
   if (ka == kb) {
@@ -219,9 +235,10 @@ int mcLt(IPtr a, IPtr b) {
     }
   }
   if (!is_num(a) || !is_num(b)) BAD_ARGS("<relation>", a, b);
-  if ((ka == Integer && kb == Real) || (ka == Real && kb == Integer) || ka == Real ||
-      kb == Real)
-    return Num_Double(a) < Num_Double(b);
+  if (ka == Real && kb == Integer) return B(a)->real.real_value < Int_Val(b);
+  if (ka == Integer && kb == Real) return Int_Val(a) < B(b)->real.real_value;
+  if (ka == Real) return Num_Real_Cmp(b, B(a)->real.real_value) > 0;
+  if (kb == Real) return Num_Real_Cmp(a, B(b)->real.real_value) < 0;
   if (ka == Rational || kb == Rational) return Rat_Lt(a, b);
   // An integer against a bignum.
   Slot_Frame frame;

@@ -155,6 +155,15 @@ def power(a, b, rational):
     raise Fault("rat ** bignum not yet available")
 
 
+def by_double(v):
+    """Whether a real compares with v through v's double: an integer that converts exactly,
+    a rational whose parts are finite doubles with a normal quotient; else exactly."""
+    if is_int(v):
+        return abs(big_double(v)) <= 2.0 ** 53
+    n, d = big_double(v.numerator), big_double(v.denominator)
+    return math.isfinite(n) and math.isfinite(d) and abs(n / d) >= sys.float_info.min
+
+
 def equal(a, b):
     if is_real(a) and is_real(b):
         return a == b
@@ -163,13 +172,16 @@ def equal(a, b):
     if is_real(b):
         if is_int(a):
             return float(a) == b if -16383 <= a <= 16383 else a == int(b)
-        return b == to_double(a)
+        return b == to_double(a) if by_double(a) else Fraction(b) == a
     return type(a) is type(b) and a == b
 
 
 def less(a, b):
+    if is_real(a) and is_real(b):
+        return a < b
     if is_real(a) or is_real(b):
-        return to_double(a) < to_double(b)
+        if by_double(b if is_real(a) else a):
+            return to_double(a) < to_double(b)
     return Fraction(a) < Fraction(b)
 
 
@@ -538,7 +550,10 @@ def build_compare(s, rng):
             Fraction(1, 2), Fraction(-1, 2), Fraction(7, 3), Fraction(16384 * 3 + 1, 3),
             Fraction(10 ** 40 + 1, 10 ** 40), Fraction(-(2 ** 80), 3),
             0.0, 0.5, -0.5, 1.0, 3.0, 2.3333333333333335, 16384.0, 16384.5, -16384.5,
-            16385.25, 1.0e40, -1.0e40, float(BASE ** 3), 1.0e300]
+            16385.25, 1.0e40, -1.0e40, float(BASE ** 3), 1.0e300,
+            # beyond the reals and where a double rounds: compared exactly
+            2 ** 60 + 1, float(2 ** 60), 2 ** 1100, -(2 ** 1100), Fraction(2 ** 1100 + 1, 2 ** 1099),
+            Fraction(-(3 ** 700), 2 ** 1100), Fraction(1, 2 ** 1074), 2.0, 2.0 ** -1074, -1.0e-300]
     names = []
     for i, v in enumerate(vals):
         if isinstance(v, Fraction):
