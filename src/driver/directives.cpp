@@ -422,7 +422,6 @@ static void Trim_End(char* s) {
 }
 
 int Bang(char* text) {
-  constexpr int Expanded_Size = 100;
   constexpr int Max_Expansions = 10;
   Forget_Clear();
   std::string line = text;
@@ -440,9 +439,7 @@ int Bang(char* text) {
       mcEprintf("!Alias loop in '%s'.  Ignored.\n", whole.c_str());
       return 0;
     }
-    char expanded[Expanded_Size];
-    snprintf(expanded, sizeof expanded, "!%s %s", s, arg);
-    line = expanded;
+    line = std::string("!") + s + " " + arg;
   }
 }
 

@@ -312,6 +312,38 @@ See help under !memory to increase limit
     run 0 "$work/plain.tvr"
     expect_empty "$err"
     ;;
+  data_directives)
+    # A data file holds data only: its "!system" line is a bad item for read, and the
+    # shell, which would leave a mark, never starts.
+    printf '#!/bin/sh\ntouch "%s"\n' "$work/ran" >"$work/fake.sh"
+    chmod +x "$work/fake.sh"
+    printf '%s\n' '1;' '!system' '2;' >"$work/data.txt"
+    printf '%s\n' 'g := openr("data.txt");' 'read a from g;' 'read b from g;' 'read b from g;' \
+      'print([a, b]);' >"$work/read.tvr"
+    (cd "$work" && SHELL=$work/fake.sh exec timeout 60 "$tavro" read.tvr </dev/null >"$out" 2>"$err")
+    status=$?
+    [ "$status" = 0 ] || fail "exit status $status"
+    [ ! -e "$work/ran" ] || fail "the shell ran"
+    expect_out '^!Syntax error'
+    expect_out '^\[1, 2\];$'
+    ;;
+  long_directive)
+    # A directive is one line however long: a long argument is taken whole, and its tail
+    # never runs as a directive of its own.
+    printf '#!/bin/sh\ntouch "%s"\n' "$work/ran" >"$work/fake.sh"
+    chmod +x "$work/fake.sh"
+    pad=$(printf '%0393d' 0)
+    for tail in quit system; do
+      printf '%s\n' "!echo $pad $tail" "!zz $pad $tail" 'print("after");' >"$work/long.tvr"
+      SHELL=$work/fake.sh timeout 60 "$tavro" "$work/long.tvr" </dev/null >"$out" 2>"$err"
+      status=$?
+      [ "$status" = 0 ] || fail "exit status $status with $tail"
+      [ ! -e "$work/ran" ] || fail "the shell ran"
+      expect_out '^"after";$'
+      grep -qF "Unknown compiler directive \"!zz $pad $tail\" ignored" "$out" ||
+        fail "the line was not taken whole"
+    done
+    ;;
   system)
     # The system directive runs the user's shell ($SHELL, else /bin/sh) on tavro's own
     # streams, after what was written before it (a message of the same line, not yet
