@@ -27,6 +27,7 @@ void Init_Scanner() {
   scanner.LastClear = scanner.inReadF = scanner.geof = 0;
   scanner.yyin = nullptr;
   scanner.top = scanner.pushes = 0;
+  scanner.file_poll = false;
   Reset_Source();
 }
 

@@ -227,6 +227,24 @@ See help under !memory to increase limit
     grep -q '^INTERRUPT$' "$out" || fail "no INTERRUPT"
     [ "$(grep -v "^$" "$out" | tail -1)" = '"next line";' ] || fail "the program did not go on"
     ;;
+  interrupt_file)
+    # A file that never ends, of NUL bytes: Ctrl-C ends an include of it, a read and a
+    # readf from it, and the program goes on.
+    for wait in '!include /dev/zero' 'read x from openr("/dev/zero");' \
+      'readf x from openr("/dev/zero");'; do
+      printf '%s\n' 'print("waiting");' "$wait" 'print("next line");' >"$work/zero.tvr"
+      (cd "$work" && exec timeout 60 "$tavro" zero.tvr </dev/null >"$out" 2>"$err") &
+      pid=$!
+      until grep -q waiting "$out" || ! kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
+      sleep 0.5
+      pkill -INT -P "$pid" 2>/dev/null
+      wait "$pid"
+      status=$?
+      [ "$status" = 0 ] || fail "exit status $status after $wait"
+      grep -q '^INTERRUPT$' "$out" || fail "no INTERRUPT after $wait"
+      [ "$(grep -v "^$" "$out" | tail -1)" = '"next line";' ] || fail "no next line after $wait"
+    done
+    ;;
   address_limit)
     # Under an address-space limit, hashing a tuple nested millions deep runs out of real
     # memory for its helper stacks: the exhaustion report and the next line, never an abort.
