@@ -245,6 +245,22 @@ See help under !memory to increase limit
       [ "$(grep -v "^$" "$out" | tail -1)" = '"next line";' ] || fail "no next line after $wait"
     done
     ;;
+  record_reading)
+    # A transcript on a file being read would feed it its own lines without end: the
+    # running program and a data file are refused, and stay as they were.
+    printf '%s\n' '1;' >"$work/data.txt"
+    printf '%s\n' 'print("start");' '!record prog.tvr' 'g := openr("data.txt");' \
+      '!record data.txt' 'print("end");' >"$work/prog.tvr"
+    cp "$work/prog.tvr" "$work/prog.orig"
+    (cd "$work" && exec timeout 20 "$tavro" prog.tvr </dev/null >"$out" 2>"$err")
+    status=$?
+    [ "$status" = 0 ] || fail "exit status $status"
+    expect_out "^! Cannot record on 'prog.tvr' while reading it$"
+    expect_out "^! Cannot record on 'data.txt' while reading it$"
+    expect_out '^"end";$'
+    cmp -s "$work/prog.tvr" "$work/prog.orig" || fail "the program file was written"
+    [ "$(cat "$work/data.txt")" = '1;' ] || fail "the data file was written"
+    ;;
   address_limit)
     # Under an address-space limit, hashing a tuple nested millions deep runs out of real
     # memory for its helper stacks: the exhaustion report and the next line, never an abort.
