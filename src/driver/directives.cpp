@@ -4,6 +4,7 @@
 // abandons the input.
 #include "directives.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -322,12 +323,25 @@ static bool Same_File(FILE* a, FILE* b) {
          sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// A transcript is written with what is read from include files: recording on a file that
-// is being read as one would feed it its own lines without end.
+// A transcript is written with what is read: recording on a file that is being read
+// would feed it its own lines without end.
 static bool Being_Included(FILE* f) {
   if (Same_File(f, scanner.yyin)) return true;
   for (int k = 1; k < scanner.top; k++)  // level 0 is the primary input, no file
     if (Same_File(f, scanner.stack[k])) return true;
+  return false;
+}
+
+static bool Open_For_Reading(FILE* f) {
+  int mode = f ? fcntl(fileno(f), F_GETFL) : -1;
+  return mode != -1 && (mode & O_ACCMODE) != O_WRONLY;
+}
+
+// The program file the host reads, or a data file open for reading.
+static bool Being_Read(FILE* f) {
+  if (Same_File(f, driver.input_file)) return true;
+  for (FILE* g : file_table.files)
+    if (Open_For_Reading(g) && Same_File(f, g)) return true;
   return false;
 }
 
@@ -378,6 +392,11 @@ static int Do_Record(const char*, char* arg) {
       mcEprintf("! Cannot record on '%s' while including it\n", file);
       return 0;
     }
+    if (f && Being_Read(f)) {
+      fclose(f);
+      mcEprintf("! Cannot record on '%s' while reading it\n", file);
+      return 0;
+    }
     if (scanner.record) {
       Close_Record();
       mcPutString("! Previous record closed\n");
@@ -422,7 +441,6 @@ static void Trim_End(char* s) {
 }
 
 int Bang(char* text) {
-  constexpr int Expanded_Size = 100;
   constexpr int Max_Expansions = 10;
   Forget_Clear();
   std::string line = text;
@@ -440,9 +458,7 @@ int Bang(char* text) {
       mcEprintf("!Alias loop in '%s'.  Ignored.\n", whole.c_str());
       return 0;
     }
-    char expanded[Expanded_Size];
-    snprintf(expanded, sizeof expanded, "!%s %s", s, arg);
-    line = expanded;
+    line = std::string("!") + s + " " + arg;
   }
 }
 

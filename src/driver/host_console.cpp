@@ -42,6 +42,7 @@ FILE* next_file() {
     driver.loading = source.silent = 0;
     driver.gargc = -1;
   }
+  driver.input_file = f;
   return f;
 }
 

@@ -27,6 +27,7 @@ struct Driver_State {
   char** gargv = nullptr;
   const char* first_arg = "";
   FILE* stdin1 = nullptr;
+  FILE* input_file = nullptr;  // the file of next_file being read, or nullptr
   flag console_named = 0;  // "-" among the files: the console input is not read again after them
   flag parsing = 0;        // a unit is being parsed (a read inside a run parses its own)
   flag file_missing = 0;   // a file named on the command line could not be opened

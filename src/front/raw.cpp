@@ -7,6 +7,7 @@
 #include "../common/interrupt.h"
 #include "../common/switches.h"
 #include "../data/manager.h"
+#include "../data/store.h"
 #include "../vm/signals.h"
 #include "parse.h"
 #include "scanner.h"
@@ -46,6 +47,11 @@ void Reset_Source() {
 int immediate_char() {
   int c;
   if (source.Including || scanner.pushes > 0) {
+    // A file may never end (a device, a file fed its own transcript), and NUL bytes
+    // read as nothing: every read polls the interrupt.
+    scanner.file_poll = true;
+    Walk_Step();
+    scanner.file_poll = false;
     c = scanner.yyin ? getc(scanner.yyin) : EOF;
     if (c == EOF) return -1;
   } else {
@@ -168,6 +174,17 @@ int catch_char() {
 // newline would run out of memory again and swallow the following lines.
 void reset_line() {
   Drop_Source_Capture();
+  if (scanner.file_poll) {
+    // An interrupt while a file was read: neither the file nor its line need ever end. A
+    // data file is left; an include ends, with the includes around it.
+    scanner.file_poll = false;
+    if (scanner.pushes == 0) {
+      scanner.last_caught = '\n';  // the include's line is not the outer input's
+      yyclear();
+      return;
+    }
+    Pop_Data_Files();
+  }
   for (int c = scanner.last_caught; c != '\n' && c != -1; c = catch_char()) {
   }
   scanner.last_read = 0;

@@ -4,6 +4,7 @@
 #include "scanner.h"
 
 #include <cstring>
+#include <string>
 
 #include "../common/check.h"
 #include "../common/errors.h"
@@ -26,6 +27,7 @@ void Init_Scanner() {
   scanner.LastClear = scanner.inReadF = scanner.geof = 0;
   scanner.yyin = nullptr;
   scanner.top = scanner.pushes = 0;
+  scanner.file_poll = false;
   Reset_Source();
 }
 
@@ -223,19 +225,25 @@ static int Scan_Word() {
 // ---------------------------------------------------------------------------------------
 // Directives and comments
 
-static void Skip_To_Line_End(bool keep) {
-  for (int c = Refresh_Char(); c != '\n' && c != -1; c = Refresh_Char()) {
-    if (keep) Save(c);
-    Clear_Char();
-  }
-  *scanner.intext = 0;
+static void Skip_To_Line_End() {
+  for (int c = Refresh_Char(); c != '\n' && c != -1; c = Refresh_Char()) Clear_Char();
 }
 
-// A directive line; 0 when scanning goes on.
+// A directive line, taken whole however long it is (a cut line would run its tail as a
+// second directive); 0 when scanning goes on. A data file holds data only: there a "!"
+// line is one bad item, never a command.
 static int Scan_Directive() {
+  if (scanner.pushes > 0) {
+    Skip_To_Line_End();
+    return Token('!');
+  }
   source.StatementCount++;
-  Skip_To_Line_End(true);
-  int t = hooks.directive(scanner.yytext);
+  std::string line;
+  for (int c = Refresh_Char(); c != '\n' && c != -1; c = Refresh_Char()) {
+    if (c != 0) line += static_cast<char>(c);
+    Clear_Char();
+  }
+  int t = hooks.directive(line.data());
   if (t) return t;
   if (!source.inside && !source.Including) on_int(Abandon_Directive);
   return 0;
@@ -243,7 +251,7 @@ static int Scan_Directive() {
 
 static void Scan_Comment() {
   source.StatementCount++;
-  Skip_To_Line_End(false);
+  Skip_To_Line_End();
   if (!source.inside && !source.Including) on_int(Abandon_Comment);
 }
 

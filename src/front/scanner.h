@@ -119,6 +119,7 @@ struct Scanner_State {
   int16_t in_err = 0;
   flag errfull = 0;
   FILE* record = nullptr;
+  bool file_poll = false;  // the interrupt is polled while a file is read
 };
 extern Scanner_State scanner;
 
@@ -146,7 +147,8 @@ extern Source_State source;
 // The next character of the current line, -1 at end of input.
 int catch_char();
 int immediate_char();
-// Discards characters through the end of the current line.
+// Discards characters through the end of the current line; after an interrupt taken while
+// a file was read, leaves that file first (a data file, or every include).
 void reset_line();
 // Writes the error ring (the input most recently read); Clear empties it and forgets
 // the parser's state of the function being read.

@@ -227,6 +227,40 @@ See help under !memory to increase limit
     grep -q '^INTERRUPT$' "$out" || fail "no INTERRUPT"
     [ "$(grep -v "^$" "$out" | tail -1)" = '"next line";' ] || fail "the program did not go on"
     ;;
+  interrupt_file)
+    # A file that never ends, of NUL bytes: Ctrl-C ends an include of it, a read and a
+    # readf from it, and the program goes on.
+    for wait in '!include /dev/zero' 'read x from openr("/dev/zero");' \
+      'readf x from openr("/dev/zero");'; do
+      printf '%s\n' 'print("waiting");' "$wait" 'print("next line");' >"$work/zero.tvr"
+      (cd "$work" && exec timeout 60 "$tavro" zero.tvr </dev/null >"$out" 2>"$err") &
+      pid=$!
+      until grep -q waiting "$out" || ! kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
+      sleep 0.5
+      pkill -INT -P "$pid" 2>/dev/null
+      wait "$pid"
+      status=$?
+      [ "$status" = 0 ] || fail "exit status $status after $wait"
+      grep -q '^INTERRUPT$' "$out" || fail "no INTERRUPT after $wait"
+      [ "$(grep -v "^$" "$out" | tail -1)" = '"next line";' ] || fail "no next line after $wait"
+    done
+    ;;
+  record_reading)
+    # A transcript on a file being read would feed it its own lines without end: the
+    # running program and a data file are refused, and stay as they were.
+    printf '%s\n' '1;' >"$work/data.txt"
+    printf '%s\n' 'print("start");' '!record prog.tvr' 'g := openr("data.txt");' \
+      '!record data.txt' 'print("end");' >"$work/prog.tvr"
+    cp "$work/prog.tvr" "$work/prog.orig"
+    (cd "$work" && exec timeout 20 "$tavro" prog.tvr </dev/null >"$out" 2>"$err")
+    status=$?
+    [ "$status" = 0 ] || fail "exit status $status"
+    expect_out "^! Cannot record on 'prog.tvr' while reading it$"
+    expect_out "^! Cannot record on 'data.txt' while reading it$"
+    expect_out '^"end";$'
+    cmp -s "$work/prog.tvr" "$work/prog.orig" || fail "the program file was written"
+    [ "$(cat "$work/data.txt")" = '1;' ] || fail "the data file was written"
+    ;;
   address_limit)
     # Under an address-space limit, hashing a tuple nested millions deep runs out of real
     # memory for its helper stacks: the exhaustion report and the next line, never an abort.
@@ -311,6 +345,38 @@ See help under !memory to increase limit
     grep -q "could not write the picture" "$err" || fail "--png without the module"
     run 0 "$work/plain.tvr"
     expect_empty "$err"
+    ;;
+  data_directives)
+    # A data file holds data only: its "!system" line is a bad item for read, and the
+    # shell, which would leave a mark, never starts.
+    printf '#!/bin/sh\ntouch "%s"\n' "$work/ran" >"$work/fake.sh"
+    chmod +x "$work/fake.sh"
+    printf '%s\n' '1;' '!system' '2;' >"$work/data.txt"
+    printf '%s\n' 'g := openr("data.txt");' 'read a from g;' 'read b from g;' 'read b from g;' \
+      'print([a, b]);' >"$work/read.tvr"
+    (cd "$work" && SHELL=$work/fake.sh exec timeout 60 "$tavro" read.tvr </dev/null >"$out" 2>"$err")
+    status=$?
+    [ "$status" = 0 ] || fail "exit status $status"
+    [ ! -e "$work/ran" ] || fail "the shell ran"
+    expect_out '^!Syntax error'
+    expect_out '^\[1, 2\];$'
+    ;;
+  long_directive)
+    # A directive is one line however long: a long argument is taken whole, and its tail
+    # never runs as a directive of its own.
+    printf '#!/bin/sh\ntouch "%s"\n' "$work/ran" >"$work/fake.sh"
+    chmod +x "$work/fake.sh"
+    pad=$(printf '%0393d' 0)
+    for tail in quit system; do
+      printf '%s\n' "!echo $pad $tail" "!zz $pad $tail" 'print("after");' >"$work/long.tvr"
+      SHELL=$work/fake.sh timeout 60 "$tavro" "$work/long.tvr" </dev/null >"$out" 2>"$err"
+      status=$?
+      [ "$status" = 0 ] || fail "exit status $status with $tail"
+      [ ! -e "$work/ran" ] || fail "the shell ran"
+      expect_out '^"after";$'
+      grep -qF "Unknown compiler directive \"!zz $pad $tail\" ignored" "$out" ||
+        fail "the line was not taken whole"
+    done
     ;;
   system)
     # The system directive runs the user's shell ($SHELL, else /bin/sh) on tavro's own
