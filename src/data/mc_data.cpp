@@ -94,7 +94,9 @@ static int Eq_Shallow(IPtr x, IPtr y) {
       // both ways would double the work at every level of nesting.
       case Set: {
         IPtr a = B(x)->set.set_value, b = B(y)->set.set_value;
-        return mcHLen(a) == mcHLen(b) && mcHash(x, 0) == mcHash(y, 0) && Set_Eq(x, y);
+        if (mcHLen(a) != mcHLen(b) || mcHash(x, 0) != mcHash(y, 0)) return 0;
+        // Outermost, mcSubset opens the comparison's scope; nested, the results are kept.
+        return walks.eq_scopes == 0 ? mcSubset(a, b) : Set_Eq(x, y);
       }
       case HTree: return mcHLen(x) == mcHLen(y) && mcSubset(x, y);
       case Tuple: {
@@ -130,13 +132,7 @@ static int Eq_Shallow(IPtr x, IPtr y) {
 // (t := [t, t], s := {s, {s}}) compare each pair of parts once, not once per path to it.
 namespace {
 
-uint32_t New_Generation() {
-  if (++walks.seen_gen == 0) {
-    for (Seen_Pair& s : walks.seen) s.gen = 0;
-    walks.seen_gen = 1;
-  }
-  return walks.seen_gen;
-}
+uint32_t New_Generation() { return ++walks.seen_gen == 0 ? Restart_Generations() : walks.seen_gen; }
 
 Seen_Pair& Seen_Slot(IPtr a, IPtr b) {
   return walks.seen[(a * 0x9E3779B1u + b * 0x85EBCA77u) >> (32 - Seen_Bits)];
@@ -190,12 +186,14 @@ int Eq_Walk(IPtr x, IPtr y) {
 }
 }  // namespace
 
-Eq_Scope::Eq_Scope() {
-  if (walks.eq_scopes++ == 0) walks.scope_gen = New_Generation();
+uint32_t Restart_Generations() {
+  for (Seen_Pair& s : walks.seen) s.gen = 0;
+  walks.seen_gen = 1;
+  return 1;
 }
 
+// Sets compared within a comparison's scope.
 static int Set_Eq(IPtr x, IPtr y) {
-  Eq_Scope scope;
   if (uint32_t k = Known(x, y)) return k == Pair_Equal;
   return Remember(x, y, mcSubset(B(x)->set.set_value, B(y)->set.set_value));
 }
@@ -204,13 +202,15 @@ int mcEq(IPtr x, IPtr y) {
   int r = Eq_Shallow(x, y);
   if (r != 2) return r;
   Eq_Scope scope;
-  if (uint32_t k = Known(x, y)) return k == Pair_Equal;
+  if (!scope.Outer())
+    if (uint32_t k = Known(x, y)) return k == Pair_Equal;
   // The work list lives outside the store: running out of memory there is the store's report.
   try {
-    return Remember(x, y, Eq_Walk(x, y));
+    r = Eq_Walk(x, y);
   } catch (const std::bad_alloc&) {
     Memory_Exhausted();
   }
+  return scope.Outer() ? r : Remember(x, y, r);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -169,12 +169,21 @@ class Depth_Guard {
 
 // The comparisons made while the outermost scope lives share their results: values do not
 // change while they are compared (mcEq allocates nothing), blocks may be reused after.
+// The first generation after the counter wraps, every entry cleared.
+uint32_t Restart_Generations();
 class Eq_Scope {
  public:
-  Eq_Scope();
+  Eq_Scope() : outer_(walks.eq_scopes++ == 0) {
+    if (outer_) walks.scope_gen = ++walks.seen_gen == 0 ? Restart_Generations() : walks.seen_gen;
+  }
   ~Eq_Scope() { walks.eq_scopes--; }
   Eq_Scope(const Eq_Scope&) = delete;
   Eq_Scope& operator=(const Eq_Scope&) = delete;
+  // The outermost comparison's own pair is met only once: it needs no result kept.
+  bool Outer() const { return outer_; }
+
+ private:
+  bool outer_;
 };
 
 // Walks the elements of a tuple tree, a hash tree or a list (bins included) in order,
