@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 #include "../common/check.h"
@@ -137,6 +138,9 @@ static int16_t Hash_Walk(IPtr x) {
   uint16_t g;
   std::vector<Hash_Frame> frames;
   std::vector<IPtr> pending;
+  // A hash of 0 marks no hash in the block: the collections of this walk found to hash to
+  // 0, so that a shared one (s := {s, t} with t holding s too) is walked once, not once per path.
+  std::unordered_set<IPtr> zeros;
   auto open = [&](IPtr v) {
     bool set = Kind(v) == Set;
     frames.push_back({v, static_cast<uint16_t>(set ? 0 : 17), 17, pending.size()});
@@ -151,6 +155,7 @@ static int16_t Hash_Walk(IPtr x) {
       if (Kind(done.v) == Set) B(done.v)->set.set_hash = static_cast<C_Int>(done.h);
       else B(done.v)->tuple.tuple_hash = static_cast<C_Int>(done.h);
       if (frames.empty()) return static_cast<int16_t>(done.h);
+      if (done.h == 0) zeros.insert(done.v);
       Combine(frames.back(), done.h);
       continue;
     }
@@ -173,6 +178,7 @@ static int16_t Hash_Walk(IPtr x) {
       default: {
         IPtr e = Hash_Target(p, 0);
         if (Direct_Hash(e, &g)) Combine(frames.back(), g);
+        else if (!zeros.empty() && zeros.count(e)) Combine(frames.back(), 0);
         else open(e);
       }
     }

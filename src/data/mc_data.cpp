@@ -72,6 +72,8 @@ static IPtr Walk_Root(IPtr x) {
   return x;
 }
 
+static int Set_Eq(IPtr x, IPtr y);
+
 // 0 or 1 when settled; 2 when x and y are collections whose elements still need comparing.
 static int Eq_Shallow(IPtr x, IPtr y) {
   if (x == y) return 1;
@@ -92,7 +94,9 @@ static int Eq_Shallow(IPtr x, IPtr y) {
       // both ways would double the work at every level of nesting.
       case Set: {
         IPtr a = B(x)->set.set_value, b = B(y)->set.set_value;
-        return mcHLen(a) == mcHLen(b) && mcHash(x, 0) == mcHash(y, 0) && mcSubset(a, b);
+        if (mcHLen(a) != mcHLen(b) || mcHash(x, 0) != mcHash(y, 0)) return 0;
+        // Outermost, mcSubset opens the comparison's scope; nested, the results are kept.
+        return walks.eq_scopes == 0 ? mcSubset(a, b) : Set_Eq(x, y);
       }
       case HTree: return mcHLen(x) == mcHLen(y) && mcSubset(x, y);
       case Tuple: {
@@ -129,24 +133,37 @@ static int Eq_Shallow(IPtr x, IPtr y) {
   return 0;
 }
 
-// The pairs of one comparison's work list (walks.seen, micro.h): values whose parts are
-// shared (t := [t, t]) compare each pair of parts once, not once per path to it.
+// The pairs of one comparison (walks.seen, micro.h): values whose parts are shared
+// (t := [t, t], s := {s, {s}}) compare each pair of parts once, not once per path to it.
 namespace {
 
-uint32_t New_Generation() {
-  if (++walks.seen_gen == 0) {
-    for (Seen_Pair& s : walks.seen) s.gen = 0;
-    walks.seen_gen = 1;
-  }
-  return walks.seen_gen;
+uint32_t New_Generation() { return ++walks.seen_gen == 0 ? Restart_Generations() : walks.seen_gen; }
+
+Seen_Pair& Seen_Slot(IPtr a, IPtr b) {
+  return walks.seen[(a * 0x9E3779B1u + b * 0x85EBCA77u) >> (32 - Seen_Bits)];
 }
 
-bool Seen_Before(IPtr a, IPtr b, uint32_t gen) {
-  uint32_t h = (a * 0x9E3779B1u + b * 0x85EBCA77u) >> (32 - Seen_Bits);
-  Seen_Pair& s = walks.seen[h];
-  if (s.gen == gen && s.a == a && s.b == b) return true;
-  s = {a, b, gen};
-  return false;
+// The result of a comparison of a and b ended in this scope, or 0.
+uint32_t Known(IPtr a, IPtr b) {
+  const Seen_Pair& s = Seen_Slot(a, b);
+  return s.gen == walks.scope_gen && s.a == a && s.b == b ? s.state : 0;
+}
+
+int Remember(IPtr a, IPtr b, int r) {
+  Seen_Slot(a, b) = {a, b, walks.scope_gen, r ? Pair_Equal : Pair_Unequal};
+  return r;
+}
+
+// Pair_Equal when a and b need no comparing on walk gen's list (put there already or
+// known equal), Pair_Unequal when known to differ, 0 when now put there.
+uint32_t Seen_Before(IPtr a, IPtr b, uint32_t gen) {
+  Seen_Pair& s = Seen_Slot(a, b);
+  if (s.a == a && s.b == b) {
+    if (s.gen == gen) return Pair_Equal;
+    if (s.gen == walks.scope_gen && s.state != 0) return s.state;
+  }
+  s = {a, b, gen, 0};
+  return 0;
 }
 
 int Eq_Walk(IPtr x, IPtr y) {
@@ -163,22 +180,42 @@ int Eq_Walk(IPtr x, IPtr y) {
       if (!ha) break;
       int s = Eq_Shallow(ea, eb);
       if (s == 0) return 0;
-      if (s == 2 && !Seen_Before(ea, eb, gen)) work.push_back({ea, eb});
+      if (s == 2) {
+        uint32_t seen = Seen_Before(ea, eb, gen);
+        if (seen == Pair_Unequal) return 0;
+        if (seen == 0) work.push_back({ea, eb});
+      }
     }
   }
   return 1;
 }
 }  // namespace
 
+uint32_t Restart_Generations() {
+  for (Seen_Pair& s : walks.seen) s.gen = 0;
+  walks.seen_gen = 1;
+  return 1;
+}
+
+// Sets compared within a comparison's scope.
+static int Set_Eq(IPtr x, IPtr y) {
+  if (uint32_t k = Known(x, y)) return k == Pair_Equal;
+  return Remember(x, y, mcSubset(B(x)->set.set_value, B(y)->set.set_value));
+}
+
 int mcEq(IPtr x, IPtr y) {
   int r = Eq_Shallow(x, y);
   if (r != 2) return r;
+  Eq_Scope scope;
+  if (!scope.Outer())
+    if (uint32_t k = Known(x, y)) return k == Pair_Equal;
   // The work list lives outside the store: running out of memory there is the store's report.
   try {
-    return Eq_Walk(x, y);
+    r = Eq_Walk(x, y);
   } catch (const std::bad_alloc&) {
     Memory_Exhausted();
   }
+  return scope.Outer() ? r : Remember(x, y, r);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -126,18 +126,25 @@ IPtr mcTSlice_Cut(IPtr t, int64_t at, int64_t to);
 void mcDel_Env(IPtr lhs);
 
 // The state of the walks of values: the nesting of the recursive ones (Depth_Guard), and
-// the pairs already put on one comparison's work list (mcEq): the result is the
-// conjunction of every pair put there, so a pair met again adds nothing. Each comparison
-// has a generation of its own; an entry overwritten only costs a repeated comparison.
+// the pairs already met by one comparison (mcEq). A pair on a tuple walk's work list is
+// marked with that walk's generation: the result is the conjunction of every pair put
+// there, so a pair met again adds nothing. A pair whose comparison has ended is marked
+// with its result and the generation of the outermost comparison (Eq_Scope): sets compare
+// their elements by nested comparisons, and without the results shared parts would be
+// compared once per path to them. An entry overwritten only costs a repeated comparison.
 struct Seen_Pair {
   IPtr a, b;
   uint32_t gen;
+  uint32_t state;  // 0 on the work list of walk gen; Pair_Equal or Pair_Unequal
 };
+constexpr uint32_t Pair_Equal = 1, Pair_Unequal = 2;
 constexpr int Seen_Bits = 12;
 struct Walk_State {
   int16_t data_depth = 0;
   Seen_Pair seen[1 << Seen_Bits] = {};
   uint32_t seen_gen = 0;
+  int32_t eq_scopes = 0;   // open Eq_Scopes
+  uint32_t scope_gen = 0;  // the outermost one's generation
 };
 extern Walk_State walks;
 
@@ -158,6 +165,25 @@ class Depth_Guard {
 
  private:
   int16_t& depth_;
+};
+
+// The comparisons made while the outermost scope lives share their results: values do not
+// change while they are compared (mcEq allocates nothing), blocks may be reused after.
+// The first generation after the counter wraps, every entry cleared.
+uint32_t Restart_Generations();
+class Eq_Scope {
+ public:
+  Eq_Scope() : outer_(walks.eq_scopes++ == 0) {
+    if (outer_) walks.scope_gen = ++walks.seen_gen == 0 ? Restart_Generations() : walks.seen_gen;
+  }
+  ~Eq_Scope() { walks.eq_scopes--; }
+  Eq_Scope(const Eq_Scope&) = delete;
+  Eq_Scope& operator=(const Eq_Scope&) = delete;
+  // The outermost comparison's own pair is met only once: it needs no result kept.
+  bool Outer() const { return outer_; }
+
+ private:
+  bool outer_;
 };
 
 // Walks the elements of a tuple tree, a hash tree or a list (bins included) in order,

@@ -5,6 +5,7 @@
 
 int mcSubset(IPtr a, IPtr b) {
   Depth_Guard guard;
+  Eq_Scope scope;  // elements sharing parts compare each pair of parts once
   Elem_Walk w(a);
   IPtr e;
   while (w.Next(&e))

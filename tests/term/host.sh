@@ -193,10 +193,10 @@ See help under !memory to increase limit
     [ "$(cat "$out")" = "$expected" ] || fail "unexpected output"
     ;;
   interrupt_walk)
-    # Walks that allocate nothing see the interrupt too: sets whose parts are shared take
-    # exponential time to compare.
-    printf '%s\n' 's := {1}; for i in [1..40] do s := {s, [s]}; end;' \
-      'r := {1}; for i in [1..40] do r := {r, [r]}; end;' \
+    # Walks that allocate nothing see the interrupt too: tuples of 2 ** 30 elements, built
+    # by concatenations that share their halves, take long to compare element by element.
+    printf '%s\n' 's := [1]; for i in [1..30] do s := s + s; end;' \
+      'r := [1]; for i in [1..30] do r := r + r; end;' \
       'print("comparing"); s = r; print("same line");' 'print("next line");' >"$work/walk.tvr"
     timeout 60 "$tavro" "$work/walk.tvr" </dev/null >"$out" 2>"$err" &
     pid=$!
