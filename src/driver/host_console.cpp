@@ -126,8 +126,7 @@ bool Inside_Statement() { return source.inside; }
 
 const char* Prompt_Word(int busy) {
   if (source.reading) {
-    if (scanner.inReadF) return "";
-    return source.inside ? "??" : "?";
+    return source.inside && !scanner.inReadF ? "??" : "?";
   }
   return busy || source.inside ? ">>" : ">";
 }

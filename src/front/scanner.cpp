@@ -104,6 +104,7 @@ static void Save_Digits() {
       Clear_Char();
     } else if (c == '\\') {
       Clear_Char();
+      source.inside = 1;  // the number goes on: its next line is within the statement
       Skip_Continuation();
     } else {
       return;

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Drives tavro in a pseudo-terminal as a person would: a statement continued at ">>", a
-pasted block, a read answered at "?" and "??", Ctrl-C at ">>", at "?", at ">" and in a
-long loop, Tab completion of a built-in, a name and a directive, Ctrl-D, and the history
-recalled in later sessions (HOME and the XDG directories point into a scratch directory).
+"""Drives tavro in a pseudo-terminal as a person would: a statement, and a number split by a
+backslash, continued at ">>", a pasted block, a read answered at "?" and "??", a readf
+answered at "?", Ctrl-C at ">>", at "?", at ">" and in a long loop, Tab completion of a
+built-in, a name and a directive, Ctrl-D, and the history recalled in later sessions (HOME
+and the XDG directories point into a scratch directory).
 
 Usage: pty_session.py TAVRO
 """
@@ -101,6 +102,9 @@ def first_session(s):
     s.type("x := 1 +", MORE, ">> after an unfinished statement")
     s.type("2;", PROMPT, "> after the statement ends")
     s.type("x;", r"\n3;\n> $", "the value of x")
+    # A number split by a backslash goes on at ">>".
+    s.type("123\\", MORE, ">> after a number continued with a backslash")
+    s.type("456;", r"\n123456;\n> $", "the joined number")
     # A pasted block runs every statement in it, in order; then one that the terminal
     # delivers line by line, a copied prompt on its last line.
     s.send(PASTE_START + "a := 10;\rb := a + 20;\rprint(a + b);" + PASTE_END + "\r")
@@ -113,6 +117,11 @@ def first_session(s):
     s.type("1 +", ASK_MORE, "?? within the item")
     s.type("2;", PROMPT, "> after the read")
     s.type("[y, z];", r"\n\[42, 3\];\n> $", "what was read")
+    # readf asks at "?" too, for every line of its items.
+    s.type("readf p, q;", ASK, "? of a readf")
+    s.type("5", ASK, "? of readf's second item")
+    s.type("six", PROMPT, "> after the readf")
+    s.type("[p, q];", r'\n\[5, "six"\];\n> $', "what readf read")
     # Ctrl-C at ">>" drops the unfinished statement: the next line is a statement of its own.
     s.type("w := 1 +", MORE, ">>")
     s.send("\x03")

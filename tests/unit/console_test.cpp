@@ -28,7 +28,7 @@ TEST_F(Console, ThePromptFollowsTheStateOfTheWait) {
     const char* word;
   } cases[] = {
       {0, 0, 0, 0, ">"},  {0, 1, 0, 0, ">>"}, {0, 0, 0, 1, ">>"}, {1, 0, 0, 0, "?"},
-      {1, 1, 0, 0, "??"}, {1, 0, 0, 1, "?"},  {1, 1, 1, 0, ""},
+      {1, 1, 0, 0, "??"}, {1, 0, 0, 1, "?"},  {1, 1, 1, 0, "?"},
   };
   for (const auto& c : cases) {
     source.reading = c.reading;
