@@ -124,6 +124,21 @@ static int Do_Version(const char*, char*) {
   return 0;
 }
 
+// The manual's entry for a name (a directive may be asked for with its "!"), or its topics.
+static int Do_Help(const char*, char* arg) {
+  constexpr int Width = 75;
+  std::string name = First_Word(arg);
+  if (name.starts_with("!")) name.erase(0, 1);
+  if (name.empty()) {
+    mcPutString(Manual_Topics(Width).c_str());
+    return 0;
+  }
+  std::string entry = Manual_Entry(name, Width);
+  if (entry.empty()) mcEprintf("!No help for '%s': !help alone lists the topics\n", name.c_str());
+  else mcPutString(entry.c_str());
+  return 0;
+}
+
 static int Do_Clear(const char*, char*) {
   mcPutString("!clear complete\n");
   Clear();
@@ -421,7 +436,7 @@ static constexpr Directive directive_words[] = {
     {"version", Do_Version},   {"system", Do_System}, {"watch", Do_Watch},
     {"unwatch", Do_UnWatch},   {"lock", Do_Lock},     {"unlock", Do_UnLock},
     {"allocate", Do_Allocate}, {"memory", Do_Memory}, {"include", Do_Include},
-    {"record", Do_Record},
+    {"record", Do_Record},     {"help", Do_Help},
 };
 
 // ---------------------------------------------------------------------------------------

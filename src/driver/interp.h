@@ -105,10 +105,23 @@ void Set_Timing(bool on);
 bool Timing_On();
 
 // The console front end (a terminal host).
-// The prompt of the wait now, without its separator: "" while a readf reads, "??" or "?"
-// while a read waits (within or before its expression), ">>" within a statement or when
-// busy, else ">".
+// The prompt of the wait now, without its separator: "??" while a read waits within its
+// expression, "?" before it and while a readf waits, ">>" within a statement or when busy,
+// else ">".
 const char* Prompt_Word(int busy);
+
+// The manual's own text, built into the program from docs/manual (help.cpp): what !help
+// prints and the kernel's inspection shows.
+//
+// The manual's entry for name (a built-in, a directive, a switch, a statement or a reserved
+// word): its rows of the manual's tables, each cell under its heading, and the paragraphs
+// that introduce a directive. Lines are wrapped at width (0: as written). Empty when the
+// manual names no such thing.
+std::string Manual_Entry(const std::string& name, int width = 0);
+
+// The pages of the manual and their sections, with how to ask for one entry.
+std::string Manual_Topics(int width);
+
 // The user interrupted the wait for a line (Ctrl-C at a prompt): a waiting read is abandoned
 // with its statement, as by an interrupt of the run; an unfinished statement is discarded.
 // Called from wait_input; never returns.

@@ -166,7 +166,8 @@ void Term_Open_Console() {
   term_host.interactive = isatty(0);
   if (term_host.interactive) {
     Console_Open();
-    printf("TAVRO %s. Leave with !quit or Ctrl-D; help: tavro --help, man tavro.\n", TAVRO_VERSION);
+    printf("TAVRO %s. Leave with !quit or Ctrl-D; help: !help, tavro --help, man tavro.\n",
+           TAVRO_VERSION);
   }
 }
 

@@ -97,7 +97,7 @@ ASK_MORE = r"\n\?\? $"
 
 
 def first_session(s):
-    s.expect(r"^TAVRO \d+\.\d+\.\d+\. Leave with !quit or Ctrl-D; help: .*\n> $", "greeting")
+    s.expect(r"^TAVRO \d+\.\d+\.\d+\. Leave with !quit or Ctrl-D; help: !help, .*\n> $", "greeting")
     # A statement continued on the next line.
     s.type("x := 1 +", MORE, ">> after an unfinished statement")
     s.type("2;", PROMPT, "> after the statement ends")

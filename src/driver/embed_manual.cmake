@@ -1,6 +1,6 @@
-# Writes OUT, a header holding the manual's pages on the built-in functions (PAGES,
-# Markdown files separated by "|") as string constants: the kernel's inspection shows the
-# manual's own rows, so the descriptions are written once.
+# Writes OUT, a header holding pages of the manual (PAGES, Markdown files separated by
+# "|") as string constants: !help and the kernel's inspection show the manual's own text,
+# so that it is written once.
 set(text "// Made from the manual by embed_manual.cmake; not edited by hand.\n#pragma once\n\n")
 string(APPEND text "constexpr const char* Manual_Pages[] = {\n")
 string(REPLACE "|" ";" pages "${PAGES}")
