@@ -1,5 +1,6 @@
 // The kernel's inspection of a name. A built-in's description is its entry in the manual
-// (the one !help prints); the argument count comes from the predefined table.
+// (the one !help prints); the argument count comes from the predefined table. A name
+// without a value may still be one the manual knows: a reserved word, a directive.
 #include "inspect.h"
 
 #include <algorithm>
@@ -90,7 +91,7 @@ std::string Name_At(const std::string& code, size_t cursor) {
 
 std::string Inspect_Text(const std::string& name) {
   Name_Binding b = Binding_Of(name);
-  if (b.kind == 0) return "";
+  if (b.kind == 0) return Manual_Entry(name);  // a reserved word, a directive, a switch
   if (b.kind != Predef || b.pd_row < 0 || b.pd_row >= Pd_Count)
     return name + ": a variable holding " + Kind_Word(b.kind) + "\n";
   const Pd_Row& row = PdList[b.pd_row];

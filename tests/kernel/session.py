@@ -217,7 +217,8 @@ c = shell_reply(kc.complete('"é"; get_co', 11))
 check("get_coord" in c["matches"] and c["cursor_start"] == 5 and c["cursor_end"] == 11,
       "completion after a non-ASCII character: %r" % c)
 
-# Inspection: a built-in's argument count and its row of the manual, a bound name's kind.
+# Inspection: a built-in's argument count and its row of the manual, a bound name's kind,
+# a reserved word's row of the manual.
 run("f := abs; g := func(a); return a; end func;")
 for code, pos, found, words in [
         ("abs", 3, True, ["abs: built-in function, 1 argument", "absolute value"]),
@@ -229,6 +230,7 @@ for code, pos, found, words in [
         ("f", 1, True, ["the built-in function abs, 1 argument", "absolute value"]),
         ("x", 1, True, ["x: a variable holding an integer"]),
         ("g", 1, True, ["g: a variable holding a function"]),
+        ("while", 5, True, ["while c do ss end;", "loop while c is true"]),
         ("unbound_name", 5, False, []), ("1 + 2", 5, False, [])]:
     c = shell_reply(kc.inspect(code, pos))
     text = c["data"].get("text/plain", "")
