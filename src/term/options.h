@@ -9,5 +9,5 @@ struct Term_Options {
 };
 
 // Reads the options into *options: -1 when the run goes on, else the status to exit with
-// (0 after --help or --version, 2 for a bad option, which is told on standard error).
+// (0 after --help or --version, 2 for a bad option, told on standard error in one line).
 int Parse_Options(int argc, char** argv, Term_Options* options);

@@ -48,9 +48,21 @@ case $case_name in
     done
     ;;
   bad_option)
-    run 2 --frobnicate
-    expect_empty "$out"
-    grep -q "unknown option '--frobnicate'" "$err" || fail "no message on stderr"
+    # A refused command line is one line and a pointer to --help on stderr, status 2.
+    while IFS='|' read -r args line; do
+      run 2 $args
+      expect_empty "$out"
+      [ "$(cat "$err")" = "$(printf '%s\n' "tavro: $line" \
+        "Try 'tavro --help' for more information.")" ] || fail "tavro $args: unexpected stderr"
+    done <<'EOF'
+--frobnicate|unrecognized option '--frobnicate'
+--frob=1|unrecognized option '--frob'
+-x|invalid option -- 'x'
+-xyz|unrecognized option '-xyz'
+--help=1|option '--help' doesn't allow an argument
+-e --exit-on-error=yes|option '--exit-on-error' doesn't allow an argument
+--png|option '--png' needs a value
+EOF
     ;;
   files)
     # The files named run in order, then standard input; a missing one is reported, and
@@ -300,13 +312,21 @@ See help under !memory to increase limit
       echo "built without the image surface: skipped"
       exit 77
     fi
-    run 0 --graph-size 40x30 --png "$work/p.png" "$work/draw.tvr"
-    expect_empty "$err"
-    [ "$(cat "$out")" = "[40.000, 15.000];" ] || fail "unexpected output"
-    # The PNG signature, then the header chunk with the width and height.
-    [ "$(od -An -tx1 -N24 "$work/p.png" | tr -d ' \n')" = \
-      "89504e470d0a1a0a0000000d49484452000000280000001e" ] ||
-      fail "not a 40 by 30 PNG: $(od -An -tx1 -N24 "$work/p.png")"
+    # The values after a space or after "=".
+    for form in space equals; do
+      rm -f "$work/p.png"
+      if [ $form = space ]; then
+        run 0 --graph-size 40x30 --png "$work/p.png" "$work/draw.tvr"
+      else
+        run 0 --graph-size=40x30 --png="$work/p.png" "$work/draw.tvr"
+      fi
+      expect_empty "$err"
+      [ "$(cat "$out")" = "[40.000, 15.000];" ] || fail "$form: unexpected output"
+      # The PNG signature, then the header chunk with the width and height.
+      [ "$(od -An -tx1 -N24 "$work/p.png" | tr -d ' \n')" = \
+        "89504e470d0a1a0a0000000d49484452000000280000001e" ] ||
+        fail "$form: not a 40 by 30 PNG: $(od -An -tx1 -N24 "$work/p.png")"
+    done
     run 0 --help
     expect_out '^  --png FILE'
     expect_out '^  --graph-size WxH'
