@@ -190,7 +190,8 @@ EOF
     exec 3>&-
     wait "$pid"
     status=$?
-    [ "$status" = 0 ] || fail "exit status $status"
+    # The exhausted memory was an error: the batch run ends with status 1.
+    [ "$status" = 1 ] || fail "exit status $status"
     expected='"one";
 3000;
 Data memory limit of 1000000 bytes exceeded
@@ -376,7 +377,8 @@ See help under !memory to increase limit
       'print([a, b]);' >"$work/read.tvr"
     (cd "$work" && SHELL=$work/fake.sh exec timeout 60 "$tavro" read.tvr </dev/null >"$out" 2>"$err")
     status=$?
-    [ "$status" = 0 ] || fail "exit status $status"
+    # The bad item is a syntax error, which the exit status tells.
+    [ "$status" = 1 ] || fail "exit status $status"
     [ ! -e "$work/ran" ] || fail "the shell ran"
     expect_out '^!Syntax error'
     expect_out '^\[1, 2\];$'
@@ -437,7 +439,7 @@ See help under !memory to increase limit
     ;;
   exit_on_error)
     # -e ends the run with status 1 after the statement that reported; without it every
-    # statement runs and the status is 0.
+    # statement runs, and the status is 1 all the same.
     printf 'print("before");\n' >"$work/ok.tvr"
     printf '%s\n' 'print("before");' 'y := [1] + 1; print("same line");' 'print("after");' \
       >"$work/run.tvr"
@@ -449,7 +451,7 @@ See help under !memory to increase limit
         run 1 "$opt" "$work/$t.tvr"
         expect_out '^"before";$'
         grep -Eq '^"(same line|after)";$' "$out" && fail "$t: the run went on after the error"
-        run 0 "$work/$t.tvr"
+        run 1 "$work/$t.tvr"
         expect_out '^"after";$'
       done
       # Comments and directives end their input unit without a report.
@@ -458,6 +460,36 @@ See help under !memory to increase limit
       run 1 "$opt" "$work/none.tvr" "$work/ok.tvr"
       [ "$(cat "$out")" = "Cannot open '$work/none.tvr'" ] || fail "the run went on"
     done
+    ;;
+  exit_status)
+    # Without a terminal the status tells whether anything failed, wherever it was: in a
+    # file, on standard input, before a !quit. Writing to a full device is a failure too.
+    while IFS='|' read -r want text; do
+      printf '%s\n' "$text" >"$work/p.tvr"
+      run "$want" "$work/p.tvr"
+      expect_empty "$err"
+      timeout 60 "$tavro" <"$work/p.tvr" >"$out" 2>"$err"
+      status=$?
+      [ "$status" = "$want" ] || fail "'$text' on stdin: exit status $status"
+    done <<'EOF'
+0|print("fine"); x := 1;
+0|$ a comment alone
+1|x := [1] + 1; print("after");
+1|x := ; print("after");
+1|print(1 / 0); print("after");
+1|x := [1] + 1; !quit
+0|!quit
+EOF
+    if [ -w /dev/full ]; then
+      printf '%s\n' 'print("fine");' >"$work/p.tvr"
+      for args in "$work/p.tvr" --help --version; do
+        timeout 60 "$tavro" $args </dev/null >/dev/full 2>"$err"
+        status=$?
+        [ "$status" = 1 ] || fail "$args >/dev/full: exit status $status"
+        [ "$(cat "$err")" = "tavro: write error: No space left on device" ] ||
+          fail "$args >/dev/full: unexpected stderr"
+      done
+    fi
     ;;
   config_startup)
     # Without a start-up file here or beside the program, the one in the configuration
@@ -507,7 +539,7 @@ See help under !memory to increase limit
       printf 'n := '; rep 1000000 7; printf '; n mod 10;\n'
       printf 'print("after long literals");\n'
     } >"$work/long.tvr"
-    run 0 "$work/long.tvr"
+    run 1 "$work/long.tvr"  # the reports make it 1
     expect_empty "$err"
     grep -q '^!Syntax: Token too long$' "$out" || fail "no report of a long token"
     expected='"after a long comment";

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Drives tavro in a pseudo-terminal as a person would: a statement continued at ">>", a
 pasted block, a read answered at "?" and "??", Ctrl-C at ">>", at "?", at ">" and in a
-long loop, Tab completion of a built-in, a name and a directive, Ctrl-D, and the history
-recalled in later sessions (HOME and the XDG directories point into a scratch directory).
+long loop, Tab completion of a built-in, a name and a directive, Ctrl-D, the exit status
+after an error, and the history recalled in later sessions (HOME and the XDG directories point into a scratch directory).
 
 Usage: pty_session.py TAVRO
 """
@@ -182,6 +182,8 @@ def main():
         s.send(UP)
         s.expect(r'print\("remembered"\);$', "the line recalled")
         s.type("", r'\n"remembered";\n> $', "the recalled line run")
+        # An error at the terminal leaves the exit status as the user's !quit has it.
+        s.type("[1] + 1;", r"!Error: Bad arguments in:\n.*\n\s*> $", "the error")
         s.type("!quit", r"!quit\n", "the echo")
         s.ends(0)
 
