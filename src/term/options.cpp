@@ -1,5 +1,5 @@
-// The terminal host's command line: -e, --help, --version, --png and --graph-size, then
-// the files.
+// The terminal host's command line: -e, --help, --version, --png, --graph-size and
+// --trust-dir, then the files.
 #include "options.h"
 
 #include <cstdio>
@@ -22,6 +22,7 @@ void Usage(FILE* f) {
       "  --png FILE           when the program ends, write the graph window's picture to\n"
       "                       FILE as a PNG image\n"
       "  --graph-size WxH     the graph window's size in pixels (default 640x480)\n"
+      "  --trust-dir DIR      let the current directory's .tavrorc run when it is DIR\n"
       "  --                   the arguments that follow are files\n"
       "A long option's value may also follow an =, as in --png=FILE.\n"
       "\n"
@@ -31,7 +32,9 @@ void Usage(FILE* f) {
       "Start-up file: the first of .tavrorc and tavro.ini in the current directory,\n"
       ".tavrorc and tavro.ini in the directory of the program, and\n"
       "$XDG_CONFIG_HOME/tavro/tavrorc (default ~/.config/tavro/tavrorc); it runs\n"
-      "before FILE...\n"
+      "before FILE... The current directory's file runs only in a trusted directory:\n"
+      "the one --trust-dir names, or one named by a line of\n"
+      "$XDG_CONFIG_HOME/tavro/trusted; elsewhere it is passed over with a notice.\n"
       "\n"
       "At a terminal, lines are edited with GNU readline: Tab completes keywords, names\n"
       "and, after !, directives; the history is kept in $XDG_STATE_HOME/tavro/history\n"
@@ -83,7 +86,7 @@ int Parse_Options(int argc, char** argv, Term_Options* options) {
         value = eq + 1;
       }
     }
-    bool wants_value = name == "--png" || name == "--graph-size";
+    bool wants_value = name == "--png" || name == "--graph-size" || name == "--trust-dir";
     bool known = wants_value || name == "-h" || name == "--help" || name == "-v" ||
                  name == "--version" || name == "-e" || name == "--exit-on-error";
     if (!known) {
@@ -108,6 +111,8 @@ int Parse_Options(int argc, char** argv, Term_Options* options) {
       options->stop_on_error = true;
     } else if (name == "--png") {
       options->png_file = value;
+    } else if (name == "--trust-dir") {
+      options->trusted_dir = value;
     } else {
       int w = 0, h = 0;
       char end = 0;

@@ -4,6 +4,7 @@
 struct Term_Options {
   bool stop_on_error = false;                 // -e
   const char* png_file = nullptr;             // --png
+  const char* trusted_dir = nullptr;          // --trust-dir
   int graph_width = 640, graph_height = 480;  // --graph-size
   int first_file = 1;                         // where the files begin in argv
 };

@@ -174,6 +174,7 @@ void Term_Write_Error(int error) {
 
 void Term_Install_Host(const Term_Options& options) {
   term_host.png_file = options.png_file;
+  term_host.trusted_dir = options.trusted_dir;
   host.put_string = Put_String;
   host.prompt = Prompt;
   host.wait_input = Wait_Input;
@@ -195,7 +196,18 @@ void Term_Open_Console() {
 
 void Term_Open_Input() {
   // A start-up file runs before the files named on the command line.
-  term_host.input = open_init("tavro");
+  Init_Lookup init = open_init("tavro", term_host.trusted_dir);
+  if (!init.skipped.empty()) {
+    std::string how = "--trust-dir .";
+    if (!init.trust_file.empty()) how += " or a line in " + init.trust_file;
+    if (term_host.interactive)
+      printf("Not run: %s (this directory is not trusted; allow it with %s).\n",
+             init.skipped.c_str(), how.c_str());
+    else
+      fprintf(stderr, "tavro: %s not run: this directory is not trusted (allow it with %s)\n",
+              init.skipped.c_str(), how.c_str());
+  }
+  term_host.input = init.file;
   if (term_host.input) Set_Loading();
   else term_host.input = next_file();
 }

@@ -78,14 +78,53 @@ EOF
     ;;
   startup)
     # .tavrorc in the current directory runs first; tavro.ini only when there is none.
+    # (Here the directory is trusted: untrusted_startup checks the others.)
     mkdir "$work/dir"
     printf 'x := 10;\n' >"$work/dir/tavro.ini"
     printf 'x + 1;\n' >"$work/a.tvr"
-    (cd "$work/dir" && run 0 "$work/a.tvr") || exit 1
+    (cd "$work/dir" && run 0 --trust-dir . "$work/a.tvr") || exit 1
     [ "$(cat "$out")" = "11;" ] || fail "tavro.ini did not run"
     printf 'x := 20;\n' >"$work/dir/.tavrorc"
-    (cd "$work/dir" && run 0 "$work/a.tvr") || exit 1
+    (cd "$work/dir" && run 0 --trust-dir . "$work/a.tvr") || exit 1
     [ "$(cat "$out")" = "21;" ] || fail ".tavrorc did not run first"
+    ;;
+  untrusted_startup)
+    # The start-up file of the current directory runs only where the user allowed it: by
+    # --trust-dir, or by a line of the trust file in the configuration directory. Passed
+    # over, it is told on stderr, and the configuration's own start-up file runs instead.
+    mkdir -p "$work/dir/sub" "$work/cfg/tavro" "$work/other"
+    printf 'x := 20;\n' >"$work/dir/.tavrorc"
+    printf 'x := 10;\n' >"$work/dir/sub/tavro.ini"
+    printf 'x;\n' >"$work/a.tvr"
+    ln -s "$work/dir" "$work/link"
+    while IFS='|' read -r dir trust want args; do
+      : >"$work/cfg/tavro/trusted"
+      [ "$trust" = - ] || printf '# mine\n%s  \n' "$trust" >"$work/cfg/tavro/trusted"
+      (cd "$work/$dir" && XDG_CONFIG_HOME="$work/cfg" run 0 $args "$work/a.tvr") || exit 1
+      [ "$(cat "$out")" = "$want;" ] || fail "in $dir, trusting '$trust' $args: not $want"
+      if [ "$want" = OM ]; then
+        grep -q "^tavro: .* not run: this directory is not trusted (allow it with --trust-dir \. or a line in $work/cfg/tavro/trusted)$" \
+          "$err" || fail "in $dir: no notice"
+      else
+        expect_empty "$err"
+      fi
+    done <<EOF
+dir|-|OM|
+dir|$work/other|OM|
+dir|-|OM|--trust-dir $work/other
+dir|.|OM|
+dir/sub|$work/dir|OM|
+dir|-|20|--trust-dir .
+dir|-|20|--trust-dir=$work/link
+dir|$work/dir|20|
+link|$work/dir|20|
+dir/sub|$work/dir/sub|10|
+EOF
+    # The configuration's start-up file runs in place of the one passed over.
+    printf 'x := 30;\n' >"$work/cfg/tavro/tavrorc"
+    : >"$work/cfg/tavro/trusted"
+    (cd "$work/dir" && XDG_CONFIG_HOME="$work/cfg" run 0 "$work/a.tvr") || exit 1
+    [ "$(cat "$out")" = "30;" ] || fail "the configuration's start-up file did not run"
     ;;
   gc_stats)
     printf '%s\n' '!gc on' \
@@ -502,9 +541,9 @@ EOF
     for t in "empty xdg 31" "empty home 41" "local xdg 21"; do
       set -- $t
       if [ "$2" = xdg ]; then
-        (cd "$work/$1" && HOME="$work/home" XDG_CONFIG_HOME="$work/xdg" run 0 "$work/a.tvr")
+        (cd "$work/$1" && HOME="$work/home" XDG_CONFIG_HOME="$work/xdg" run 0 --trust-dir . "$work/a.tvr")
       else
-        (cd "$work/$1" && unset XDG_CONFIG_HOME && HOME="$work/home" run 0 "$work/a.tvr")
+        (cd "$work/$1" && unset XDG_CONFIG_HOME && HOME="$work/home" run 0 --trust-dir . "$work/a.tvr")
       fi || exit 1
       [ "$(cat "$out")" = "$3;" ] || fail "$t: unexpected output"
     done
