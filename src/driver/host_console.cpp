@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <string>
 
@@ -56,12 +58,40 @@ static std::string Config_Dir() {
   return "";
 }
 
-FILE* open_init(const char* base) {
+// Whether dir is the current directory (the same directory, by whatever path).
+static bool Is_Current_Dir(const std::string& dir) {
+  std::error_code e;
+  return !dir.empty() && std::filesystem::equivalent(dir, ".", e);
+}
+
+// A file in the current directory may come from anyone who handed the directory out:
+// it runs only where the user said so, on the command line or in the trust file.
+static bool Current_Dir_Trusted(const char* trusted_dir, const std::string& trust_file) {
+  if (trusted_dir && Is_Current_Dir(trusted_dir)) return true;
+  if (trust_file.empty()) return false;
+  std::ifstream list(trust_file);
+  std::string line;
+  while (std::getline(list, line)) {
+    size_t end = line.find_last_not_of(" \t\r");
+    line.erase(end == std::string::npos ? 0 : end + 1);
+    // Only an absolute name: a relative one would trust wherever tavro runs.
+    if (!line.empty() && line[0] == '/' && Is_Current_Dir(line)) return true;
+  }
+  return false;
+}
+
+Init_Lookup open_init(const char* base, const char* trusted_dir) {
+  Init_Lookup found;
+  std::string config = Config_Dir();
+  if (!config.empty()) found.trust_file = config + "/" + base + "/trusted";
   std::string dir = driver.first_arg ? driver.first_arg : "";
   size_t cut = dir.find_last_of('/');
   if (cut == std::string::npos) cut = dir.find_last_of('\\');
   bool has_dir = cut != std::string::npos;
   dir = has_dir ? dir.substr(0, cut) : std::string();
+  // The program's own directory is the installation's, wherever it is.
+  bool trusted = (has_dir && Is_Current_Dir(dir.empty() ? "/" : dir)) ||
+                 Current_Dir_Trusted(trusted_dir, found.trust_file);
   const std::string candidates[] = {
       std::string(".") + base + "rc",
       std::string(base) + ".ini",
@@ -72,12 +102,16 @@ FILE* open_init(const char* base) {
     const std::string& c = candidates[i];
     if (i >= 2 && !has_dir) break;
     if (c.size() >= 100) continue;  // the names are built in a 100-character buffer
-    if (FILE* f = fopen(c.c_str(), "r")) return f;
+    if (i < 2 && !trusted) {
+      std::error_code e;
+      if (found.skipped.empty() && std::filesystem::is_regular_file(c, e)) found.skipped = c;
+      continue;
+    }
+    if ((found.file = fopen(c.c_str(), "r"))) return found;
   }
   // Last, the start-up file of the user's configuration, wherever the program is run.
-  std::string config = Config_Dir();
-  if (config.empty()) return nullptr;
-  return fopen((config + "/" + base + "/" + base + "rc").c_str(), "r");
+  if (!config.empty()) found.file = fopen((config + "/" + base + "/" + base + "rc").c_str(), "r");
+  return found;
 }
 
 void Set_Arguments(const char* program, int count, char** files, FILE* console) {

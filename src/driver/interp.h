@@ -41,7 +41,16 @@ void Init_TAVRO();
 void Execute_TAVRO_Line();
 void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last);
 FILE* next_file();
-FILE* open_init(const char* base);
+// The start-up file open_init found, and the one of the current directory it passed over.
+struct Init_Lookup {
+  FILE* file = nullptr;
+  std::string skipped;     // the name of the file passed over, "" when none was
+  std::string trust_file;  // the user's list of trusted directories, "" when it has no place
+};
+// The first of .<base>rc and <base>.ini in the current directory, beside the program, then
+// <config>/<base>/<base>rc. The current directory's files run only when the directory is
+// trusted: it is trusted_dir (when given), or a line of <config>/<base>/trusted names it.
+Init_Lookup open_init(const char* base, const char* trusted_dir);
 void no_prompt(int b);
 // The text of the "Calculation Finished" box for an elapsed time in milliseconds.
 std::string Elapsed_Text(long ms);

@@ -1,6 +1,7 @@
 // The terminal host's program: reads the command line, installs the host, starts the
 // interpreter, then runs the start-up file, the files named on the command line and
 // standard input, statement by statement.
+#include <cerrno>
 #include <cstdio>
 
 #include "driver/interp.h"
@@ -11,7 +12,11 @@
 
 int main(int argc, char** argv) {
   Term_Options options;
-  if (int status = Parse_Options(argc, argv, &options); status >= 0) return status;
+  if (int status = Parse_Options(argc, argv, &options); status >= 0) {
+    if (fflush(stdout) == 0 && !ferror(stdout)) return status;
+    Term_Write_Error(errno);
+    return 1;
+  }
   int first = options.first_file;
   Term_Install_Host(options);
   Term_Open_Console();

@@ -5,8 +5,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "common/host.h"
@@ -20,7 +22,15 @@ Term_Host_State term_host;
 
 namespace {
 
-void Put_String(const char* s) { fputs(s, stdout); }
+void Put_String(const char* s) {
+  if (fputs(s, stdout) == EOF && !term_host.write_errno) term_host.write_errno = errno;
+}
+
+// Standard output is flushed; false when it failed, now or before.
+bool Flush_Output() {
+  if (fflush(stdout) != 0 && !term_host.write_errno) term_host.write_errno = errno;
+  return !ferror(stdout);
+}
 
 void Prompt(int b) { term_host.busy = b; }
 
@@ -93,7 +103,9 @@ bool Read_Line(std::string* line) {
 }
 
 bool Wait_Input() {
-  fflush(stdout);
+  Flush_Output();
+  // Kept here: the driver's flag says only what happened since the last question.
+  if (Take_Failed()) term_host.failed = true;
   // An interrupt drops the rest of a paste, as the terminal drops the lines typed ahead.
   // A line begun is left alone: the driver discards its rest itself.
   bool at_line_start = term_host.pending_at == 0 ||
@@ -124,10 +136,17 @@ void Message_Box(const char* text, const char* caption) {
 
 // The program ends: the picture is written first when --png asks for it.
 [[noreturn]] void Exit(int status) {
-  fflush(stdout);
+  // The core flushes standard output just before: a failure there is told by errno alone.
+  int at_entry = errno;
+  if (!Flush_Output()) {
+    Term_Write_Error(term_host.write_errno ? term_host.write_errno : at_entry);
+    status = 1;
+  }
   if (term_host.interactive) Console_Close();
-  // A batch run that could not read one of its files did not do what it was asked.
-  if (status == 0 && !term_host.interactive && File_Missing()) status = 1;
+  // A batch run that reported an error or could not read one of its files did not do
+  // what it was asked; a session at the terminal ends as the user chose.
+  if (Take_Failed()) term_host.failed = true;
+  if (status == 0 && !term_host.interactive && (term_host.failed || File_Missing())) status = 1;
 #ifdef TAVRO_HAVE_SURFACE
   if (term_host.png_file && !Lazy_Surface_Save_Png(term_host.png_file)) {
     fprintf(stderr, "tavro: could not write the picture to '%s'\n", term_host.png_file);
@@ -149,8 +168,13 @@ const char* About_Text(About topic) {
 
 }  // namespace
 
+void Term_Write_Error(int error) {
+  fprintf(stderr, "tavro: write error: %s\n", strerror(error ? error : EIO));
+}
+
 void Term_Install_Host(const Term_Options& options) {
   term_host.png_file = options.png_file;
+  term_host.trusted_dir = options.trusted_dir;
   host.put_string = Put_String;
   host.prompt = Prompt;
   host.wait_input = Wait_Input;
@@ -173,7 +197,18 @@ void Term_Open_Console() {
 
 void Term_Open_Input() {
   // A start-up file runs before the files named on the command line.
-  term_host.input = open_init("tavro");
+  Init_Lookup init = open_init("tavro", term_host.trusted_dir);
+  if (!init.skipped.empty()) {
+    std::string how = "--trust-dir .";
+    if (!init.trust_file.empty()) how += " or a line in " + init.trust_file;
+    if (term_host.interactive)
+      printf("Not run: %s (this directory is not trusted; allow it with %s).\n",
+             init.skipped.c_str(), how.c_str());
+    else
+      fprintf(stderr, "tavro: %s not run: this directory is not trusted (allow it with %s)\n",
+              init.skipped.c_str(), how.c_str());
+  }
+  term_host.input = init.file;
   if (term_host.input) Set_Loading();
   else term_host.input = next_file();
 }

@@ -18,13 +18,19 @@ struct Term_Host_State {
   bool pending_typed = false;      // pending came from the terminal
   int busy = 0;                    // the driver's flag for the prompt
   const char* png_file = nullptr;  // --png: where the picture goes at the exit
+  const char* trusted_dir = nullptr;  // --trust-dir
+  bool failed = false;             // an error dropped a statement
+  int write_errno = 0;             // why standard output failed first, 0 while it has not
 };
 extern Term_Host_State term_host;
 
+// Tells on standard error that standard output failed, and why (an errno, 0 unknown).
+void Term_Write_Error(int error);
 // Puts the terminal's operations into the host record, the image surface's stand-ins
 // among them.
 void Term_Install_Host(const Term_Options& options);
 // At a terminal: sets up the line editor and greets.
 void Term_Open_Console();
-// The first input: the start-up file, else the first file of the command line.
+// The first input: the start-up file, else the first file of the command line. A start-up
+// file passed over is told after the greeting, or on standard error.
 void Term_Open_Input();

@@ -106,7 +106,8 @@ def run(tavro, text):
             return "(no answer within 60 seconds)\n"
     # At the end of its input the interpreter writes one last newline (not after !quit).
     out = trimmed(p.stdout.decode("latin-1"))
-    return out if p.returncode == 0 else out + f"(exit status {p.returncode})\n"
+    # A session that reported an error ends with status 1; its output shows the report.
+    return out if p.returncode in (0, 1) else out + f"(exit status {p.returncode})\n"
 
 
 def trimmed(text):

@@ -65,7 +65,8 @@ def sweep(tavro, base, max_n, stride):
             if out.count(REPORT) <= baseline:
                 break  # the test completed without reaching allocation n
             why = []
-            if status != 0:
+            # The exhaustion is an error: the batch run ends with status 1.
+            if status != 1:
                 why.append("exit status %d" % status)
             if err.strip():
                 why.append("stderr: " + err.strip()[-500:])

@@ -48,9 +48,21 @@ case $case_name in
     done
     ;;
   bad_option)
-    run 2 --frobnicate
-    expect_empty "$out"
-    grep -q "unknown option '--frobnicate'" "$err" || fail "no message on stderr"
+    # A refused command line is one line and a pointer to --help on stderr, status 2.
+    while IFS='|' read -r args line; do
+      run 2 $args
+      expect_empty "$out"
+      [ "$(cat "$err")" = "$(printf '%s\n' "tavro: $line" \
+        "Try 'tavro --help' for more information.")" ] || fail "tavro $args: unexpected stderr"
+    done <<'EOF'
+--frobnicate|unrecognized option '--frobnicate'
+--frob=1|unrecognized option '--frob'
+-x|invalid option -- 'x'
+-xyz|unrecognized option '-xyz'
+--help=1|option '--help' doesn't allow an argument
+-e --exit-on-error=yes|option '--exit-on-error' doesn't allow an argument
+--png|option '--png' needs a value
+EOF
     ;;
   files)
     # The files named run in order, then standard input; a missing one is reported, and
@@ -66,14 +78,53 @@ case $case_name in
     ;;
   startup)
     # .tavrorc in the current directory runs first; tavro.ini only when there is none.
+    # (Here the directory is trusted: untrusted_startup checks the others.)
     mkdir "$work/dir"
     printf 'x := 10;\n' >"$work/dir/tavro.ini"
     printf 'x + 1;\n' >"$work/a.tvr"
-    (cd "$work/dir" && run 0 "$work/a.tvr") || exit 1
+    (cd "$work/dir" && run 0 --trust-dir . "$work/a.tvr") || exit 1
     [ "$(cat "$out")" = "11;" ] || fail "tavro.ini did not run"
     printf 'x := 20;\n' >"$work/dir/.tavrorc"
-    (cd "$work/dir" && run 0 "$work/a.tvr") || exit 1
+    (cd "$work/dir" && run 0 --trust-dir . "$work/a.tvr") || exit 1
     [ "$(cat "$out")" = "21;" ] || fail ".tavrorc did not run first"
+    ;;
+  untrusted_startup)
+    # The start-up file of the current directory runs only where the user allowed it: by
+    # --trust-dir, or by a line of the trust file in the configuration directory. Passed
+    # over, it is told on stderr, and the configuration's own start-up file runs instead.
+    mkdir -p "$work/dir/sub" "$work/cfg/tavro" "$work/other"
+    printf 'x := 20;\n' >"$work/dir/.tavrorc"
+    printf 'x := 10;\n' >"$work/dir/sub/tavro.ini"
+    printf 'x;\n' >"$work/a.tvr"
+    ln -s "$work/dir" "$work/link"
+    while IFS='|' read -r dir trust want args; do
+      : >"$work/cfg/tavro/trusted"
+      [ "$trust" = - ] || printf '# mine\n%s  \n' "$trust" >"$work/cfg/tavro/trusted"
+      (cd "$work/$dir" && XDG_CONFIG_HOME="$work/cfg" run 0 $args "$work/a.tvr") || exit 1
+      [ "$(cat "$out")" = "$want;" ] || fail "in $dir, trusting '$trust' $args: not $want"
+      if [ "$want" = OM ]; then
+        grep -q "^tavro: .* not run: this directory is not trusted (allow it with --trust-dir \. or a line in $work/cfg/tavro/trusted)$" \
+          "$err" || fail "in $dir: no notice"
+      else
+        expect_empty "$err"
+      fi
+    done <<EOF
+dir|-|OM|
+dir|$work/other|OM|
+dir|-|OM|--trust-dir $work/other
+dir|.|OM|
+dir/sub|$work/dir|OM|
+dir|-|20|--trust-dir .
+dir|-|20|--trust-dir=$work/link
+dir|$work/dir|20|
+link|$work/dir|20|
+dir/sub|$work/dir/sub|10|
+EOF
+    # The configuration's start-up file runs in place of the one passed over.
+    printf 'x := 30;\n' >"$work/cfg/tavro/tavrorc"
+    : >"$work/cfg/tavro/trusted"
+    (cd "$work/dir" && XDG_CONFIG_HOME="$work/cfg" run 0 "$work/a.tvr") || exit 1
+    [ "$(cat "$out")" = "30;" ] || fail "the configuration's start-up file did not run"
     ;;
   gc_stats)
     printf '%s\n' '!gc on' \
@@ -178,7 +229,8 @@ case $case_name in
     exec 3>&-
     wait "$pid"
     status=$?
-    [ "$status" = 0 ] || fail "exit status $status"
+    # The exhausted memory was an error: the batch run ends with status 1.
+    [ "$status" = 1 ] || fail "exit status $status"
     expected='"one";
 3000;
 Data memory limit of 1000000 bytes exceeded
@@ -300,13 +352,21 @@ See help under !memory to increase limit
       echo "built without the image surface: skipped"
       exit 77
     fi
-    run 0 --graph-size 40x30 --png "$work/p.png" "$work/draw.tvr"
-    expect_empty "$err"
-    [ "$(cat "$out")" = "[40.000, 15.000];" ] || fail "unexpected output"
-    # The PNG signature, then the header chunk with the width and height.
-    [ "$(od -An -tx1 -N24 "$work/p.png" | tr -d ' \n')" = \
-      "89504e470d0a1a0a0000000d49484452000000280000001e" ] ||
-      fail "not a 40 by 30 PNG: $(od -An -tx1 -N24 "$work/p.png")"
+    # The values after a space or after "=".
+    for form in space equals; do
+      rm -f "$work/p.png"
+      if [ $form = space ]; then
+        run 0 --graph-size 40x30 --png "$work/p.png" "$work/draw.tvr"
+      else
+        run 0 --graph-size=40x30 --png="$work/p.png" "$work/draw.tvr"
+      fi
+      expect_empty "$err"
+      [ "$(cat "$out")" = "[40.000, 15.000];" ] || fail "$form: unexpected output"
+      # The PNG signature, then the header chunk with the width and height.
+      [ "$(od -An -tx1 -N24 "$work/p.png" | tr -d ' \n')" = \
+        "89504e470d0a1a0a0000000d49484452000000280000001e" ] ||
+        fail "$form: not a 40 by 30 PNG: $(od -An -tx1 -N24 "$work/p.png")"
+    done
     run 0 --help
     expect_out '^  --png FILE'
     expect_out '^  --graph-size WxH'
@@ -356,7 +416,8 @@ See help under !memory to increase limit
       'print([a, b]);' >"$work/read.tvr"
     (cd "$work" && SHELL=$work/fake.sh exec timeout 60 "$tavro" read.tvr </dev/null >"$out" 2>"$err")
     status=$?
-    [ "$status" = 0 ] || fail "exit status $status"
+    # The bad item is a syntax error, which the exit status tells.
+    [ "$status" = 1 ] || fail "exit status $status"
     [ ! -e "$work/ran" ] || fail "the shell ran"
     expect_out '^!Syntax error'
     expect_out '^\[1, 2\];$'
@@ -417,7 +478,7 @@ See help under !memory to increase limit
     ;;
   exit_on_error)
     # -e ends the run with status 1 after the statement that reported; without it every
-    # statement runs and the status is 0.
+    # statement runs, and the status is 1 all the same.
     printf 'print("before");\n' >"$work/ok.tvr"
     printf '%s\n' 'print("before");' 'y := [1] + 1; print("same line");' 'print("after");' \
       >"$work/run.tvr"
@@ -429,7 +490,7 @@ See help under !memory to increase limit
         run 1 "$opt" "$work/$t.tvr"
         expect_out '^"before";$'
         grep -Eq '^"(same line|after)";$' "$out" && fail "$t: the run went on after the error"
-        run 0 "$work/$t.tvr"
+        run 1 "$work/$t.tvr"
         expect_out '^"after";$'
       done
       # Comments and directives end their input unit without a report.
@@ -438,6 +499,36 @@ See help under !memory to increase limit
       run 1 "$opt" "$work/none.tvr" "$work/ok.tvr"
       [ "$(cat "$out")" = "Cannot open '$work/none.tvr'" ] || fail "the run went on"
     done
+    ;;
+  exit_status)
+    # Without a terminal the status tells whether anything failed, wherever it was: in a
+    # file, on standard input, before a !quit. Writing to a full device is a failure too.
+    while IFS='|' read -r want text; do
+      printf '%s\n' "$text" >"$work/p.tvr"
+      run "$want" "$work/p.tvr"
+      expect_empty "$err"
+      timeout 60 "$tavro" <"$work/p.tvr" >"$out" 2>"$err"
+      status=$?
+      [ "$status" = "$want" ] || fail "'$text' on stdin: exit status $status"
+    done <<'EOF'
+0|print("fine"); x := 1;
+0|$ a comment alone
+1|x := [1] + 1; print("after");
+1|x := ; print("after");
+1|print(1 / 0); print("after");
+1|x := [1] + 1; !quit
+0|!quit
+EOF
+    if [ -w /dev/full ]; then
+      printf '%s\n' 'print("fine");' >"$work/p.tvr"
+      for args in "$work/p.tvr" --help --version; do
+        timeout 60 "$tavro" $args </dev/null >/dev/full 2>"$err"
+        status=$?
+        [ "$status" = 1 ] || fail "$args >/dev/full: exit status $status"
+        [ "$(cat "$err")" = "tavro: write error: No space left on device" ] ||
+          fail "$args >/dev/full: unexpected stderr"
+      done
+    fi
     ;;
   config_startup)
     # Without a start-up file here or beside the program, the one in the configuration
@@ -450,9 +541,9 @@ See help under !memory to increase limit
     for t in "empty xdg 31" "empty home 41" "local xdg 21"; do
       set -- $t
       if [ "$2" = xdg ]; then
-        (cd "$work/$1" && HOME="$work/home" XDG_CONFIG_HOME="$work/xdg" run 0 "$work/a.tvr")
+        (cd "$work/$1" && HOME="$work/home" XDG_CONFIG_HOME="$work/xdg" run 0 --trust-dir . "$work/a.tvr")
       else
-        (cd "$work/$1" && unset XDG_CONFIG_HOME && HOME="$work/home" run 0 "$work/a.tvr")
+        (cd "$work/$1" && unset XDG_CONFIG_HOME && HOME="$work/home" run 0 --trust-dir . "$work/a.tvr")
       fi || exit 1
       [ "$(cat "$out")" = "$3;" ] || fail "$t: unexpected output"
     done
@@ -487,7 +578,7 @@ See help under !memory to increase limit
       printf 'n := '; rep 1000000 7; printf '; n mod 10;\n'
       printf 'print("after long literals");\n'
     } >"$work/long.tvr"
-    run 0 "$work/long.tvr"
+    run 1 "$work/long.tvr"  # the reports make it 1
     expect_empty "$err"
     grep -q '^!Syntax: Token too long$' "$out" || fail "no report of a long token"
     expected='"after a long comment";

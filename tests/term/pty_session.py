@@ -2,8 +2,9 @@
 """Drives tavro in a pseudo-terminal as a person would: a statement, and a number split by a
 backslash, continued at ">>", a pasted block, a read answered at "?" and "??", a readf
 answered at "?", Ctrl-C at ">>", at "?", at ">" and in a long loop, Tab completion of a
-built-in, a name and a directive, Ctrl-D, and the history recalled in later sessions (HOME
-and the XDG directories point into a scratch directory).
+built-in, a name and a directive, Ctrl-D, the exit status after an error, the history
+recalled in later sessions, and the notice of a start-up file passed over (HOME and the XDG
+directories point into a scratch directory).
 
 Usage: pty_session.py TAVRO
 """
@@ -191,6 +192,8 @@ def main():
         s.send(UP)
         s.expect(r'print\("remembered"\);$', "the line recalled")
         s.type("", r'\n"remembered";\n> $', "the recalled line run")
+        # An error at the terminal leaves the exit status as the user's !quit has it.
+        s.type("[1] + 1;", r"!Error: Bad arguments in:\n.*\n\s*> $", "the error")
         s.type("!quit", r"!quit\n", "the echo")
         s.ends(0)
 
@@ -211,6 +214,18 @@ def main():
             lines = f.read().splitlines()
         if len(lines) != 1000 or lines[-2:] != ["1499;", "1 + 1;"]:
             sys.exit("FAIL: the history holds %d lines ending %r" % (len(lines), lines[-2:]))
+
+        # A start-up file in an untrusted current directory is passed over, and the
+        # greeting says how to allow it.
+        with open(os.path.join(work, ".tavrorc"), "w") as f:
+            f.write("x := 5;\n")
+        s = Session(tavro, env)
+        trust = re.escape(os.path.join(work, "config", "tavro", "trusted"))
+        s.expect(r"^TAVRO .*\nNot run: \.tavrorc \(this directory is not trusted; allow it with "
+                 r"--trust-dir \. or a line in " + trust + r"\)\.\n> $", "the notice")
+        s.type("x;", r"\nOM;\n> $", "x unset")
+        s.send("\x04")
+        s.ends(0)
     print("ok")
 
 

@@ -49,7 +49,8 @@ def run_case(tavro, work, statement):
                           capture_output=True, timeout=120)
     out = proc.stdout.decode("latin-1")
     err = proc.stderr.decode("latin-1")
-    if proc.returncode == 0 and not err.strip() and '"at rest";' in out.splitlines():
+    # A statement that reported an error ends the batch run with status 1.
+    if proc.returncode in (0, 1) and not err.strip() and '"at rest";' in out.splitlines():
         return None
     return "exit status %d\n%s\n%s" % (proc.returncode, out[-1000:], err[-2000:])
 
