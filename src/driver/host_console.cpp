@@ -22,6 +22,7 @@
 // The name "-" stands for the console input; once it has been named, the console is not
 // read again after the last file.
 FILE* next_file() {
+  Note_File_End();
   FILE* f = nullptr;
   while (!f && driver.gargc > 0) {
     bool console = !strcmp(driver.gargv[0], "-");

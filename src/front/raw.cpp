@@ -66,6 +66,11 @@ int immediate_char() {
 // Waits until the shell hands over new text; the end of the host's input reads as an
 // empty text, so the scanner sees the end of input.
 static void Wait_For_Data() {
+  if (source.held) {
+    source.held = 0;
+    source.pos = 0;
+    return;
+  }
   if (scanner.line_split && !source.new_data) return;
   if (!source.new_data) {
     source.CodeIsWaiting = 0;
@@ -111,8 +116,32 @@ void Set_Line_Text(const char* text) {
   scanner.line_open = false;
 }
 
+void Note_File_End() { source.file_ended = 1; }
+
+// The end of a file ends its last line, and with it a comment or a token: a line left
+// open gets its newline before the next file's text, which is taken at the next fill.
+static bool End_File_Line() {
+  // At the end of all input the end itself ends them.
+  bool open = source.StringToBeExecuted[0] != 0 && scanner.c_len > 0 &&
+              scanner.catch_line[scanner.c_len - 1] != '\n' && scanner.end_mark < 0;
+  source.file_ended = 0;
+  if (!open) return false;
+  source.held = 1;
+  scanner.catch_line[0] = '\n';
+  scanner.catch_line[1] = 0;
+  scanner.c_len = 1;
+  scanner.c_next = 0;
+  scanner.end_mark = -1;
+  scanner.line_split = false;
+  Keep_Line_Text(1);
+  if (switches.echo_mode && !Output_At_Line_Start()) mcPutString("\n");
+  Set_Line_Ended(true);
+  return true;
+}
+
 static void Fill_Line() {
   bool from_shell = !source.Including && scanner.pushes == 0;
+  if (from_shell && source.file_ended && End_File_Line()) return;
   int n = 0, c = 0;
   scanner.end_mark = -1;
   while (n < Line_Size) {

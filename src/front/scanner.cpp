@@ -28,6 +28,7 @@ void Init_Scanner() {
   scanner.yyin = nullptr;
   scanner.top = scanner.pushes = 0;
   scanner.file_poll = false;
+  source.file_ended = source.held = 0;
   Reset_Source();
 }
 

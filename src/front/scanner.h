@@ -141,8 +141,15 @@ struct Source_State {
   flag CodeIsWaiting = 0;
   int16_t StatementCount = 0;
   const char* last_prompt = ">";
+  // The host's input moved on to another file (or to the console): the text handed over
+  // next is not the rest of the line before it.
+  flag file_ended = 0;
+  flag held = 0;  // the text handed over waits for the next fill, whatever is abandoned
 };
 extern Source_State source;
+
+// The host's input file ended; the text it hands over next comes from another file.
+void Note_File_End();
 
 // The next character of the current line, -1 at end of input.
 int catch_char();

@@ -604,6 +604,33 @@ OM;
     [ "$got" = "$expected" ] || fail "unexpected output"
     if grep -q 'same line' "$out"; then fail "the rest of the line ran"; fi
     ;;
+  file_bounds)
+    # The end of a file ends its last line, its comment and its token, whatever input
+    # follows: another file, standard input, or the program after the start-up file.
+    # Each row: the first file's text (no final newline), what follows, the output.
+    while IFS='|' read -r first next want; do
+      printf '%s' "$first" >"$work/first.tvr"
+      printf '%b\n' "$next" >"$work/next.tvr"
+      for how in files stdin startup; do
+        case $how in
+          files) (cd "$work" && run 0 first.tvr next.tvr) || exit 1 ;;
+          stdin) timeout 60 "$tavro" "$work/first.tvr" <"$work/next.tvr" >"$out" 2>"$err" ;;
+          startup)
+            mkdir -p "$work/dir"
+            cp "$work/first.tvr" "$work/dir/.tavrorc"
+            (cd "$work/dir" && run 0 "$work/next.tvr") || exit 1
+            ;;
+        esac
+        got=$(grep -v '^$' "$out" | tr '\n' ' ')
+        [ "$got" = "$want " ] || fail "$how: '$first' then '$next' gave '$got', not '$want'"
+      done
+    done <<'ROWS'
+x := 1; $ a comment|print("next");|"next";
+$ only a comment|print("next");|"next";
+q := 4|2;\nprint(q);|!Syntax error - clearing input from: q := 4 2; !clear !clear complete OM;
+y := "ab"; print(y);|print("next");|"ab"; "next";
+ROWS
+    ;;
   *)
     echo "unknown case $case_name"
     exit 1
