@@ -116,27 +116,55 @@ void Set_Line_Text(const char* text) {
   scanner.line_open = false;
 }
 
-void Note_File_End() { source.file_ended = 1; }
+void Note_File_End() {
+  source.file_ended = 1;
+  source.ended_name = source.file_name;
+}
+
+void Note_File_Name(const char* name) { source.file_name = name; }
+
+// A statement still open where its file ends would run on into the next input: it is
+// reported and dropped, and the next file's text waits for the next unit.
+[[noreturn]] static void Unfinished_At_End() {
+  source.held = 1;
+  scanner.last_read = 0;
+  scanner.saved = 0;
+  Drop_Source_Capture();
+  std::string m = source.ended_name.empty() ? std::string() : source.ended_name + ": ";
+  m += source.ended_name.empty() ? "unfinished statement at end of input"
+                                 : "unfinished statement at end of file";
+  m += " (begun at line " + std::to_string(source.stmt_line);
+  if (!source.stmt_word.empty()) m += " with \"" + source.stmt_word + "\"";
+  m += ")";
+  Report("Syntax", m.c_str());
+}
 
 // The end of a file ends its last line, and with it a comment or a token: a line left
 // open gets its newline before the next file's text, which is taken at the next fill.
+// Then the statement must be complete, and the next file counts its lines from 1.
 static bool End_File_Line() {
   // At the end of all input the end itself ends them.
   bool open = source.StringToBeExecuted[0] != 0 && scanner.c_len > 0 &&
               scanner.catch_line[scanner.c_len - 1] != '\n' && scanner.end_mark < 0;
+  if (open) {
+    source.held = 1;
+    scanner.catch_line[0] = '\n';
+    scanner.catch_line[1] = 0;
+    scanner.c_len = 1;
+    scanner.c_next = 0;
+    scanner.end_mark = -1;
+    scanner.line_split = false;
+    scanner.new_line = true;
+    Keep_Line_Text(1);
+    if (switches.echo_mode && !Output_At_Line_Start()) mcPutString("\n");
+    Set_Line_Ended(true);
+    return true;
+  }
   source.file_ended = 0;
-  if (!open) return false;
-  source.held = 1;
-  scanner.catch_line[0] = '\n';
-  scanner.catch_line[1] = 0;
-  scanner.c_len = 1;
-  scanner.c_next = 0;
-  scanner.end_mark = -1;
-  scanner.line_split = false;
-  Keep_Line_Text(1);
-  if (switches.echo_mode && !Output_At_Line_Start()) mcPutString("\n");
-  Set_Line_Ended(true);
-  return true;
+  scanner.line_num = 0;
+  scanner.new_line = true;
+  if (source.inside && !source.reading) Unfinished_At_End();
+  return false;
 }
 
 static void Fill_Line() {
@@ -157,6 +185,8 @@ static void Fill_Line() {
   scanner.c_len = static_cast<int16_t>(n);
   scanner.c_next = 0;
   scanner.line_split = from_shell && n == Line_Size && c != '\n' && c != -1;
+  if (scanner.new_line) scanner.line_num++;
+  scanner.new_line = scanner.end_mark >= 0 || (n > 0 && scanner.catch_line[n - 1] == '\n');
   Keep_Line_Text(n);
   if (switches.echo_mode) {
     std::string shown;

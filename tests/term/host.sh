@@ -621,15 +621,29 @@ OM;
             (cd "$work/dir" && run 0 "$work/next.tvr") || exit 1
             ;;
         esac
-        got=$(grep -v '^$' "$out" | tr '\n' ' ')
+        got=$(grep -v '^$' "$out" | sed -E 's/^!Syntax: .*(unfinished statement).*/\1/' | tr '\n' ' ')
         [ "$got" = "$want " ] || fail "$how: '$first' then '$next' gave '$got', not '$want'"
       done
     done <<'ROWS'
 x := 1; $ a comment|print("next");|"next";
 $ only a comment|print("next");|"next";
-q := 4|2;\nprint(q);|!Syntax error - clearing input from: q := 4 2; !clear !clear complete OM;
+q := 4|2;\nprint(q);|unfinished statement 2; OM;
 y := "ab"; print(y);|print("next");|"ab"; "next";
 ROWS
+    ;;
+  unfinished_end)
+    # A statement still open at the end of its input is reported (and ends a run under
+    # -e); one open at the end of a named file does not take in the next file.
+    printf 'x := 3;\nprint x\n' | timeout 60 "$tavro" -e >"$out" 2>"$err"
+    status=$?
+    [ "$status" = 1 ] || fail "-e: exit status $status"
+    expect_out '^!Syntax: unfinished statement at end of input \(begun at line 2 with "print"\)$'
+    printf 'for i in [1 .. 2] do\n  print(i);\n' >"$work/a.tvr"
+    printf 'print("second");\n' >"$work/b.tvr"
+    (cd "$work" && run 0 a.tvr b.tvr) || exit 1
+    expect_out '^!Syntax: a.tvr: unfinished statement at end of file \(begun at line 1 with "for"\)$'
+    [ "$(grep -c '^"second";$' "$out")" = 1 ] || fail "b.tvr did not run once on its own"
+    if grep -q '^[12];$' "$out"; then fail "the loop ran"; fi
     ;;
   *)
     echo "unknown case $case_name"
