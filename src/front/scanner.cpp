@@ -29,7 +29,8 @@ void Init_Scanner() {
   scanner.yyin = nullptr;
   scanner.top = scanner.pushes = 0;
   scanner.file_poll = false;
-  source.file_ended = source.held = 0;
+  source.file_ended = source.held = source.skip_rest = 0;
+  source.file_start = 1;
   Reset_Source();
 }
 
@@ -394,11 +395,15 @@ void Push_Include(FILE* f, const char* name) {
   scanner.last_read = 0;
   scanner.line_num = 0;
   scanner.new_line = true;
+  source.file_start = 1;
 }
 
 void Set_Include_File(FILE* f) { scanner.yyin = f; }
 
-void Pop_Include() { fpop(); }
+void Pop_Include() {
+  fpop();
+  source.file_start = 0;
+}
 
 void Note_Clear() { scanner.LastClear = 1; }
 void Forget_Clear() { scanner.LastClear = 0; }

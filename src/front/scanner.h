@@ -148,6 +148,8 @@ struct Source_State {
   // next is not the rest of the line before it.
   flag file_ended = 0;
   flag held = 0;  // the text handed over waits for the next fill, whatever is abandoned
+  flag file_start = 1;  // the next fill starts a file: a byte-order mark goes
+  flag skip_rest = 0;   // the rest of a script's "#!" line goes
   // The name of the file the host reads ("" for the console or one not named) and of the
   // one that ended last; the line and first token of the statement being read.
   std::string file_name;

@@ -645,6 +645,23 @@ ROWS
     [ "$(grep -c '^"second";$' "$out")" = 1 ] || fail "b.tvr did not run once on its own"
     if grep -q '^[12];$' "$out"; then fail "the loop ran"; fi
     ;;
+  scripts)
+    # An executable script starting "#!/usr/bin/env tavro" runs; a byte-order mark at the
+    # start of a file goes, and so does a "#!" line after it. Either is only skipped at the
+    # start of a file; "#" elsewhere is the operator.
+    printf '#!/usr/bin/env tavro\nprint(#{1, 2});\n' >"$work/script"
+    chmod +x "$work/script"
+    PATH="$(cd "$(dirname "$tavro")" && pwd):$PATH" timeout 60 "$work/script" </dev/null >"$out" 2>"$err"
+    [ "$?" = 0 ] || fail "the script failed"
+    [ "$(cat "$out")" = '2;' ] || fail "the script printed more than its value"
+    printf '\xef\xbb\xbfprint("mark");\n' >"$work/bom.tvr"
+    printf '\xef\xbb\xbf#!/usr/bin/env tavro\nprint("both");' >"$work/both.tvr"
+    printf '\xef\xbb\xbfprint("included");\n' >"$work/inc.tvr"
+    printf '!include inc.tvr\n' >"$work/include.tvr"
+    (cd "$work" && run 0 script bom.tvr both.tvr include.tvr) || exit 1
+    [ "$(grep -v '^$' "$out" | tr '\n' ' ')" = '2; "mark"; "both"; "included"; ' ] ||
+      fail "the marks were not all skipped"
+    ;;
   *)
     echo "unknown case $case_name"
     exit 1
