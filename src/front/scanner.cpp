@@ -78,7 +78,8 @@ static bool Is_Id_Char(int c) {
   return Is_Letter(c) || Is_Digit(c) || c == '_' || c == '\'' || c == '^';
 }
 
-// Every token but a directive's marks the statement as begun.
+// Every token but a directive's marks the statement as begun; its first one and line are
+// kept for the report of a statement left open at the end of a file.
 static int Token(int t) {
   if (!source.inside) {
     source.stmt_line = scanner.line_num;

@@ -159,8 +159,8 @@ struct Source_State {
 };
 extern Source_State source;
 
-// The host's input file ended; the text it hands over next comes from the file named
-// name ("" for the console).
+// The host's input file ended (Note_File_End); the text it hands over next comes from the
+// file named name, "" for the console (Note_File_Name).
 void Note_File_End();
 void Note_File_Name(const char* name);
 
