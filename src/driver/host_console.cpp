@@ -24,6 +24,7 @@
 // The name "-" stands for the console input; once it has been named, the console is not
 // read again after the last file.
 FILE* next_file() {
+  Note_File_End();
   FILE* f = nullptr;
   while (!f && driver.gargc > 0) {
     bool console = !strcmp(driver.gargv[0], "-");
@@ -36,11 +37,13 @@ FILE* next_file() {
     }
     driver.loading = source.silent = console ? 0 : 1;
     if (console) driver.console_named = 1;
+    if (f) Note_File_Name(console ? "" : driver.gargv[0]);
     driver.gargc--;
     driver.gargv++;
   }
   if (!f && driver.gargc == 0) {
     f = driver.console_named ? nullptr : driver.stdin1;
+    Note_File_Name("");
     driver.loading = source.silent = 0;
     driver.gargc = -1;
   }

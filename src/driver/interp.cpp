@@ -86,6 +86,9 @@ void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last) 
     Parsing_Guard guard;
     failed = yyparse();
   }
+  // Parsed: what is read from now on (a read's data, the debugger's commands) belongs to
+  // no unfinished statement.
+  source.inside = 0;
   Source_Flush();
   IPtr tree = parser.parsed;
   fflush(stdout);

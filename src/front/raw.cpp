@@ -66,6 +66,11 @@ int immediate_char() {
 // Waits until the shell hands over new text; the end of the host's input reads as an
 // empty text, so the scanner sees the end of input.
 static void Wait_For_Data() {
+  if (source.held) {
+    source.held = 0;
+    source.pos = 0;
+    return;
+  }
   if (scanner.line_split && !source.new_data) return;
   if (!source.new_data) {
     source.CodeIsWaiting = 0;
@@ -111,8 +116,91 @@ void Set_Line_Text(const char* text) {
   scanner.line_open = false;
 }
 
+void Note_File_End() {
+  source.file_ended = 1;
+  source.ended_name = source.file_name;
+}
+
+void Note_File_Name(const char* name) { source.file_name = name; }
+
+// A statement still open where its file ends would run on into the next input: it is
+// reported and dropped, and the next file's text waits for the next unit.
+[[noreturn]] static void Unfinished_At_End() {
+  source.held = 1;
+  scanner.last_read = 0;
+  scanner.saved = 0;
+  Drop_Source_Capture();
+  std::string m = source.ended_name.empty() ? std::string() : source.ended_name + ": ";
+  m += source.ended_name.empty() ? "unfinished statement at end of input"
+                                 : "unfinished statement at end of file";
+  m += " (begun at line " + std::to_string(source.stmt_line);
+  if (!source.stmt_word.empty()) m += " with \"" + source.stmt_word + "\"";
+  m += ")";
+  Report("Syntax", m.c_str());
+}
+
+// The end of a file ends its last line, and with it a comment or a token: a line left
+// open gets its newline before the next file's text, which is taken at the next fill.
+// Then the statement must be complete, and the next file counts its lines from 1.
+static bool End_File_Line() {
+  source.skip_rest = 0;
+  // At the end of all input the end itself ends them.
+  bool open = source.StringToBeExecuted[0] != 0 && scanner.c_len > 0 &&
+              scanner.catch_line[scanner.c_len - 1] != '\n' && scanner.end_mark < 0;
+  if (open) {
+    source.held = 1;
+    scanner.catch_line[0] = '\n';
+    scanner.catch_line[1] = 0;
+    scanner.c_len = 1;
+    scanner.c_next = 0;
+    scanner.end_mark = -1;
+    scanner.line_split = false;
+    scanner.new_line = true;
+    Keep_Line_Text(1);
+    if (switches.echo_mode && !Output_At_Line_Start()) mcPutString("\n");
+    Set_Line_Ended(true);
+    return true;
+  }
+  source.file_ended = 0;
+  source.file_start = 1;
+  scanner.line_num = 0;
+  scanner.new_line = true;
+  if (source.inside && !source.reading) Unfinished_At_End();
+  return false;
+}
+
+// What a file may start with that is no part of the program: a UTF-8 byte-order mark,
+// and in a file named on the command line a script's "#!" line (kept as an empty line,
+// so that the lines keep their numbers).
+static int Skip_File_Marks(int n, bool named) {
+  char* line = scanner.catch_line;
+  if (source.file_start) {
+    source.file_start = 0;
+    if (n >= 3 && !memcmp(line, "\xEF\xBB\xBF", 3) &&
+        (scanner.end_mark < 0 || scanner.end_mark >= 3)) {
+      memmove(line, line + 3, static_cast<size_t>(n - 3));
+      n -= 3;
+      if (scanner.end_mark >= 0) scanner.end_mark = static_cast<int16_t>(scanner.end_mark - 3);
+    }
+    if (named && n >= 2 && line[0] == '#' && line[1] == '!' && scanner.end_mark != 0 &&
+        scanner.end_mark != 1)
+      source.skip_rest = 1;
+  }
+  if (!source.skip_rest || n == 0) return n;
+  if (scanner.end_mark >= 0) {
+    source.skip_rest = 0;
+    scanner.end_mark = 0;
+    return 1;
+  }
+  if (line[n - 1] != '\n') return 0;
+  source.skip_rest = 0;
+  line[0] = '\n';
+  return 1;
+}
+
 static void Fill_Line() {
   bool from_shell = !source.Including && scanner.pushes == 0;
+  if (from_shell && source.file_ended && End_File_Line()) return;
   int n = 0, c = 0;
   scanner.end_mark = -1;
   while (n < Line_Size) {
@@ -124,10 +212,13 @@ static void Fill_Line() {
     scanner.catch_line[n++] = static_cast<char>(c);
     if (c == -1 || c == '\n') break;
   }
+  scanner.line_split = from_shell && n == Line_Size && c != '\n' && c != -1;
+  n = Skip_File_Marks(n, from_shell && !source.file_name.empty());
   scanner.catch_line[n] = 0;
   scanner.c_len = static_cast<int16_t>(n);
   scanner.c_next = 0;
-  scanner.line_split = from_shell && n == Line_Size && c != '\n' && c != -1;
+  if (scanner.new_line) scanner.line_num++;
+  scanner.new_line = scanner.end_mark >= 0 || (n > 0 && scanner.catch_line[n - 1] == '\n');
   Keep_Line_Text(n);
   if (switches.echo_mode) {
     std::string shown;

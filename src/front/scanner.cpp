@@ -23,11 +23,14 @@ void Init_Scanner() {
   scanner.intext = scanner.yytext;
   scanner.yytext[0] = 0;
   scanner.last_read = scanner.saved = 0;
-  scanner.line_num = 1;
+  scanner.line_num = 0;
+  scanner.new_line = true;
   scanner.LastClear = scanner.inReadF = scanner.geof = 0;
   scanner.yyin = nullptr;
   scanner.top = scanner.pushes = 0;
   scanner.file_poll = false;
+  source.file_ended = source.held = source.skip_rest = 0;
+  source.file_start = 1;
   Reset_Source();
 }
 
@@ -75,16 +78,20 @@ static bool Is_Id_Char(int c) {
   return Is_Letter(c) || Is_Digit(c) || c == '_' || c == '\'' || c == '^';
 }
 
-// Every token but a directive's marks the statement as begun.
+// Every token but a directive's marks the statement as begun; its first one and line are
+// kept for the report of a statement left open at the end of a file.
 static int Token(int t) {
+  if (!source.inside) {
+    source.stmt_line = scanner.line_num;
+    if (scanner.intext > scanner.yytext) source.stmt_word.assign(scanner.yytext, scanner.intext);
+    else if (t < 256) source.stmt_word.assign(1, static_cast<char>(t));
+    else source.stmt_word.clear();
+  }
   source.inside = 1;
   return t;
 }
 
-static void Count_Line() {
-  scanner.line_num++;
-  prompt(source.last_prompt);
-}
+static void Count_Line() { prompt(source.last_prompt); }
 
 // ---------------------------------------------------------------------------------------
 // Numbers
@@ -386,16 +393,18 @@ void fpush(FILE* f, int c) {
 }
 
 void Push_Include(FILE* f, const char* name) {
-  Push_Level(f, static_cast<int16_t>(scanner.line_num + 1), 0, name);
+  Push_Level(f, scanner.line_num, 0, name);
   scanner.last_read = 0;
-  scanner.line_num = 1;
+  scanner.line_num = 0;
+  scanner.new_line = true;
+  source.file_start = 1;
 }
 
 void Set_Include_File(FILE* f) { scanner.yyin = f; }
 
 void Pop_Include() {
   fpop();
-  scanner.line_num--;
+  source.file_start = 0;
 }
 
 void Note_Clear() { scanner.LastClear = 1; }

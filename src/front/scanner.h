@@ -62,7 +62,7 @@ void yyclear();
 void Pop_Data_Files();
 
 // For the include directive: pushes a level for the file f named name (the lookahead is
-// dropped, the line number kept one ahead for it). Too deep a nesting abandons the input.
+// dropped). Too deep a nesting abandons the input.
 void Push_Include(FILE* f, const char* name);
 // The file the level just pushed by Push_Include reads.
 void Set_Include_File(FILE* f);
@@ -88,7 +88,10 @@ struct Scanner_State {
   int16_t backup[Backup_Size];
   int16_t saved = 0;
   // Bookkeeping.
-  int16_t line_num = 1;
+  // The line of the current input level that the line buffer holds, counted as it is
+  // filled; a new line starts with the fill after one that ended a line.
+  int16_t line_num = 0;
+  bool new_line = true;
   flag LastClear = 0;  // set by the clear directive: the next yylex abandons the input
   flag inReadF = 0;  // a readf is in progress: newlines count as statements
   // The input-file stack.
@@ -141,8 +144,25 @@ struct Source_State {
   flag CodeIsWaiting = 0;
   int16_t StatementCount = 0;
   const char* last_prompt = ">";
+  // The host's input moved on to another file (or to the console): the text handed over
+  // next is not the rest of the line before it.
+  flag file_ended = 0;
+  flag held = 0;  // the text handed over waits for the next fill, whatever is abandoned
+  flag file_start = 1;  // the next fill starts a file: a byte-order mark goes
+  flag skip_rest = 0;   // the rest of a script's "#!" line goes
+  // The name of the file the host reads ("" for the console or one not named) and of the
+  // one that ended last; the line and first token of the statement being read.
+  std::string file_name;
+  std::string ended_name;
+  int16_t stmt_line = 0;
+  std::string stmt_word;
 };
 extern Source_State source;
+
+// The host's input file ended (Note_File_End); the text it hands over next comes from the
+// file named name, "" for the console (Note_File_Name).
+void Note_File_End();
+void Note_File_Name(const char* name);
 
 // The next character of the current line, -1 at end of input.
 int catch_char();

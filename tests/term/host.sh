@@ -695,6 +695,65 @@ OM;
     [ "$got" = "$expected" ] || fail "unexpected output"
     if grep -q 'same line' "$out"; then fail "the rest of the line ran"; fi
     ;;
+  file_bounds)
+    # The end of a file ends its last line, its comment and its token, whatever input
+    # follows: another file, standard input, or the program after the start-up file.
+    # Each row: the first file's text (no final newline), what follows, the output, the
+    # exit status (1 after the report of a statement left open).
+    while IFS='|' read -r first next want code; do
+      printf '%s' "$first" >"$work/first.tvr"
+      printf '%b\n' "$next" >"$work/next.tvr"
+      for how in files stdin startup; do
+        case $how in
+          files) (cd "$work" && run "$code" first.tvr next.tvr) || exit 1 ;;
+          stdin) timeout 60 "$tavro" "$work/first.tvr" <"$work/next.tvr" >"$out" 2>"$err" ;;
+          startup)
+            mkdir -p "$work/dir"
+            cp "$work/first.tvr" "$work/dir/.tavrorc"
+            (cd "$work/dir" && run "$code" --trust-dir . "$work/next.tvr") || exit 1
+            ;;
+        esac
+        got=$(grep -v '^$' "$out" | sed -E 's/^!Syntax: .*(unfinished statement).*/\1/' | tr '\n' ' ')
+        [ "$got" = "$want " ] || fail "$how: '$first' then '$next' gave '$got', not '$want'"
+      done
+    done <<'ROWS'
+x := 1; $ a comment|print("next");|"next";|0
+$ only a comment|print("next");|"next";|0
+q := 4|2;\nprint(q);|unfinished statement 2; OM;|1
+y := "ab"; print(y);|print("next");|"ab"; "next";|0
+ROWS
+    ;;
+  unfinished_end)
+    # A statement still open at the end of its input is reported (and ends a run under
+    # -e); one open at the end of a named file does not take in the next file.
+    printf 'x := 3;\nprint x\n' | timeout 60 "$tavro" -e >"$out" 2>"$err"
+    status=$?
+    [ "$status" = 1 ] || fail "-e: exit status $status"
+    expect_out '^!Syntax: unfinished statement at end of input \(begun at line 2 with "print"\)$'
+    printf 'for i in [1 .. 2] do\n  print(i);\n' >"$work/a.tvr"
+    printf 'print("second");\n' >"$work/b.tvr"
+    (cd "$work" && run 1 a.tvr b.tvr) || exit 1
+    expect_out '^!Syntax: a.tvr: unfinished statement at end of file \(begun at line 1 with "for"\)$'
+    [ "$(grep -c '^"second";$' "$out")" = 1 ] || fail "b.tvr did not run once on its own"
+    if grep -q '^[12];$' "$out"; then fail "the loop ran"; fi
+    ;;
+  scripts)
+    # An executable script starting "#!/usr/bin/env tavro" runs; a byte-order mark at the
+    # start of a file goes, and so does a "#!" line after it. Either is only skipped at the
+    # start of a file; "#" elsewhere is the operator.
+    printf '#!/usr/bin/env tavro\nprint(#{1, 2});\n' >"$work/script"
+    chmod +x "$work/script"
+    PATH="$(cd "$(dirname "$tavro")" && pwd):$PATH" timeout 60 "$work/script" </dev/null >"$out" 2>"$err"
+    [ "$?" = 0 ] || fail "the script failed"
+    [ "$(cat "$out")" = '2;' ] || fail "the script printed more than its value"
+    printf '\xef\xbb\xbfprint("mark");\n' >"$work/bom.tvr"
+    printf '\xef\xbb\xbf#!/usr/bin/env tavro\nprint("both");' >"$work/both.tvr"
+    printf '\xef\xbb\xbfprint("included");\n' >"$work/inc.tvr"
+    printf '!include inc.tvr\n' >"$work/include.tvr"
+    (cd "$work" && run 0 script bom.tvr both.tvr include.tvr) || exit 1
+    [ "$(grep -v '^$' "$out" | tr '\n' ' ')" = '2; "mark"; "both"; "included"; ' ] ||
+      fail "the marks were not all skipped"
+    ;;
   *)
     echo "unknown case $case_name"
     exit 1

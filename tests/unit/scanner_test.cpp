@@ -81,7 +81,7 @@ TEST_F(Scanner, IncludeNotReadGivesBackItsLevel) {
   FILE* before = scanner.yyin;
   Push_Include(nullptr, "none.tvr");
   Set_Include_File(nullptr);
-  EXPECT_EQ(scanner.line_num, 1);
+  EXPECT_EQ(scanner.line_num, 0);  // no line of it filled yet
   Pop_Include();
   EXPECT_EQ(scanner.line_num, 7);
   EXPECT_EQ(scanner.yyin, before);
