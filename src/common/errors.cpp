@@ -106,6 +106,13 @@ void Stop_If_Reported() {
   if (report.stop_on_error && report.reported) do_exit(1);
 }
 
+void Show_Place() {
+  const char* place = hooks.source_place();
+  if (!*place) return;
+  mcPutString("\n");
+  mcPutString(place);
+}
+
 void Show_Line() {
   IPtr line = hooks.source_line();
   if (line == Nil) return;
@@ -116,6 +123,7 @@ void Show_Line() {
 
 static void Message(const char* category, const char* message) {
   report.reported = 1;
+  Show_Place();
   Show_Line();
   mcEprintf("\n!%s: %s\n", category, message);
   report.last_nl = 1;

@@ -41,6 +41,8 @@ void Set_Line_Ended(bool ended);
 
 // Ends the run with status 1 when that was asked for and a report has been made.
 void Stop_If_Reported();
+// Prints "\nFILE:LINE:" for a statement read from a file; nothing for typed input.
+void Show_Place();
 // Prints the source line of the running statement, "\n*** %s", when there is one.
 void Show_Line();
 // Show_Line, then "\n!%s: %s\n", then the jump to the recovery point.

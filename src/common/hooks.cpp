@@ -35,6 +35,7 @@ Hooks hooks = {
     .reset_line = Nothing,
     .input_line = No_Line,
     .source_line = No_Source,
+    .source_place = No_Line,
     .interrupt = Abandon,
     .hold_signals = Nothing,
     .release_signals = Nothing,

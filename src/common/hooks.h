@@ -24,6 +24,9 @@ struct Hooks {
   const char* (*input_line)();
   // vm: the source line of the running statement (a String), or Nil.
   IPtr (*source_line)();
+  // driver: where the failing statement stands, "FILE:LINE:" when it was read from a
+  // file, else "".
+  const char* (*source_place)();
   // vm: abandons the input unit for a pending interrupt (on_int); never returns.
   void (*interrupt)(int code);
   // vm: holds the interrupt signal during a collection, and ends the hold after (a flag,

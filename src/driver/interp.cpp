@@ -75,6 +75,7 @@ void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last) 
   Clear_Running_Line();
   Exec_Point saved_pc = machine.PC;
   if (f) fpush(f, *last);
+  if (!nested) driver.placed = false;
   source.inside = 0;
   source.last_prompt = new_prompt;
   if (driver.need_prompt) prompt(new_prompt);
@@ -93,6 +94,10 @@ void ReadExecute(const char* new_prompt, int expr_only, FILE* f, int16_t* last) 
   IPtr tree = parser.parsed;
   fflush(stdout);
   if (failed) Jump_Err_Ret();
+  if (!nested) {
+    driver.run_place = Statement_Place();
+    driver.placed = true;
+  }
   if (f) *last = static_cast<int16_t>(fpop());
 
   Start_Code();

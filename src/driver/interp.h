@@ -30,6 +30,10 @@ struct Driver_State {
   FILE* input_file = nullptr;  // the file of next_file being read, or nullptr
   flag console_named = 0;  // "-" among the files: the console input is not read again after them
   flag parsing = 0;        // a unit is being parsed (a read inside a run parses its own)
+  // The place of the running statement ("FILE:LINE:" or ""), taken when its parse ends:
+  // a read inside it parses on; before that the scanner's own is current.
+  std::string run_place;
+  bool placed = false;
   flag file_missing = 0;   // a file named on the command line could not be opened
   // An interrupt ended a run (the allocator's poll, or a read abandoned at its prompt).
   bool interrupted = false;

@@ -90,6 +90,7 @@ static void Set_Hooks() {
   // Only while a unit is read or compiled: a running bare expression has no line.
   hooks.input_line = [] { return machine.Executing ? "" : Current_Line_Text().c_str(); };
   hooks.source_line = [] { return machine.Last_Line; };
+  hooks.source_place = [] { return driver.placed ? driver.run_place.c_str() : Statement_Place(); };
   hooks.interrupt = on_int;
   hooks.hold_signals = Hold_Signals;
   hooks.release_signals = Release_Signals;

@@ -109,6 +109,7 @@ void Reset_Error_Action() { parser.error_fixed = 0; }
 void fix_error(bool clear_in_hand) {
   if (parser.error_fixed) return;
   parser.error_fixed = 1;
+  Show_Place();
   mcPutString("\n!Syntax error - clearing input from:");
   Show_Error();
   mcPutString("\n!clear\n");
@@ -120,6 +121,7 @@ void fix_error(bool clear_in_hand) {
   if (!clear_in_hand) {
     strcpy(source.StringToBeExecuted, "!clear\n");
     source.new_data = 1;
+    source.queued_clear = 1;
   }
 }
 

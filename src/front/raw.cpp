@@ -217,7 +217,10 @@ static void Fill_Line() {
   scanner.catch_line[n] = 0;
   scanner.c_len = static_cast<int16_t>(n);
   scanner.c_next = 0;
-  if (scanner.new_line) scanner.line_num++;
+  // The "!clear" queued after a syntax error is no line of the file being read.
+  bool queued = from_shell && source.queued_clear && !strcmp(scanner.catch_line, "!clear\n");
+  if (from_shell) source.queued_clear = 0;
+  if (scanner.new_line && !queued) scanner.line_num++;
   scanner.new_line = scanner.end_mark >= 0 || (n > 0 && scanner.catch_line[n - 1] == '\n');
   Keep_Line_Text(n);
   if (switches.echo_mode) {

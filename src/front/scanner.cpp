@@ -29,7 +29,7 @@ void Init_Scanner() {
   scanner.yyin = nullptr;
   scanner.top = scanner.pushes = 0;
   scanner.file_poll = false;
-  source.file_ended = source.held = source.skip_rest = 0;
+  source.file_ended = source.held = source.skip_rest = source.queued_clear = 0;
   source.file_start = 1;
   Reset_Source();
 }
@@ -83,12 +83,21 @@ static bool Is_Id_Char(int c) {
 static int Token(int t) {
   if (!source.inside) {
     source.stmt_line = scanner.line_num;
+    int level = scanner.top - scanner.pushes;
+    source.stmt_file = level > 0 ? scanner.fn_stack[level] : source.file_name;
     if (scanner.intext > scanner.yytext) source.stmt_word.assign(scanner.yytext, scanner.intext);
     else if (t < 256) source.stmt_word.assign(1, static_cast<char>(t));
     else source.stmt_word.clear();
   }
   source.inside = 1;
   return t;
+}
+
+const char* Statement_Place() {
+  static std::string place;
+  if (source.stmt_file.empty()) return "";
+  place = source.stmt_file + ":" + std::to_string(source.stmt_line) + ":";
+  return place.c_str();
 }
 
 static void Count_Line() { prompt(source.last_prompt); }
@@ -372,7 +381,7 @@ int yylex() {
 // ---------------------------------------------------------------------------------------
 // Input-file stack
 
-static void Push_Level(FILE* f, int16_t line, int16_t look, const char* name) {
+static void Push_Level(FILE* f, int32_t line, int16_t look, const char* name) {
   if (scanner.top + 1 >= Max_Levels) {
     host.message_box("Includes too deeply nested", "!include Error");
     on_int(Abandon_Directive);

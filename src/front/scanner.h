@@ -90,14 +90,14 @@ struct Scanner_State {
   // Bookkeeping.
   // The line of the current input level that the line buffer holds, counted as it is
   // filled; a new line starts with the fill after one that ended a line.
-  int16_t line_num = 0;
+  int32_t line_num = 0;
   bool new_line = true;
   flag LastClear = 0;  // set by the clear directive: the next yylex abandons the input
   flag inReadF = 0;  // a readf is in progress: newlines count as statements
   // The input-file stack.
   FILE* yyin = nullptr;
   FILE* stack[Max_Levels];
-  int16_t ln_stack[Max_Levels];
+  int32_t ln_stack[Max_Levels];
   int16_t bk_stack[Max_Levels];
   char fn_stack[Max_Levels][File_Name_Size];
   int16_t top = 0;
@@ -150,11 +150,13 @@ struct Source_State {
   flag held = 0;  // the text handed over waits for the next fill, whatever is abandoned
   flag file_start = 1;  // the next fill starts a file: a byte-order mark goes
   flag skip_rest = 0;   // the rest of a script's "#!" line goes
+  flag queued_clear = 0;  // the next text is the queued "!clear": no line of the file
   // The name of the file the host reads ("" for the console or one not named) and of the
   // one that ended last; the line and first token of the statement being read.
   std::string file_name;
   std::string ended_name;
-  int16_t stmt_line = 0;
+  int32_t stmt_line = 0;
+  std::string stmt_file;  // the file the statement is read from, "" when typed
   std::string stmt_word;
 };
 extern Source_State source;
@@ -163,6 +165,8 @@ extern Source_State source;
 // file named name, "" for the console (Note_File_Name).
 void Note_File_End();
 void Note_File_Name(const char* name);
+// "FILE:LINE:" for the statement being read when it comes from a file, else "".
+const char* Statement_Place();
 
 // The next character of the current line, -1 at end of input.
 int catch_char();

@@ -65,6 +65,8 @@ def run_one(tavro, text, stress, timeout, sentinel):
         out, rc, timed_out = (e.stdout or b"").decode("latin-1"), -1, True
     finally:
         os.unlink(path)
+    # Reports name the file, a fresh one each run: it reads as one name.
+    out = out.replace(path + ":", "case.tvr:")
     return classify(rc, out, timed_out, sentinel), out
 
 

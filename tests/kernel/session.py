@@ -3,7 +3,7 @@
 warnings, variables kept between cells, read through stdin, interrupts (SIGINT and
 interrupt_request), is_complete, completion, inspection, and a picture compared with the
 one tavro --png draws. Usage: session.py KERNEL TAVRO"""
-import atexit, base64, json, os, signal, subprocess, sys, tempfile, threading, time
+import atexit, base64, json, os, re, signal, subprocess, sys, tempfile, threading, time
 
 try:
     from jupyter_client import KernelManager
@@ -87,8 +87,10 @@ def tavro_output(code):
     path = os.path.join(work, "run.tvr")
     with open(path, "w") as f:
         f.write(code)
-    return subprocess.run([tavro, path], stdin=subprocess.DEVNULL, capture_output=True,
-                          text=True, env=dict(os.environ, QT_QPA_PLATFORM="offscreen")).stdout
+    out = subprocess.run([tavro, path], stdin=subprocess.DEVNULL, capture_output=True,
+                         text=True, env=dict(os.environ, QT_QPA_PLATFORM="offscreen")).stdout
+    # A cell is no file: the place line of each report goes.
+    return re.sub(r"(?m)^" + re.escape(path) + r":[0-9]+:\n", "", out)
 
 
 # --install --user writes the kernelspec into the user's Jupyter data directory.

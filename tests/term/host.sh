@@ -583,14 +583,18 @@ EOF
     grep -q '^!Syntax: Token too long$' "$out" || fail "no report of a long token"
     expected='"after a long comment";
 1;
+'"$work"'/long.tvr:4:
 !Syntax: Parser stack overflow
+'"$work"'/long.tvr:5:
 !Syntax: Parser stack overflow
+'"$work"'/long.tvr:6:
 !Syntax: Parser stack overflow
 "after deep brackets";
 106;
 7;
 "after long literals";'
-    [ "$(grep -v -e '^!Syntax: Token too long$' -e '^$' "$out")" = "$expected" ] ||
+    # Each piece's report names the literal's line.
+    [ "$(grep -v -e '^!Syntax: Token too long$' -e "^$work/long.tvr:[89]:\$" -e '^$' "$out")" = "$expected" ] ||
       fail "unexpected output"
     ;;
   vanishing_files)
@@ -713,7 +717,9 @@ OM;
             (cd "$work/dir" && run "$code" --trust-dir . "$work/next.tvr") || exit 1
             ;;
         esac
-        got=$(grep -v '^$' "$out" | sed -E 's/^!Syntax: .*(unfinished statement).*/\1/' | tr '\n' ' ')
+        # The place of the report (the first file's line 1) is left out.
+        got=$(grep -v -e '^$' -e 'first\.tvr:1:$' "$out" |
+          sed -E 's/^!Syntax: .*(unfinished statement).*/\1/' | tr '\n' ' ')
         [ "$got" = "$want " ] || fail "$how: '$first' then '$next' gave '$got', not '$want'"
       done
     done <<'ROWS'

@@ -595,6 +595,8 @@ def run(tavro, script, keep):
         os.remove(path)
         os.rmdir(work)
     actual = proc.stdout.decode("latin-1") + proc.stderr.decode("latin-1")
+    # The model knows no file: the place line before each report goes.
+    actual = re.sub(r"(?m)^" + re.escape(path) + r":[0-9]+:\n", "", actual)
     if actual == expected:
         print("%d cases agree" % len(script.cases))
         return 0
