@@ -4,8 +4,8 @@
 An example is a fenced block opened by ```tavro. Lines starting with "> " (a new
 statement), ">> " (a statement continued) or "? " (a line read by read/readf) are what the
 user types; every other line is what the interpreter prints. Each block runs in a fresh
-interpreter in an empty directory, after a hidden "!setrandom off" so that sets print
-sorted. The whole console text must match, and so must the text printed before each
+interpreter in an empty directory with the default settings, exactly as a reader types
+it. The whole console text must match, and so must the text printed before each
 new statement, so an output line cannot drift to the wrong input.
 
 A block opened by ```tavro addresses lists generated code: the block addresses in it (words
@@ -25,7 +25,6 @@ import subprocess
 import sys
 import tempfile
 
-PREAMBLE = "!setrandom off\n"
 MISSING = "is not available yet"
 INPUT = re.compile(r"^(> |>> |\? )(.*)$|^(>|>>|\?)$")
 
@@ -100,7 +99,7 @@ def run(tavro, text):
         env = dict(os.environ, SHELL="/bin/sh")
         env.pop("TAVRO_GC_STRESS", None)
         try:
-            p = subprocess.run([tavro], input=(PREAMBLE + text).encode(), cwd=d, env=env,
+            p = subprocess.run([tavro], input=text.encode(), cwd=d, env=env,
                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
         except subprocess.TimeoutExpired:
             return "(no answer within 60 seconds)\n"
