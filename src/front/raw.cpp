@@ -130,9 +130,10 @@ void Note_File_Name(const char* name) { source.file_name = name; }
   scanner.last_read = 0;
   scanner.saved = 0;
   Drop_Source_Capture();
-  std::string m = source.ended_name.empty() ? std::string() : source.ended_name + ": ";
-  m += source.ended_name.empty() ? "unfinished statement at end of input"
-                                 : "unfinished statement at end of file";
+  // Named by the file the statement began in, also when the input ends after it.
+  const std::string& name = source.stmt_file.empty() ? source.ended_name : source.stmt_file;
+  std::string m = name.empty() ? std::string() : name + ": ";
+  m += name.empty() ? "unfinished statement at end of input" : "unfinished statement at end of file";
   m += " (begun at line " + std::to_string(source.stmt_line);
   if (!source.stmt_word.empty()) m += " with \"" + source.stmt_word + "\"";
   m += ")";

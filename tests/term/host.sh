@@ -742,6 +742,9 @@ ROWS
     expect_out '^!Syntax: a.tvr: unfinished statement at end of file \(begun at line 1 with "for"\)$'
     [ "$(grep -c '^"second";$' "$out")" = 1 ] || fail "b.tvr did not run once on its own"
     if grep -q '^[12];$' "$out"; then fail "the loop ran"; fi
+    # Alone, the file still names the statement, though the input ends after it.
+    (cd "$work" && run 1 a.tvr) || exit 1
+    expect_out '^!Syntax: a.tvr: unfinished statement at end of file \(begun at line 1 with "for"\)$'
     ;;
   scripts)
     # An executable script starting "#!/usr/bin/env tavro" runs; a byte-order mark at the
