@@ -100,8 +100,9 @@ struct ReadF_Guard {
 constexpr int32_t Longest_Exact = 200;  // the widest exact format
 constexpr size_t Longest = 200;         // an item reaching this length is too long
 
-// One readf item from f (null: the console) into target; returns the file's lookahead.
-int mcReadF(IPtr target, IPtr format, FILE* f, int last) {
+}  // namespace
+
+int Read_Item(IPtr target, IPtr format, FILE* f, int last) {
   ReadF_Guard guard;
   source.reading = 1;
   if (f) fpush(f, last);
@@ -146,18 +147,12 @@ int mcReadF(IPtr target, IPtr format, FILE* f, int last) {
   return last;
 }
 
-}  // namespace
-
 void Read_Value(FILE* f, int16_t* last) {
   source.reading = 1;
   End_Executing();
   ReadExecute("?", 1, f, last);
   End_Executing();
   source.reading = 0;
-}
-
-int Read_Item(IPtr target, IPtr format, FILE* f, int last) {
-  return mcReadF(target, format, f, last);
 }
 
 bool End_Read(bool formatted) {

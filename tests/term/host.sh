@@ -27,6 +27,23 @@ run() {
   [ "$got" = "$want" ] || fail "tavro $* exited with $got, expected $want"
 }
 
+# interrupted_run FILE MARK PAUSE WHAT: runs FILE (in $work) until MARK is shown, waits
+# PAUSE seconds and interrupts it; the program must go on to its last line, "next line".
+# The signal goes to tavro alone (timeout's child): one sent to timeout as well would be
+# forwarded and arrive a second time.
+interrupted_run() {
+  (cd "$work" && exec timeout 60 "$tavro" "$1" </dev/null >"$out" 2>"$err") &
+  local pid=$! status
+  until grep -q "$2" "$out" || ! kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
+  sleep "$3"
+  pkill -INT -P "$pid" 2>/dev/null
+  wait "$pid"
+  status=$?
+  [ "$status" = 0 ] || fail "exit status $status$4"
+  grep -q '^INTERRUPT$' "$out" || fail "no INTERRUPT$4"
+  [ "$(grep -v "^$" "$out" | tail -1)" = '"next line";' ] || fail "the program did not go on$4"
+}
+
 expect_out() { grep -Eq -- "$1" "$out" || fail "stdout lacks /$1/"; }
 expect_empty() { [ ! -s "$1" ] || fail "$1 is not empty"; }
 
@@ -266,18 +283,7 @@ See help under !memory to increase limit
     # ends its includes, and the program goes on.
     for i in $(seq 30); do echo '!include storm.inc'; done >"$work/storm.inc"
     printf '%s\n' 'print("storming");' '!include storm.inc' 'print("next line");' >"$work/storm.tvr"
-    (cd "$work" && exec timeout 60 "$tavro" storm.tvr </dev/null >"$out" 2>"$err") &
-    pid=$!
-    until grep -q storming "$out" || ! kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
-    sleep 1
-    # The signal goes to tavro alone (timeout's child): one sent to timeout as well would be
-    # forwarded and arrive a second time.
-    pkill -INT -P "$pid" 2>/dev/null
-    wait "$pid"
-    status=$?
-    [ "$status" = 0 ] || fail "exit status $status"
-    grep -q '^INTERRUPT$' "$out" || fail "no INTERRUPT"
-    [ "$(grep -v "^$" "$out" | tail -1)" = '"next line";' ] || fail "the program did not go on"
+    interrupted_run storm.tvr storming 1 ""
     ;;
   interrupt_file)
     # A file that never ends, of NUL bytes: Ctrl-C ends an include of it, a read and a
@@ -285,16 +291,7 @@ See help under !memory to increase limit
     for wait in '!include /dev/zero' 'read x from openr("/dev/zero");' \
       'readf x from openr("/dev/zero");'; do
       printf '%s\n' 'print("waiting");' "$wait" 'print("next line");' >"$work/zero.tvr"
-      (cd "$work" && exec timeout 60 "$tavro" zero.tvr </dev/null >"$out" 2>"$err") &
-      pid=$!
-      until grep -q waiting "$out" || ! kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
-      sleep 0.5
-      pkill -INT -P "$pid" 2>/dev/null
-      wait "$pid"
-      status=$?
-      [ "$status" = 0 ] || fail "exit status $status after $wait"
-      grep -q '^INTERRUPT$' "$out" || fail "no INTERRUPT after $wait"
-      [ "$(grep -v "^$" "$out" | tail -1)" = '"next line";' ] || fail "no next line after $wait"
+      interrupted_run zero.tvr waiting 0.5 " after $wait"
     done
     ;;
   record_reading)
