@@ -125,6 +125,7 @@ void Host_Defaults() {
   host.put_string = Put_String;
   host.prompt = Prompt;
   host.wait_input = Wait_Input;
+  host.next_line = Nothing;
   host.poll = Nothing;
   host.still_running_popup = Nothing;
   host.still_running_unpopup = Nothing;

@@ -58,6 +58,9 @@ struct Host {
   void (*prompt)(int busy);
   // Hands the next input line to the driver (Take_Input); false at end of input.
   bool (*wait_input)();
+  // A statement goes on past the line handed over: a host running several lines of its
+  // text (a selection) hands over the next one now, without a prompt or a wait.
+  void (*next_line)();
   // Lets the window system run; may set BreakOutOfProcessing.
   void (*poll)();
   // The still-running box.

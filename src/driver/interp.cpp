@@ -174,6 +174,9 @@ static void Recover() {
     }
   }
   source.CodeIsExecuting = 0;
+  // A read the report abandoned reads no more: the prompt after it is the ready one, and
+  // the next line a statement of its own (an include waiting for the read's data aside).
+  if (!source.DelayAfterIncluding) source.reading = 0;
   End_Executing();
   host.restore_cursor();
   // At rest as after a statement that succeeded: what the report abandoned is let go now.

@@ -72,6 +72,7 @@ static void Wait_For_Data() {
     return;
   }
   if (scanner.line_split && !source.new_data) return;
+  if (!source.new_data && source.inside) host.next_line();
   if (!source.new_data) {
     source.CodeIsWaiting = 0;
     host.focus_console();

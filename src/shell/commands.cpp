@@ -47,7 +47,7 @@ void Remember_File(const std::string& file) {
   size_t cut = file.find_last_of('/');
   shell.szFileTitle = cut == std::string::npos ? file : file.substr(cut + 1);
 }
-// Writes the console text, its lines ending with CR LF as the saved text always has. Save
+// Writes the console text, its lines ending with a line feed as text files here do. Save
 // writes over a file that exists; Save As also makes it.
 void WriteTheFile(const char* caption, bool create) {
   int fd = open(shell.szFile.c_str(), O_WRONLY | O_TRUNC | (create ? O_CREAT : 0), 0666);
@@ -60,7 +60,7 @@ void WriteTheFile(const char* caption, bool create) {
     shell.message_box(Box_Icon::error, "File open error", text.c_str());
     return;
   }
-  QByteArray text = shell.hwndEdit->toPlainText().toLatin1().replace("\n", "\r\n");
+  QByteArray text = shell.hwndEdit->toPlainText().toLatin1();
   size_t n = fwrite(text.constData(), 1, static_cast<size_t>(text.size()), f);
   bool closed = fclose(f) == 0;
   if (n != static_cast<size_t>(text.size()) || !closed) {
@@ -98,6 +98,7 @@ bool ClearScreen(const char* caption) {
   shell.szFileTitle.clear();
   edit->clear();
   edit->document()->setModified(false);
+  edit->Mark_Input();
   SetMainTitleBarString("No File");
   return true;
 }
@@ -115,10 +116,10 @@ void Open_File() {
     shell.message_box(Box_Icon::error, "Open Failed", "File did not open.");
     return;
   }
-  if (length > Console_Limit) {
+  if (length > shell.console_limit) {
     fclose(f);
     std::string text = "File length (" + std::to_string(length) + ") exceeds maximum of " +
-                       std::to_string(Console_Limit) + ".";
+                       std::to_string(shell.console_limit) + ".";
     shell.message_box(Box_Icon::error, "File Too Big", text.c_str());
     return;
   }
@@ -135,6 +136,7 @@ void Open_File() {
   shown.replace("\r\n", "\n");
   shell.hwndEdit->setPlainText(shown);
   shell.hwndEdit->document()->setModified(false);
+  shell.hwndEdit->Mark_Input();
   Remember_File(file);
   SetMainTitleBarString(shell.szFileTitle.c_str());
 }
@@ -179,7 +181,12 @@ void OptionsInfo() {
 // The console font: the face and the size in points the user chooses.
 void Options_OnChangeFont() {
   bool chosen = false;
-  QFont font = QFontDialog::getFont(&chosen, shell.hwndEdit->font(), shell.hwndMain);
+  // The dialog starts at the face and size the console shows, not at the face asked for.
+  QFont shown = shell.hwndEdit->font();
+  QFontInfo info(shown);
+  shown.setFamily(info.family());
+  shown.setPointSize(info.pointSize() > 0 ? info.pointSize() : shell.NewPointSize);
+  QFont font = QFontDialog::getFont(&chosen, shown, shell.hwndMain);
   if (!chosen) return;
   iniinfo.font = font.family().toStdString();
   if (font.pointSize() > 0) shell.NewPointSize = int16_t(font.pointSize());
@@ -229,7 +236,7 @@ std::string StringToNumberWithCommas(const std::string& digits) {
 std::vector<std::pair<std::string, std::string>> Information_Fields() {
   auto bytes = [](long long n) { return StringToNumberWithCommas(std::to_string(n)) + " bytes"; };
   int free_buffer =
-      static_cast<int>((1.0 - shell.hwndEdit->Text_Length() / double(Console_Limit)) * 100);
+      static_cast<int>((1.0 - shell.hwndEdit->Text_Length() / double(shell.console_limit)) * 100);
   auto name = [](const std::string& s) { return s.empty() ? std::string("<none>") : s; };
   // The system's free memory: what the kernel says is available.
   long long free_store = 0;

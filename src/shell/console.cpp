@@ -10,8 +10,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QTextBlock>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -43,9 +46,91 @@ int Console::Text_Length() const {
   return d->characterCount() - 1 + d->blockCount() - 1;
 }
 
+void Console::Mark_Input() {
+  input_mark = End_Cursor();
+  input_mark.setKeepPositionOnInsert(true);
+}
+
+int Console::Input_Start() const {
+  return input_mark.isNull() ? 0 : std::min(input_mark.position(), End_Cursor().position());
+}
+
+QString Console::Input_Text() const {
+  QTextCursor c = End_Cursor();
+  c.setPosition(Input_Start(), QTextCursor::KeepAnchor);
+  return c.selectedText().replace(QChar::ParagraphSeparator, '\n');
+}
+
+void Console::Set_Input_Text(const QString& text) {
+  QTextCursor c = End_Cursor();
+  c.setPosition(Input_Start(), QTextCursor::KeepAnchor);
+  c.insertText(text);
+  setTextCursor(c);
+}
+
+void Console::Zoom(int steps) {
+  QFont f = font();
+  if (f.pixelSize() > 0) f.setPixelSize(std::clamp(f.pixelSize() + 2 * steps, 6, 96));
+  else f.setPointSize(std::clamp(f.pointSize() + steps, 5, 72));
+  setFont(f);
+  setTabStopDistance(fontMetrics().averageCharWidth() * 5);
+}
+
+void Console::Recall(int step) {
+  QStringList& h = shell.history;
+  shell.history_at = std::clamp(shell.history_at + step, 0, static_cast<int>(h.size()));
+  Set_Input_Text(shell.history_at < h.size() ? h[shell.history_at] : QString());
+}
+
+bool Statement_Running() { return shell.cycles > 0 && !Input_Awaited(); }
+
+namespace {
+
+// Keys that only look or copy, which work while a statement runs.
+bool Only_Looks(QKeyEvent* e) {
+  static const QKeySequence::StandardKey keys[] = {QKeySequence::Copy,
+                                                   QKeySequence::SelectAll,
+                                                   QKeySequence::MoveToNextPage,
+                                                   QKeySequence::MoveToPreviousPage,
+                                                   QKeySequence::MoveToStartOfDocument,
+                                                   QKeySequence::MoveToEndOfDocument,
+                                                   QKeySequence::ZoomIn,
+                                                   QKeySequence::ZoomOut};
+  for (auto k : keys)
+    if (e->matches(k)) return true;
+  return false;
+}
+
+// While a statement runs, what is typed is kept for the next prompt; the console's text,
+// the running line among it, stays as it is.
+void Type_Ahead(QKeyEvent* e, bool enter) {
+  QString& t = shell.typeahead;
+  if (enter) t += '\n';
+  else if (e->key() == Qt::Key_Backspace && !t.isEmpty() && !t.endsWith('\n')) t.chop(1);
+  else if (!e->text().isEmpty() && (e->text().at(0).isPrint() || e->text() == "\t")) t += e->text();
+}
+
+}  // namespace
+
 void Console::keyPressEvent(QKeyEvent* e) {
-  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
-      !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
+  bool enter = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+               !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+  if (e->matches(QKeySequence::ZoomIn) || e->matches(QKeySequence::ZoomOut)) {
+    Zoom(e->matches(QKeySequence::ZoomIn) ? 1 : -1);
+    return;
+  }
+  if (Statement_Running() && !Only_Looks(e)) {
+    Type_Ahead(e, enter);
+    return;
+  }
+  bool last_line = textCursor().blockNumber() == document()->blockCount() - 1 &&
+                   textCursor().position() >= Input_Start() && !textCursor().hasSelection();
+  if ((e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) && e->modifiers() == Qt::NoModifier &&
+      last_line && !isReadOnly()) {
+    Recall(e->key() == Qt::Key_Up ? -1 : 1);
+    return;
+  }
+  if (enter) {
     int16_t taken = 0;
     try {
       taken = RunTAVROCode(this);
@@ -55,6 +140,14 @@ void Console::keyPressEvent(QKeyEvent* e) {
     if (taken) return;
   }
   QPlainTextEdit::keyPressEvent(e);
+}
+
+void Console::insertFromMimeData(const QMimeData* source) {
+  if (Statement_Running()) {
+    if (source->hasText()) shell.typeahead += source->text();
+    return;
+  }
+  QPlainTextEdit::insertFromMimeData(source);
 }
 
 void Console::contextMenuEvent(QContextMenuEvent* e) {
@@ -112,25 +205,60 @@ void Console_Put_String(const char* text) {
     StillRunningUnPopUp();
     edit->setFocus();
   }
-  if (edit->Text_Length() + static_cast<long>(strlen(text)) > Console_Limit) BufferOverFlow(0);
+  long limit = std::max(shell.console_limit, shell.overflow_next);
+  if (edit->Text_Length() + static_cast<long>(strlen(text)) > limit) BufferOverFlow(0);
   QTextCursor c = edit->End_Cursor();
   c.insertText(QString::fromLatin1(text));
   edit->setTextCursor(c);
+  edit->Mark_Input();
 }
 
-void BufferOverFlow(int flag) {
-  shell.message_box(Box_Icon::error, "Window about to overflow.",
-                    flag ? "The window buffer has overflowed.\nSave what you have before I "
-                           "erase it to make room for more output."
-                         : "The window buffer is about to overflow.\nSave it before I erase "
-                           "it to make room for more output.");
+void Trim_Oldest_Lines() {
   Console* edit = shell.hwndEdit;
-  emit edit->Command_Wanted(105);
-  shell.szFile.clear();
-  shell.szFileTitle.clear();
-  edit->clear();
-  edit->document()->setModified(false);
-  emit edit->File_Forgotten();
+  QTextDocument* doc = edit->document();
+  long excess = edit->Text_Length() - shell.console_limit / 2;
+  if (excess <= 0) return;
+  // Whole lines go: up to the start of the line after the excess.
+  QTextBlock b =
+      doc->findBlock(static_cast<int>(std::min<long>(excess, doc->characterCount() - 1)));
+  int cut = b.next().isValid() ? b.next().position() : b.position();
+  QTextCursor c(doc);
+  c.setPosition(0);
+  c.setPosition(cut, QTextCursor::KeepAnchor);
+  c.removeSelectedText();
+}
+
+// Past the limit the user chooses: save the text before it is cleared (the Save As
+// dialog), trim the oldest lines, or keep it all for now. Nothing goes unasked, and the
+// question comes once: kept (or not saved) the text grows a limit's worth before it is
+// asked again.
+void BufferOverFlow(int flag) {
+  Console* edit = shell.hwndEdit;
+  Overflow_Answer answer = shell.overflow_question(
+      "Window about to overflow.",
+      flag ? "The window buffer has overflowed.\nSave what you have before I "
+             "erase it to make room for more output."
+           : "The window buffer is about to overflow.\nSave it before I erase "
+             "it to make room for more output.");
+  shell.overflow_next = 0;
+  if (answer == Overflow_Answer::trim) {
+    Trim_Oldest_Lines();
+    return;
+  }
+  if (answer == Overflow_Answer::save) {
+    edit->document()->setModified(true);
+    emit edit->Command_Wanted(105);
+    if (!edit->document()->isModified()) {
+      shell.szFile.clear();
+      shell.szFileTitle.clear();
+      edit->clear();
+      edit->document()->setModified(false);
+      edit->Mark_Input();
+      emit edit->File_Forgotten();
+      return;
+    }
+  }
+  shell.overflow_next = edit->Text_Length() + shell.console_limit;
 }
 
 void Edit_OnDeprompt() {

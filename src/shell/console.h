@@ -4,20 +4,26 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <cstdint>
-
-// The console holds at most this many characters (a line break counts two, as the text
-// is saved) before it is cleared.
-constexpr int Console_Limit = 10000;
 
 class Console : public QPlainTextEdit {
   Q_OBJECT
  public:
   explicit Console(QWidget* parent);
-  // The text length as the limit counts it.
+  // The text length as the limit counts it (a line break counts two, as the text was
+  // saved where the console comes from).
   int Text_Length() const;
   // A cursor at the end of the text.
   QTextCursor End_Cursor() const;
+  // Where the input after the last output begins: typed or pasted text lies beyond it.
+  void Mark_Input();
+  int Input_Start() const;
+  // The text from Input_Start to the end, and replacing it.
+  QString Input_Text() const;
+  void Set_Input_Text(const QString& text);
+  // The font size by one step up or down (Ctrl+Plus, Ctrl+Minus).
+  void Zoom(int steps);
 
  signals:
   // A command for the main window, taken when its event loop next comes round: the next
@@ -34,7 +40,16 @@ class Console : public QPlainTextEdit {
   void contextMenuEvent(QContextMenuEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
+  void insertFromMimeData(const QMimeData* source) override;
+
+ private:
+  // Up and Down at the last line: the statements run before, in turn.
+  void Recall(int step);
+  QTextCursor input_mark;
 };
+
+// A statement is running (not waiting for input): what is typed waits for the next prompt.
+bool Statement_Running();
 
 void WinPrompt(int busy);
 void BufferOverFlow(int flag);
@@ -47,6 +62,8 @@ void StillRunningDeAllocate();
 void StillRunningPopUp();
 void StillRunningUnPopUp();
 void StillRunningUpdate(long bytes);
+// Removes the oldest lines until the text is about half the console's limit.
+void Trim_Oldest_Lines();
 
 // The host's console operations.
 void Console_Put_String(const char* text);

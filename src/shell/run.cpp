@@ -16,7 +16,12 @@
 #include "console.h"
 #include "driver/interp.h"
 #include "front/scanner.h"
+#include "shell.h"
 #include "shell_state.h"
+
+bool Input_Awaited() {
+  return shell.waiting > 0 && shell.polling == 0 && shell.picking == 0 && !Line_Pending();
+}
 
 namespace {
 
@@ -28,11 +33,6 @@ struct Depth {
   Depth(const Depth&) = delete;
   Depth& operator=(const Depth&) = delete;
 };
-
-// A cycle waits for a line and has not taken the one handed over yet.
-bool Input_Awaited() {
-  return shell.waiting > 0 && shell.polling == 0 && shell.picking == 0 && !Line_Pending();
-}
 
 // One cycle of the driver; the next statement of the run is a posted Run.
 void Execute_Line(Console* edit) {
@@ -62,7 +62,30 @@ void Execute_Line(Console* edit) {
   } else if (shell.run_deferred) {
     shell.run_deferred = false;
     emit edit->Command_Posted(107);
+  } else if (!shell.typeahead.isEmpty()) {
+    // What was typed meanwhile comes after the prompt, once the event loop comes round.
+    QMetaObject::invokeMethod(
+        edit, [edit] { Guarded([edit] { Feed_Typeahead(edit); }); }, Qt::QueuedConnection);
   }
+}
+
+// The line of the run now, its prompt and blanks trimmed, ending with "\n".
+void Fetch_Run_Line(Console* edit, char* line) {
+  QTextBlock block = edit->document()->findBlockByNumber(Run_Line());
+  // The line buffer takes 510 characters with the newline and the terminator; the rest
+  // of a longer line is cut off.
+  QByteArray text = block.text().toLatin1().left(Input_Size - 2);
+  memcpy(line, text.constData(), static_cast<size_t>(text.size()));
+  line[text.size()] = '\n';
+  line[text.size() + 1] = 0;
+  TrimPromptAndLeadingBlanks(line);
+  TrimTrailingBlanks(line);
+}
+
+void Remember_Statement(const QString& typed) {
+  QStringList& h = shell.history;
+  if (!typed.trimmed().isEmpty() && (h.isEmpty() || h.last() != typed)) h << typed;
+  shell.history_at = static_cast<int>(h.size());
 }
 
 }  // namespace
@@ -96,6 +119,16 @@ int16_t RunTAVROCode(Console* edit) {
         edit->setFocus();
         return 0;
       }
+      // Several lines typed or pasted since the prompt run one after another, each after
+      // its prompt as if typed there.
+      QString input = edit->Input_Text();
+      if (input.contains('\n')) {
+        edit->Set_Input_Text(QString());
+        shell.typeahead.prepend(input + "\n");
+        Feed_Typeahead(edit);
+        return 1;
+      }
+      Remember_Statement(input);
       shell.StartLine = static_cast<int16_t>(at_end.blockNumber());
       last = shell.StartLine;
       tagged = false;
@@ -120,16 +153,8 @@ int16_t RunTAVROCode(Console* edit) {
 
 void SendSelectedData(Console* edit) {
   if (Break_Asked()) return;
-  QTextBlock block = edit->document()->findBlockByNumber(Run_Line());
-  // The line buffer takes 510 characters with the newline and the terminator; the rest
-  // of a longer line is cut off.
-  QByteArray text = block.text().toLatin1().left(Input_Size - 2);
   char line[Input_Size];
-  memcpy(line, text.constData(), static_cast<size_t>(text.size()));
-  line[text.size()] = '\n';
-  line[text.size() + 1] = 0;
-  TrimPromptAndLeadingBlanks(line);
-  TrimTrailingBlanks(line);
+  Fetch_Run_Line(edit, line);
   Forget_Interrupt();
   if (strlen(line) < 2) {
     if (scanner.record) {
@@ -212,11 +237,39 @@ char* TrimTrailingBlanks(char* line) {
 // ---------------------------------------------------------------------------------------
 // Waiting in the core
 
+// A statement goes on past its line: the next line of the selection now, over empty ones
+// while more remain.
+void Console_Next_Line() {
+  Console* edit = shell.hwndEdit;
+  if (!edit || !Run_Tagged() || !Lines_Left() || Break_Asked()) return;
+  char line[Input_Size];
+  do {
+    Next_Run_Line();
+    Fetch_Run_Line(edit, line);
+  } while (strlen(line) < 2 && Lines_Left());
+  SendSelectedData(edit);
+}
+
+bool Feed_Typeahead(Console* edit) {
+  QString& t = shell.typeahead;
+  if (t.isEmpty()) return false;
+  qsizetype nl = t.indexOf('\n');
+  QString line = nl < 0 ? t : t.left(nl);
+  t.remove(0, nl < 0 ? t.size() : nl + 1);
+  QTextCursor c = edit->End_Cursor();
+  c.insertText(line);
+  edit->setTextCursor(c);
+  if (nl < 0) return false;
+  RunTAVROCode(edit);
+  return true;
+}
+
 bool Console_Wait_Input() {
   Depth w(shell.waiting);
   Console_Cursor();
   QEventLoop loop;
   while (!Line_Pending()) {
+    if (Input_Awaited() && Feed_Typeahead(shell.hwndEdit)) continue;
     // The program ends when it is closed while a statement waits for its input.
     if (shell.quit_asked) Host_Exit(0);
     loop.processEvents(QEventLoop::WaitForMoreEvents);

@@ -14,6 +14,14 @@ void TrimPromptAndLeadingBlanks(char* line);
 char* TrimTrailingBlanks(char* line);
 void RemoveFirstChar(char* line);
 
-// The host's waits in the core.
+// A cycle waits for a line and has not taken the one handed over yet.
+bool Input_Awaited();
+// Puts the next line typed ahead (or pasted) after the prompt, and runs it when it is
+// whole: true when one ran.
+bool Feed_Typeahead(Console* edit);
+
+// The host's waits in the core, and the next line of a selection for a statement that
+// goes on.
 bool Console_Wait_Input();
+void Console_Next_Line();
 void Console_Poll();

@@ -5,6 +5,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <cstdio>
 #include <cstdlib>
 
@@ -40,6 +41,20 @@ std::string Choose_File(bool save) {
   return QFile::encodeName(file).toStdString();
 }
 
+// The overflow question: save the text before it is cleared, trim the oldest lines, or
+// keep it all.
+Overflow_Answer Ask_Overflow(const char* caption, const char* text) {
+  QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::NoButton, shell.dialog_owner);
+  QPushButton* save = box.addButton("&Save...", QMessageBox::AcceptRole);
+  QPushButton* trim = box.addButton("&Trim oldest lines", QMessageBox::DestructiveRole);
+  box.addButton("&Keep all", QMessageBox::RejectRole);
+  box.setDefaultButton(save);
+  box.exec();
+  return box.clickedButton() == save   ? Overflow_Answer::save
+         : box.clickedButton() == trim ? Overflow_Answer::trim
+                                       : Overflow_Answer::keep;
+}
+
 void Shell_Put_String(const char* s) { Console_Put_String(s); }
 void Shell_Prompt(int busy) { WinPrompt(busy); }
 void Shell_Message_Box(const char* text, const char* caption) {
@@ -63,6 +78,7 @@ void Shell_Install_Host() {
   host.put_string = Shell_Put_String;
   host.prompt = Shell_Prompt;
   host.wait_input = Console_Wait_Input;
+  host.next_line = Console_Next_Line;
   host.poll = Console_Poll;
   host.still_running_popup = StillRunningPopUp;
   host.still_running_unpopup = StillRunningUnPopUp;
@@ -79,6 +95,7 @@ void Shell_Install_Host() {
   if (!shell.choose_file) shell.choose_file = Choose_File;
   if (!shell.choose_include) shell.choose_include = Choose_Include_File;
   if (!shell.print_dialog) shell.print_dialog = Print_Dialog;
+  if (!shell.overflow_question) shell.overflow_question = Ask_Overflow;
   if (!shell.ask_yes_no_cancel) shell.ask_yes_no_cancel = Ask_Yes_No_Cancel;
   if (!shell.browse_create_ini) shell.browse_create_ini = BrowseCreateIniDialog;
   if (!shell.choose_ini) shell.choose_ini = Choose_Ini_File;

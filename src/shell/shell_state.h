@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,9 @@ class QWidget;
 
 enum class Box_Icon { information, error, question };
 enum class Box_Answer { yes, no, cancel };
+// The answer to the overflow question: save the text and clear it, trim the oldest lines,
+// or keep everything for now.
+enum class Overflow_Answer { save, trim, keep };
 
 // Where the Setup/Browse dialog makes the settings file, by the ids of its radio buttons.
 enum class Ini_Choice { program_dir = 102, config_dir = 103, browse = 104 };
@@ -50,6 +54,16 @@ struct Shell_State {
   int polling = 0;
   int picking = 0;
   bool run_deferred = false;
+  // What was typed while a statement ran, and the further lines of a multi-line input:
+  // each line ("\n" ends one) is put after the next prompt and run as if typed there.
+  QString typeahead;
+  // The statements run from the console's last line, for Up and Down to recall.
+  QStringList history;
+  int history_at = 0;
+  // The console holds this many characters before the overflow question (tests set a
+  // small limit); Save As before the console is cleared, or the oldest lines trimmed.
+  long console_limit = 64L * 1024 * 1024;
+  long overflow_next = 0;    // kept past the limit: asked again from this length
   bool interrupted = false;  // the shell asked for an interrupt during this cycle
   bool quit_asked = false;
   // The console's file: its path and its name without the directory ("" for none).
@@ -64,6 +78,7 @@ struct Shell_State {
   std::string (*choose_file)(bool save);
   std::string (*choose_include)(const char* title);
   Print_Answer (*print_dialog)(QPrinter* printer, bool selection);
+  Overflow_Answer (*overflow_question)(const char* caption, const char* text);
   // When no settings file is found: the Yes/No/Cancel question, the Setup/Browse dialog
   // showing the two directories, and the file dialog for one ("" when cancelled).
   Box_Answer (*ask_yes_no_cancel)(const char* caption, const char* text);

@@ -4,6 +4,7 @@
 // (CTest passes its name), so that the interpreter starts fresh.
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDir>
@@ -58,6 +59,13 @@ std::vector<std::pair<std::string, std::string>> boxes;  // caption, text
 
 void Record_Box(Box_Icon, const char* caption, const char* text) {
   boxes.emplace_back(caption, text);
+}
+
+// The overflow question, recorded among the boxes, and its answer.
+Overflow_Answer overflow_answer = Overflow_Answer::save;
+Overflow_Answer Record_Overflow(const char* caption, const char* text) {
+  boxes.emplace_back(caption, text);
+  return overflow_answer;
 }
 
 std::string startup_dir;
@@ -190,6 +198,9 @@ class Shell_Test : public QObject {
   Q_OBJECT
  private slots:
   void initTestCase() {
+    // The console's limit as the system had it, which these tests were written for.
+    shell.console_limit = 10000;
+    shell.overflow_question = Record_Overflow;
     shell.message_box = Record_Box;
     shell.ask = Record_Question;
     shell.ask_yes_no_cancel = Record_Yes_No_Cancel;
@@ -317,6 +328,67 @@ class Shell_Test : public QObject {
                              ">\ta := 1;\n>\tb := a + 1;\n>\t\n>\ta + b; b;\n3;\n2;\n>\t"));
   }
 
+  void multi_line_runs() {
+    const QString program = "sq := func(n);\n  return n * n;\nend;\nsq(12);";
+    // A selected function over lines, and a call: every line echoed after its prompt.
+    Edit()->setPlainText(program + "\n");
+    Edit()->selectAll();
+    TAVROW_OnCommand(107);
+    Settle();
+    QVERIFY2(Text().endsWith(">\tsq := func(n);\n>>\t  return n * n;\n>>\tend;\n>\tsq(12);\n"
+                             "144;\n>\t"),
+             qPrintable(Text()));
+    // Pasted at the prompt, then Enter: each line after its prompt, as if typed.
+    Edit()->clear();
+    WinPrompt(0);
+    QGuiApplication::clipboard()->setText(program.toUpper()
+                                              .replace("SQ", "cube")
+                                              .replace("N * N", "n * n * n")
+                                              .replace("FUNC(N)", "func(n)")
+                                              .replace("RETURN", "return")
+                                              .replace("END", "end"));
+    Edit()->paste();
+    QTest::keyClick(Edit(), Qt::Key_Return);
+    Settle();
+    QCOMPARE(Text(),
+             QString(">\tcube := func(n);\n>>\t  return n * n * n;\n>>\tend;\n>\tcube(12);\n"
+                     "1728;\n>\t"));
+    // Up and Down at the last line recall what ran.
+    QTest::keyClick(Edit(), Qt::Key_Up);
+    QCOMPARE(Edit()->Input_Text(), QString("cube(12);"));
+    QTest::keyClick(Edit(), Qt::Key_Up);
+    QCOMPARE(Edit()->Input_Text(), QString("end;"));
+    QTest::keyClick(Edit(), Qt::Key_Down);
+    QTest::keyClick(Edit(), Qt::Key_Down);
+    QCOMPARE(Edit()->Input_Text(), QString());
+    // A read given a statement on its own line: the report, and the next line is fresh.
+    Type_Line("read x; print x;");
+    QVERIFY2(Text().endsWith("!Error: Input must be an expression\n>\t"), qPrintable(Text()));
+    Type_Line("5;");
+    QVERIFY2(Text().endsWith(">\t5;\n5;\n>\t"), qPrintable(Text()));
+  }
+
+  void typed_during_a_run() {
+    // Keys typed while a statement runs wait for the prompt; the running line stays.
+    QTimer poll;
+    poll.setInterval(0);
+    int typed = 0;
+    connect(&poll, &QTimer::timeout, [&] {
+      if (shell.cycles == 0 || !shell.polling || typed++) return;
+      QTest::keyClicks(Edit(), "2 + 3;");
+      QTest::keyClick(Edit(), Qt::Key_Return);
+      QTest::keyClicks(Edit(), "7");
+      poll.stop();
+    });
+    poll.start();
+    Type_Line("for i in [1 .. 30000] do x := [i]; end; print(\"done\");");
+    Settle();
+    QVERIFY2(
+        Text().endsWith(">\tfor i in [1 .. 30000] do x := [i]; end; print(\"done\");\n\"done\";\n"
+                        ">\t2 + 3;\n5;\n>\t7"),
+        qPrintable(Text()));
+  }
+
   void continuation_and_read() {
     // The cycle waits for the rest of the statement in a nested loop; it is typed there.
     Later([] {
@@ -393,16 +465,18 @@ class Shell_Test : public QObject {
     QCOMPARE(boxes[0].second,
              std::string("The window buffer is about to overflow.\nSave it before I erase it "
                          "to make room for more output."));
-    // Save As kept the text up to the overflow, lines ending with CR LF.
+    // Save As kept the text up to the overflow, lines ending with a line feed.
     QFile f(saved);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QByteArray kept = f.readAll();
     QVERIFY(kept.startsWith(">\tfor i in [1 .. 300] do"));
-    QVERIFY(kept.contains("\r\n\"0123456789012345678901234567890123456789\";\r\n"));
-    QVERIFY(!kept.contains("\n\"0123456789012345678901234567890123456789\";\n"));
-    QVERIFY(kept.size() <= Console_Limit);
-    QVERIFY(kept.size() > Console_Limit - 50);
-    QVERIFY(Edit()->Text_Length() <= Console_Limit);
+    QVERIFY(kept.contains("\n\"0123456789012345678901234567890123456789\";\n"));
+    QVERIFY(!kept.contains("\r"));
+    // The limit counts a line break two, as the text was saved where the console comes from.
+    qsizetype counted = kept.size() + kept.count('\n');
+    QVERIFY(counted <= shell.console_limit);
+    QVERIFY(counted > shell.console_limit - 50);
+    QVERIFY(Edit()->Text_Length() <= shell.console_limit);
     // Output goes on a character at a time: the console was cleared within a line.
     QString first = Text().section('\n', 0, 0);
     QVERIFY(!Text().contains("for i"));
@@ -556,7 +630,7 @@ class Shell_Test : public QObject {
     QCOMPARE(shell.hwndMain->windowTitle(), QString("TAVROW (Execution Window) - [named.txt]"));
     QFile named(chosen.c_str());
     QVERIFY(named.open(QIODevice::ReadOnly));
-    QCOMPARE(named.readAll(), QByteArray("a\r\nb"));
+    QCOMPARE(named.readAll(), QByteArray("a\nb"));
     named.close();
     // Save writes only over a file that is there.
     QVERIFY(named.remove());
