@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFontDialog>
@@ -26,6 +27,7 @@
 #include "driver/directives.h"
 #include "driver/interp.h"
 #include "find.h"
+#include "graph/graph.h"
 #include "graphwin.h"
 #include "help.h"
 #include "mainwin.h"
@@ -197,7 +199,15 @@ void Options_OnChangeFont() {
 }  // namespace
 
 void Focus_Console() {
-  if (shell.hwndEdit) shell.hwndEdit->setFocus();
+  if (!shell.hwndEdit) return;
+  // Back from the graph window (a pick, or the user's click there) to the console; a
+  // window of another program, or a dialog of this one, keeps the keyboard.
+  if (shell.hwndGraph && QApplication::activeWindow() == shell.hwndGraph && !graph_model.Cross_On &&
+      shell.hwndMain) {
+    if (shell.hwndMain->isMinimized()) shell.hwndMain->showNormal();
+    shell.hwndMain->activateWindow();
+  }
+  shell.hwndEdit->setFocus();
 }
 
 void Exit_Command() {

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string>
 
+#include "commands.h"
 #include "common/errors.h"
 #include "data/manager.h"
 #include "driver/interp.h"
@@ -181,7 +182,7 @@ void Console_Cursor() {
 
 void WinPrompt(int busy) {
   Console* edit = shell.hwndEdit;
-  edit->setFocus();
+  Focus_Console();
   if (scanner.inReadF) return;
   if (edit->document()->blockCount() > 1 && edit->End_Cursor().positionInBlock() > 0) mcputc('\n');
   const char* text;

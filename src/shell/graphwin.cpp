@@ -44,10 +44,18 @@ void Update() {
 
 void Focus() {
   if (!Win()) return;
-  Win()->show();
+  Win()->showNormal();
   Win()->raise();
   Win()->activateWindow();
   Win()->canvas->setFocus();
+}
+
+// What a drawing action asks: the window is there to see. The keyboard stays where it is,
+// so that the next line typed goes to the console, and a loop of many actions asks the
+// window manager for nothing.
+void Show_Drawing() {
+  Graph_Window* w = Win();
+  if (w && (w->isHidden() || w->isMinimized())) w->showNormal();
 }
 
 void Choose_Cursor() {
@@ -71,6 +79,10 @@ Pick_Result Pick(int32_t* x, int32_t* y, int* key) {
   w->picked_key = 0;
   w->open_item->setEnabled(false);
   w->reset_item->setEnabled(false);
+  // The main window (the dialogs' owner) says it waits.
+  QWidget* main = shell.dialog_owner;
+  QString title = main ? main->windowTitle() : QString();
+  if (main) main->setWindowTitle("TAVROW (Inactive)");
   if (shell.hwndEdit) shell.hwndEdit->setEnabled(false);
   Focus();
   Choose_Cursor();
@@ -88,6 +100,9 @@ Pick_Result Pick(int32_t* x, int32_t* y, int* key) {
   *key = w->picked_key;
   End_Pick();
   Choose_Cursor();
+  // The keyboard back to the console, and its title.
+  if (main) main->setWindowTitle(title);
+  emit w->Execution_Wanted();
   return Pick_Result::picked;
 }
 
@@ -185,7 +200,8 @@ void Graph_Canvas::keyPressEvent(QKeyEvent* e) {
     }
     return;
   }
-  if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+  // Insert Text is a dialog for a picture at rest: not while a statement runs.
+  if ((k == Qt::Key_Return || k == Qt::Key_Enter) && shell.cycles == 0) {
     QMetaObject::invokeMethod(w, "Command", Qt::QueuedConnection, Q_ARG(int, 104));
     return;
   }
@@ -229,7 +245,9 @@ void Graph_Window::Command(int id) {
         Focus();
         break;
       case 103: OnGraphFilePrint(); break;
-      case 104: OnGraphInsertText(); break;
+      case 104:
+        if (shell.cycles == 0) OnGraphInsertText();
+        break;
       case 105: emit Execution_Wanted(); break;
       case 106: InitGraphData(); break;
       default: break;
@@ -249,13 +267,15 @@ void InitGraphData() {
 int StartGraphWindow() {
   Surface_Install(Default_Width, Default_Height);
   host.graph.update = Update;
-  host.graph.focus = Focus;
+  host.graph.focus = Show_Drawing;
   host.graph.pick = Pick;
   host.graph.delay = Delay;
   host.graph.file_dialog = File_Dialog;
   auto* w = new Graph_Window;
   shell.hwndGraph = w;
   w->canvas->setFixedSize(Default_Width, Default_Height);
+  // Shown beside the console, which keeps the keyboard.
+  w->setAttribute(Qt::WA_ShowWithoutActivating);
   w->show();
   w->canvas->setMinimumSize(1, 1);
   w->canvas->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);

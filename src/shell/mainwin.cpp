@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <algorithm>
 #include <initializer_list>
 
@@ -90,11 +92,24 @@ void Join_Console(Main_Window* win, Console* edit) {
 // The graph window's Window/Execution: this window to the front, typing into the console.
 void Join_Graph_Window(Main_Window* win, Graph_Window* graph) {
   QObject::connect(graph, &Graph_Window::Execution_Wanted, win, [win] {
-    win->showNormal();
+    if (win->isMinimized()) win->showNormal();
     win->raise();
     win->activateWindow();
     if (shell.hwndEdit) shell.hwndEdit->setFocus();
   });
+}
+
+// The console at the left of the screen, the graph window beside it where there is room
+// (else over its right part), neither beyond the screen.
+void Place_Windows(Main_Window* win, Graph_Window* graph) {
+  QScreen* screen = win->screen() ? win->screen() : QGuiApplication::primaryScreen();
+  QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 960);
+  win->resize(std::min(800, room.width()), std::min(600, room.height() - 40));
+  win->move(room.topLeft());
+  if (!graph) return;
+  QSize g = graph->frameGeometry().size();
+  int x = std::max(room.left(), std::min(room.left() + 810, room.right() - g.width()));
+  graph->move(x, room.top());
 }
 
 }  // namespace
@@ -244,16 +259,22 @@ bool TAVROW_OnCreate(const std::vector<int>& buttons, const std::vector<std::str
   }
   Set_Timing(iniinfo.timing);
   win->timing_item->setChecked(Timing_On());
-  win->resize(800, 600);
+  Place_Windows(win, shell.hwndGraph);
   win->show();
   return true;
 }
 
 bool TAVROW_Start(const std::string& program) {
   Shell_Install_Host();
-  if (!CheckForIni(program) && !BrowseCreateIni(program)) return false;
+  if (!CheckForIni(program) && !Create_Config_Ini() && !BrowseCreateIni(program)) return false;
   if (iniinfo.found) ReadIni();
   std::vector<int> buttons = iniinfo.found ? Ini_Button_Ids() : std::vector<int>();
-  std::vector<std::string> includes = iniinfo.found ? iniinfo.include : std::vector<std::string>();
+  std::vector<std::string> includes;
+  // The default start-up file is read where there is one; a file the user put in the
+  // list is always asked for, so that its absence is reported.
+  if (iniinfo.found)
+    for (const std::string& file : iniinfo.include)
+      if (file != Default_Include || QFileInfo::exists(QFile::decodeName(file.c_str())))
+        includes.push_back(file);
   return TAVROW_OnCreate(buttons, includes);
 }

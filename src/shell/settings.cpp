@@ -208,22 +208,43 @@ void UpdateIni() {
   Write_Profile(f, "OPTIONS", "Buttons", buttons);
 }
 
-void WriteInitialIni() {
+namespace {
+
+// The default settings into inifile: false when the file cannot be written.
+bool Write_Defaults() {
   const std::string& f = iniinfo.inifile;
   // A path longer than the path buffers would not be found at the next start.
-  if (f.size() > Path_Max || !Write_Profile(f, "OPTIONS", "Font", "Times New Roman")) {
-    std::string text = "Unable to create\n" + f;
-    shell.message_box(Box_Icon::error, "TAVROW Error", text.c_str());
-    iniinfo.found = 0;
-    return;
-  }
+  if (f.size() > Path_Max || !Write_Profile(f, "OPTIONS", "Font", "Times New Roman")) return false;
   Write_Profile(f, "OPTIONS", "Include", "tavro.tvr;");
   Write_Profile(f, "OPTIONS", "Timing", "0");
   Write_Profile(f, "OPTIONS", "Buttons", "1;3;5;7;8;10;11;12;13;9;");
   Write_Profile(f, "INI", "WorkDirectory", "");
+  return true;
+}
+
+}  // namespace
+
+void WriteInitialIni() {
+  if (!Write_Defaults()) {
+    std::string text = "Unable to create\n" + iniinfo.inifile;
+    shell.message_box(Box_Icon::error, "TAVROW Error", text.c_str());
+    iniinfo.found = 0;
+    return;
+  }
   iniinfo.found = 1;
-  std::string text = f + "\ncreated successfully";
+  std::string text = iniinfo.inifile + "\ncreated successfully";
   shell.message_box(Box_Icon::information, "TAVROW Notification", text.c_str());
+}
+
+bool Create_Config_Ini() {
+  std::string config = Config_Dir();
+  iniinfo.inifile = config + "/" + Ini_Name;
+  iniinfo.found = QDir().mkpath(QFile::decodeName(config.c_str())) && Write_Defaults() ? 1 : 0;
+  if (!iniinfo.found) {
+    // Whatever a failed write left behind is not the file in use.
+    iniinfo.inifile.clear();
+  }
+  return iniinfo.found;
 }
 
 Box_Answer Ask_Yes_No_Cancel(const char* caption, const char* text) {
@@ -313,8 +334,8 @@ int BrowseForIni() {
 }
 
 int BrowseCreateIni(const std::string& program) {
-  Box_Answer answer = shell.ask_yes_no_cancel(
-      "TAVORW Notification", "TAVROW.INI not found.\nSetup/Browse ini file now?");
+  Box_Answer answer = shell.ask_yes_no_cancel("TAVROW Notification",
+                                              "TAVROW.INI not found.\nSetup/Browse ini file now?");
   // Cancel stops the program before its window is made.
   if (answer == Box_Answer::cancel) return 0;
   if (answer == Box_Answer::no) {

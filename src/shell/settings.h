@@ -17,6 +17,8 @@ class QRadioButton;
 
 constexpr int Max_Buttons = 11;
 constexpr int Max_Includes = 10;
+// The start-up file of the default settings.
+constexpr const char* Default_Include = "tavro.tvr";
 
 struct Ini_Info {
   int16_t found = 0;
@@ -42,7 +44,11 @@ bool CheckForIni(const std::string& program);
 void ReadIni();
 void UpdateIni();
 void WriteInitialIni();
-// When no file was found: 0 to stop the program, 1 to go on.
+// When no file was found, the first start: the file with the default settings made in
+// the user's configuration directory, without asking. False when it cannot be made.
+bool Create_Config_Ini();
+// When no file was found and none could be made there: the question, and the
+// Setup/Browse dialog. 0 to stop the program, 1 to go on.
 int BrowseCreateIni(const std::string& program);
 // The file dialog for a settings file: 1 when one was chosen, and it is the file in use.
 int BrowseForIni();

@@ -248,11 +248,23 @@ class Shell_Test : public QObject {
       Settle();
       return;
     }
-    if (QCoreApplication::arguments().contains("ini_declined")) {
-      // No settings file in any of the three places, and No to making one.
-      startup_dir = "/tmp/tavrow-declined-" + std::to_string(QCoreApplication::applicationPid());
+    if (QCoreApplication::arguments().contains("first_start")) {
+      // No settings file anywhere, an empty configuration directory, no tavro.tvr.
+      startup_dir = "/tmp/tavrow-first-" + std::to_string(QCoreApplication::applicationPid());
       QVERIFY(QDir().mkpath((startup_dir + "/bin").c_str()));
       qputenv("XDG_CONFIG_HOME", (startup_dir + "/config").c_str());
+      QVERIFY(QDir::setCurrent(startup_dir.c_str()));
+      QVERIFY(TAVROW_Start(startup_dir + "/bin/tavrow"));
+      Settle();
+      return;
+    }
+    if (QCoreApplication::arguments().contains("ini_declined")) {
+      // No settings file in any of the three places, and No to making one.
+      // The configuration directory cannot be made either: a file holds its place.
+      startup_dir = "/tmp/tavrow-declined-" + std::to_string(QCoreApplication::applicationPid());
+      QVERIFY(QDir().mkpath((startup_dir + "/bin").c_str()));
+      std::ofstream((startup_dir + "/blocked").c_str()) << "a file\n";
+      qputenv("XDG_CONFIG_HOME", (startup_dir + "/blocked/config").c_str());
       QVERIFY(QDir::setCurrent(startup_dir.c_str()));
       yes_no_cancel = Box_Answer::no;
       QVERIFY(TAVROW_Start(startup_dir + "/bin/tavrow"));
@@ -341,12 +353,7 @@ class Shell_Test : public QObject {
     // Pasted at the prompt, then Enter: each line after its prompt, as if typed.
     Edit()->clear();
     WinPrompt(0);
-    QGuiApplication::clipboard()->setText(program.toUpper()
-                                              .replace("SQ", "cube")
-                                              .replace("N * N", "n * n * n")
-                                              .replace("FUNC(N)", "func(n)")
-                                              .replace("RETURN", "return")
-                                              .replace("END", "end"));
+    QGuiApplication::clipboard()->setText("cube := func(n);\n  return n * n * n;\nend;\ncube(12);");
     Edit()->paste();
     QTest::keyClick(Edit(), Qt::Key_Return);
     Settle();
@@ -1075,9 +1082,22 @@ class Shell_Test : public QObject {
     QDir(startup_dir.c_str()).removeRecursively();
   }
 
+  void first_start() {
+    // The settings made in the configuration directory, nothing asked or shown, the
+    // default start-up file not looked for; the default bar.
+    QVERIFY(questions.empty());
+    QVERIFY2(boxes.empty(), boxes.empty() ? "" : boxes[0].second.c_str());
+    QCOMPARE(iniinfo.found, int16_t(1));
+    QCOMPARE(iniinfo.inifile, startup_dir + "/config/tavrow/TAVROW.INI");
+    QCOMPARE(Get_Profile(iniinfo.inifile, "OPTIONS", "Include", "?"), std::string("tavro.tvr;"));
+    QCOMPARE(Text(), QString(">\t"));
+    QCOMPARE(Bar(), QString("Open,Save,Print,Run,Interrupt,Undo,Cut,Copy,Paste,Exit"));
+    QDir(startup_dir.c_str()).removeRecursively();
+  }
+
   void ini_declined() {
     using Box = std::pair<std::string, std::string>;
-    QCOMPARE(questions, (std::vector<Box>{{"TAVORW Notification",
+    QCOMPARE(questions, (std::vector<Box>{{"TAVROW Notification",
                                            "TAVROW.INI not found.\nSetup/Browse ini file now?"}}));
     QCOMPARE(boxes, (std::vector<Box>{{"TAVROW Notification",
                                        "You will be unable to save your changes."}}));
@@ -1093,7 +1113,7 @@ class Shell_Test : public QObject {
     // Exit saves nothing.
     TAVROW_OnCommand(109);
     QCOMPARE(QDir(startup_dir.c_str()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-             QStringList{"bin"});
+             (QStringList{"bin", "blocked"}));
     QVERIFY(QDir((startup_dir + "/bin").c_str()).isEmpty());
     QDir(startup_dir.c_str()).removeRecursively();
   }
@@ -1156,9 +1176,10 @@ class Shell_Test : public QObject {
       int result = BrowseCreateIni(t + "/" + c.program);
       QDir::setCurrent(old);
       QVERIFY2(result == c.result, c.name);
-      QVERIFY2(questions == (std::vector<Box>{{"TAVORW Notification",
-                                               "TAVROW.INI not found.\nSetup/Browse ini file now?"}}),
-               c.name);
+      QVERIFY2(
+          questions == (std::vector<Box>{{"TAVROW Notification",
+                                          "TAVROW.INI not found.\nSetup/Browse ini file now?"}}),
+          c.name);
       std::string program_dir = t + "/" + c.program.substr(0, c.program.rfind('/') + 1);
       std::vector<std::string> dirs;
       if (c.answer == Box_Answer::yes) dirs = {program_dir, t + "/config/tavrow"};
@@ -1243,9 +1264,9 @@ class Shell_Test : public QObject {
       if (QAbstractButton* no = box->button(QMessageBox::No)) no->click();
       else box->done(QMessageBox::Cancel);
     });
-    QCOMPARE(Ask_Yes_No_Cancel("TAVORW Notification", "TAVROW.INI not found."), Box_Answer::no);
+    QCOMPARE(Ask_Yes_No_Cancel("TAVROW Notification", "TAVROW.INI not found."), Box_Answer::no);
     QCOMPARE(icon, QMessageBox::Question);
-    QCOMPARE(seen, QString("TAVORW Notification|TAVROW.INI not found."));
+    QCOMPARE(seen, QString("TAVROW Notification|TAVROW.INI not found."));
     QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     // The file dialog: its title and filter, a new file allowed, no question before an
     // existing one is taken, the initial name.
