@@ -109,38 +109,7 @@ bool ClearScreen(const char* caption) {
 void Open_File() {
   if (!ClearScreen("Open")) return;
   std::string file = shell.choose_file(false);
-  if (file.empty()) return;
-  FILE* f = fopen(file.c_str(), "rb");
-  long length = -1;
-  if (f && fseek(f, 0, SEEK_END) == 0) length = ftell(f);
-  if (!f || length < 0 || fseek(f, 0, SEEK_SET) != 0) {
-    if (f) fclose(f);
-    shell.message_box(Box_Icon::error, "Open Failed", "File did not open.");
-    return;
-  }
-  if (length > shell.console_limit) {
-    fclose(f);
-    std::string text = "File length (" + std::to_string(length) + ") exceeds maximum of " +
-                       std::to_string(shell.console_limit) + ".";
-    shell.message_box(Box_Icon::error, "File Too Big", text.c_str());
-    return;
-  }
-  std::string text(static_cast<size_t>(length), '\0');
-  size_t n = fread(text.data(), 1, text.size(), f);
-  fclose(f);
-  if (n != text.size()) {
-    shell.message_box(Box_Icon::error, "Unsuccessful File Read",
-                      "Actually read more or fewer characters than expected.");
-    text.resize(n);
-  }
-  // The saved text's CR LF line ends are the console's line breaks.
-  QString shown = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-  shown.replace("\r\n", "\n");
-  shell.hwndEdit->setPlainText(shown);
-  shell.hwndEdit->document()->setModified(false);
-  shell.hwndEdit->Mark_Input();
-  Remember_File(file);
-  SetMainTitleBarString(shell.szFileTitle.c_str());
+  if (!file.empty()) Load_Console_File(file);
 }
 
 // The !clear button: the directive written at the end of the console, then run.
@@ -197,6 +166,46 @@ void Options_OnChangeFont() {
 }
 
 }  // namespace
+
+bool Load_Console_File(const std::string& file) {
+  FILE* f = fopen(file.c_str(), "rb");
+  long length = -1;
+  if (f && fseek(f, 0, SEEK_END) == 0) length = ftell(f);
+  if (!f || length < 0 || fseek(f, 0, SEEK_SET) != 0) {
+    if (f) fclose(f);
+    shell.message_box(Box_Icon::error, "Open Failed", "File did not open.");
+    return false;
+  }
+  if (length > shell.console_limit) {
+    fclose(f);
+    std::string text = "File length (" + std::to_string(length) + ") exceeds maximum of " +
+                       std::to_string(shell.console_limit) + ".";
+    shell.message_box(Box_Icon::error, "File Too Big", text.c_str());
+    return false;
+  }
+  std::string text(static_cast<size_t>(length), '\0');
+  size_t n = fread(text.data(), 1, text.size(), f);
+  fclose(f);
+  if (n != text.size()) {
+    shell.message_box(Box_Icon::error, "Unsuccessful File Read",
+                      "Actually read more or fewer characters than expected.");
+    text.resize(n);
+  }
+  // The saved text's CR LF line ends are the console's line breaks.
+  QString shown = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+  shown.replace("\r\n", "\n");
+  shell.hwndEdit->setPlainText(shown);
+  shell.hwndEdit->document()->setModified(false);
+  shell.hwndEdit->Mark_Input();
+  Remember_File(file);
+  SetMainTitleBarString(shell.szFileTitle.c_str());
+  return true;
+}
+
+void Run_Console_Text() {
+  shell.hwndEdit->selectAll();
+  Post_Command(107);
+}
 
 void Focus_Console() {
   if (!shell.hwndEdit) return;

@@ -19,3 +19,8 @@ void Focus_Console();
 std::string StringToNumberWithCommas(const std::string& digits);
 // The information box's fields: label and content, in order.
 std::vector<std::pair<std::string, std::string>> Information_Fields();
+// The file's text into the console, when it fits its limit (the failures in boxes):
+// true when it was loaded.
+bool Load_Console_File(const std::string& file);
+// Runs the whole console text, as a selection of every line.
+void Run_Console_Text();

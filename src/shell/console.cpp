@@ -317,6 +317,8 @@ void StillRunningPopUp() {
   }
   layout->addLayout(grid);
   shell.hwndStillRunning = box;
+  // Beside the console, which keeps the keyboard: what is typed meanwhile goes there.
+  box->setAttribute(Qt::WA_ShowWithoutActivating);
   box->show();
 }
 

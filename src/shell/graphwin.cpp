@@ -106,14 +106,17 @@ Pick_Result Pick(int32_t* x, int32_t* y, int* key) {
   return Pick_Result::picked;
 }
 
-// Keeps the windows painted, handling no input, until the time is up or an interrupt.
+// Keeps the windows alive until the time is up or an interrupt: the Interrupt command is
+// taken during the wait as during any poll of a run, and keys typed wait for the prompt.
 void Delay(int32_t ms) {
   using namespace std::chrono;
   auto end = steady_clock::now() + milliseconds(ms);
-  while (!Break_Asked() && steady_clock::now() < end) {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  shell.polling++;
+  while (!Break_Asked() && !shell.quit_asked && steady_clock::now() < end) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
     QThread::msleep(10);
   }
+  shell.polling--;
 }
 
 File_Choice File_Dialog(bool save, const char* title, char* name, int32_t size) {
