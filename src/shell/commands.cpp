@@ -45,6 +45,7 @@ const char* About_Box_Text =
     "language.\n";
 
 void Remember_File(const std::string& file) {
+  Note_Recent_File(file);
   shell.szFile = file;
   size_t cut = file.find_last_of('/');
   shell.szFileTitle = cut == std::string::npos ? file : file.substr(cut + 1);
@@ -166,6 +167,11 @@ void Options_OnChangeFont() {
 }
 
 }  // namespace
+
+void Open_Recent(const std::string& file) {
+  if (ClearScreen("Open")) Load_Console_File(file);
+  Focus_Console();
+}
 
 bool Load_Console_File(const std::string& file) {
   FILE* f = fopen(file.c_str(), "rb");
@@ -329,6 +335,15 @@ void TAVROW_OnCommand(int id) {
     case 206: InitFindReplace(0); break;
     case 207: InitFindReplace(1); break;
     case 208: Edit_OnDeprompt(); break;
+    case 209:
+      // The console emptied of what it shows (no question: nothing is lost that a file
+      // holds), the prompt of the state it is in.
+      if (!Statement_Running()) {
+        edit->clear();
+        edit->Mark_Input();
+        WinPrompt(Code_Executing());
+      }
+      break;
     case 301: Options_OnChangeFont(); break;
     case 302: NotYetImplemented("Record via menu"); break;
     case 303:

@@ -24,3 +24,6 @@ std::vector<std::pair<std::string, std::string>> Information_Fields();
 bool Load_Console_File(const std::string& file);
 // Runs the whole console text, as a selection of every line.
 void Run_Console_Text();
+// A file of the Recent Files menu into the console, after the question when the text has
+// changed.
+void Open_Recent(const std::string& file);

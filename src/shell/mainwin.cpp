@@ -26,6 +26,7 @@ namespace {
 struct Item {
   int id;  // 0 is a separator
   const char* text;
+  QKeySequence::StandardKey key = QKeySequence::UnknownKey;
 };
 
 // Constant data: the item lists are arrays the compiler lays out, not objects made at start.
@@ -35,28 +36,30 @@ constexpr struct {
 } Menus[] = {
     {"&File",
      {{101, "&New"},
-      {102, "&Open..."},
+      {102, "&Open...", QKeySequence::Open},
       {103, "&Close"},
-      {104, "&Save"},
-      {105, "Save &As..."},
+      {104, "&Save", QKeySequence::Save},
+      {105, "Save &As...", QKeySequence::SaveAs},
+      {112, "Recent &Files"},
       {0, ""},
-      {106, "&Print..."},
+      {106, "&Print...", QKeySequence::Print},
       {0, ""},
       {111, "&Dos shell"},
       {107, "&Run"},
       {108, "&Interrupt"},
       {0, ""},
-      {109, "E&xit"}}},
+      {109, "E&xit", QKeySequence::Quit}}},
     {"&Edit",
      {{201, "&Undo\tCtrl+Z"},
       {202, "Cu&t\tCtrl+X"},
       {203, "&Copy\tCtrl+C"},
       {204, "&Paste\tCtrl+V"},
       {0, ""},
-      {206, "&Find/Find Next..."},
-      {207, "Find/&Replace..."},
+      {206, "&Find/Find Next...", QKeySequence::Find},
+      {207, "Find/&Replace...", QKeySequence::Replace},
       {0, ""},
-      {208, "&Deprompt"}}},
+      {208, "&Deprompt"},
+      {209, "C&lear Console"}}},
     {"&Options",
      {{302, "&Record..."},
       {0, ""},
@@ -142,8 +145,21 @@ Main_Window::Main_Window() {
         continue;
       }
       int id = i.id;
+      if (id == 112) {
+        recent_menu = menu->addMenu(i.text);
+        recent_menu->menuAction()->setData(id);
+        connect(recent_menu, &QMenu::aboutToShow, this, &Main_Window::Fill_Recent_Menu);
+        continue;
+      }
       QAction* a = menu->addAction(i.text);
       a->setData(id);
+      if (i.key != QKeySequence::UnknownKey) a->setShortcut(i.key);
+      // Run and Interrupt by the keyboard too; Interrupt's key works while a program runs.
+      if (id == 107) a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+      if (id == 108)
+        a->setShortcuts(
+            {QKeySequence(Qt::CTRL | Qt::Key_Pause), QKeySequence(Qt::CTRL | Qt::Key_Period)});
+      if (id == 209) a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
       // Interrupt is posted, so that the poll of a running program sees it.
       if (id == 108) connect(a, &QAction::triggered, [] { Post_Command(108); });
       else connect(a, &QAction::triggered, this, [this, id] { Command(id); });
@@ -156,6 +172,16 @@ Main_Window::Main_Window() {
   client = new QWidget(this);
   client->installEventFilter(this);
   setCentralWidget(client);
+}
+
+void Main_Window::Fill_Recent_Menu() {
+  recent_menu->clear();
+  for (const std::string& file : iniinfo.recent) {
+    QString name = QFile::decodeName(file.c_str());
+    QAction* a = recent_menu->addAction(name);
+    connect(a, &QAction::triggered, this, [file] { Guarded([&] { Open_Recent(file); }); });
+  }
+  if (iniinfo.recent.empty()) recent_menu->addAction("(none)")->setEnabled(false);
 }
 
 bool Main_Window::eventFilter(QObject* watched, QEvent* e) {

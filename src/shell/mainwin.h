@@ -11,6 +11,7 @@
 #include "commands.h"
 
 class QAction;
+class QMenu;
 class QPushButton;
 
 class Main_Window : public QMainWindow {
@@ -22,6 +23,9 @@ class Main_Window : public QMainWindow {
   QWidget* client = nullptr;
   std::vector<QPushButton*> hwndMenuButton;
   QAction* timing_item = nullptr;
+  QMenu* recent_menu = nullptr;
+  // The Recent Files menu, made each time it opens from the settings' list.
+  void Fill_Recent_Menu();
 
  protected:
   void closeEvent(QCloseEvent* e) override;

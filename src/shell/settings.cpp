@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -85,6 +86,9 @@ void Read_From(const std::string& file) {
   for (const std::string& name : Split(Get_Profile(file, "OPTIONS", "Include", "tavro.tvr;").substr(0, 1999)))
     if (iniinfo.include.size() < Max_Includes) iniinfo.include.push_back(name);
   iniinfo.timing = static_cast<int16_t>(atoi(Get_Profile(file, "OPTIONS", "Timing", "0").c_str()));
+  iniinfo.recent.clear();
+  for (const std::string& name : Split(Get_Profile(file, "OPTIONS", "Recent", "")))
+    if (!name.empty() && iniinfo.recent.size() < Max_Recent) iniinfo.recent.push_back(name);
   iniinfo.buttons.clear();
   for (const std::string& piece :
        Split(Get_Profile(file, "OPTIONS", "Buttons", "1;3;5;7;8;10;11;12;13;9;").substr(0, 199))) {
@@ -206,6 +210,21 @@ void UpdateIni() {
   Write_Profile(f, "OPTIONS", "Include", includes);
   Write_Profile(f, "OPTIONS", "Timing", std::to_string(iniinfo.timing));
   Write_Profile(f, "OPTIONS", "Buttons", buttons);
+  std::string recent;
+  for (const std::string& name : iniinfo.recent) recent += name + ";";
+  Write_Profile(f, "OPTIONS", "Recent", recent);
+}
+
+void Note_Recent_File(const std::string& file) {
+  // A name the list cannot hold (its separator, a line break) is not kept.
+  if (file.empty() || file.find_first_of(";\r\n") != std::string::npos) return;
+  std::string path =
+      QFile::encodeName(QFileInfo(QFile::decodeName(file.c_str())).absoluteFilePath())
+          .toStdString();
+  auto& r = iniinfo.recent;
+  r.erase(std::remove(r.begin(), r.end(), path), r.end());
+  r.insert(r.begin(), path);
+  if (r.size() > Max_Recent) r.resize(Max_Recent);
 }
 
 namespace {

@@ -28,7 +28,10 @@ struct Ini_Info {
   std::vector<int16_t> buttons;  // indexes of the button table (id 900 + index)
   std::vector<std::string> include;
   int16_t maxincludes = 0;
+  // The files last opened or saved, the latest first (OPTIONS/Recent).
+  std::vector<std::string> recent;
 };
+constexpr size_t Max_Recent = 8;
 extern Ini_Info iniinfo;
 
 // One value of an ini file ("" default when the file or the key is missing), and writing
@@ -73,5 +76,7 @@ void Setup_Ini_File_Dialog(QFileDialog& d, const std::string& initial);
 Box_Answer Ask_Yes_No_Cancel(const char* caption, const char* text);
 Ini_Choice BrowseCreateIniDialog(const std::string& program_dir, const std::string& config_dir);
 std::string Choose_Ini_File(const std::string& initial);
+// A file opened or saved goes to the front of the recent files.
+void Note_Recent_File(const std::string& file);
 // The bar's button ids, from the settings.
 std::vector<int> Ini_Button_Ids();

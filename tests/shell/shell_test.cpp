@@ -497,8 +497,8 @@ class Shell_Test : public QObject {
 
   void menus_and_commands() {
     const std::vector<std::vector<int>> order = {
-        {101, 102, 103, 104, 105, 0, 106, 0, 111, 107, 108, 0, 109},
-        {201, 202, 203, 204, 0, 206, 207, 0, 208},
+        {101, 102, 103, 104, 105, 112, 0, 106, 0, 111, 107, 108, 0, 109},
+        {201, 202, 203, 204, 0, 206, 207, 0, 208, 209},
         {302, 0, 301, 303, 304, 305, 0, 306},
         {401, 403, 402, 0, 404},
         {501, 502, 503, 0, 504}};
@@ -543,6 +543,53 @@ class Shell_Test : public QObject {
     QCOMPARE(Text(), QString("a;\nb;\n c;"));
     TAVROW_OnCommand(201);
     QCOMPARE(Text(), QString(">\ta;\n>>  b;\n c;"));
+  }
+
+  void recent_files_and_console_commands() {
+    static QTemporaryDir dir;
+    static std::string chosen;
+    shell.choose_file = [](bool) { return chosen; };
+    // Opened and saved files are the recent ones, the latest first, each once; written
+    // on Exit, read back.
+    for (const char* name : {"a.tvr", "b.tvr", "a.tvr"}) {
+      chosen = dir.filePath(name).toStdString();
+      std::ofstream(chosen) << name << "\n";
+      Edit()->document()->setModified(false);
+      TAVROW_OnCommand(102);
+    }
+    QCOMPARE(iniinfo.recent, (std::vector<std::string>{dir.filePath("a.tvr").toStdString(),
+                                                       dir.filePath("b.tvr").toStdString()}));
+    shell.hwndMain->Fill_Recent_Menu();
+    QList<QAction*> items = shell.hwndMain->recent_menu->actions();
+    QCOMPARE(items.size(), qsizetype(2));
+    items[1]->trigger();
+    QCOMPARE(Text(), QString("b.tvr\n"));
+    QCOMPARE(shell.hwndMain->windowTitle(), QString("TAVROW (Execution Window) - [b.tvr]"));
+    iniinfo.inifile = dir.filePath("TAVROW.INI").toStdString();
+    const auto kept = iniinfo.recent;
+    UpdateIni();
+    iniinfo.recent.clear();
+    ReadIni();
+    QCOMPARE(iniinfo.recent, kept);
+    // Clear Console, then the prompt; the font size by Ctrl+Plus and Ctrl+Minus.
+    TAVROW_OnCommand(209);
+    QCOMPARE(Text(), QString(">\t"));
+    int size = Edit()->font().pixelSize();
+    QTest::keySequence(Edit(), QKeySequence::ZoomIn);
+    QCOMPARE(Edit()->font().pixelSize(), size + 2);
+    QTest::keySequence(Edit(), QKeySequence::ZoomOut);
+    QCOMPARE(Edit()->font().pixelSize(), size);
+    // The standard keys of the commands.
+    auto key = [](int id) {
+      for (QAction* m : shell.hwndMain->menuBar()->actions())
+        for (QAction* a : m->menu()->actions())
+          if (a->data().toInt() == id) return a->shortcut();
+      return QKeySequence();
+    };
+    QCOMPARE(key(102), QKeySequence(QKeySequence::Open));
+    QCOMPARE(key(109), QKeySequence(QKeySequence::Quit));
+    QCOMPARE(key(206), QKeySequence(QKeySequence::Find));
+    QCOMPARE(key(209), QKeySequence("Ctrl+L"));
   }
 
   void console_menu_and_graph_window_reach_the_main_window() {
