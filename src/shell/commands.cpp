@@ -142,6 +142,9 @@ void OptionsInfo() {
     grid->addWidget(new QLabel(label.c_str()), row, 0);
     auto* field = new QLineEdit(value.c_str());
     field->setReadOnly(true);
+    // Wide enough for what it shows: a path, the system's name.
+    field->setMinimumWidth(
+        std::min(700, field->fontMetrics().horizontalAdvance(field->text()) + 24));
     grid->addWidget(field, row++, 1);
   }
   auto* ok = new QPushButton("OK");

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTextBlock>
@@ -92,7 +93,11 @@ void Make_Viewer() {
   auto* layout = new QVBoxLayout(win);
   layout->addLayout(buttons);
   layout->addWidget(split);
-  win->resize(940, 660);
+  // Within the screen, whatever its size; the window manager's frame needs some room.
+  QRect room = win->screen() ? win->screen()->availableGeometry() : QRect(0, 0, 940, 660);
+  win->resize(std::min(940, room.width() - 40), std::min(660, room.height() - 60));
+  win->move(room.left() + std::max(0, (room.width() - win->width()) / 2),
+            room.top() + std::max(0, (room.height() - win->height()) / 3));
 
   QObject::connect(contents, &QPushButton::clicked, [] { Help_Command(501); });
   QObject::connect(back, &QPushButton::clicked, help.browser, &QTextBrowser::backward);

@@ -229,9 +229,19 @@ void Make_Menu_Buttons(const std::vector<int>& ids) {
 
 void Place_Menu_Buttons(int w) {
   if (!shell.hwndMain) return;
-  QFont font = shell.hwndMain->font();
-  font.setPixelSize(std::max(10, (w - 30) / 5 + 10));
   auto& buttons = shell.hwndMain->hwndMenuButton;
+  QFont font = shell.hwndMain->font();
+  // The font grows with the buttons, but no larger than lets every text fit in its button.
+  int size = std::max(10, (w - 30) / 5 + 10);
+  for (; size > 6; size--) {
+    font.setPixelSize(size);
+    QFontMetrics m(font);
+    bool fits = std::all_of(buttons.begin(), buttons.end(), [&](QPushButton* b) {
+      return m.horizontalAdvance(b->text()) <= w - 8;
+    });
+    if (fits) break;
+  }
+  font.setPixelSize(size);
   for (size_t i = 0; i < buttons.size(); i++) {
     buttons[i]->setGeometry(w * static_cast<int>(i), 0, w, 20);
     buttons[i]->setFont(font);

@@ -4,6 +4,7 @@
 #include "shell.h"
 
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <cstdio>
@@ -20,17 +21,29 @@
 
 namespace {
 
+// A message box at least as wide as its title, which the window manager would cut.
+void Fit_Title(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 120;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 void Show_Message_Box(Box_Icon icon, const char* caption, const char* text) {
   QMessageBox::Icon i = icon == Box_Icon::error      ? QMessageBox::Critical
                         : icon == Box_Icon::question ? QMessageBox::Question
                                                      : QMessageBox::Information;
   QMessageBox box(i, caption, text, QMessageBox::Ok, shell.dialog_owner);
+  Fit_Title(box);
   box.exec();
 }
 
 bool Ask(const char* caption, const char* text) {
-  return QMessageBox::question(shell.dialog_owner, caption, text,
-                               QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
+                  shell.dialog_owner);
+  Fit_Title(box);
+  return box.exec() == QMessageBox::Ok;
 }
 
 std::string Choose_File(bool save) {
@@ -49,6 +62,7 @@ Overflow_Answer Ask_Overflow(const char* caption, const char* text) {
   QPushButton* trim = box.addButton("&Trim oldest lines", QMessageBox::DestructiveRole);
   box.addButton("&Keep all", QMessageBox::RejectRole);
   box.setDefaultButton(save);
+  Fit_Title(box);
   box.exec();
   return box.clickedButton() == save   ? Overflow_Answer::save
          : box.clickedButton() == trim ? Overflow_Answer::trim

@@ -991,7 +991,9 @@ class Shell_Test : public QObject {
     int w = Edit()->viewport()->width() / 10;
     QPushButton* last = shell.hwndMain->hwndMenuButton[7];
     QCOMPARE(last->geometry(), QRect(7 * w, 0, w, 20));
-    QCOMPARE(last->font().pixelSize(), std::max(10, (w - 30) / 5 + 10));
+    // The font as a resize gives it: no larger than the rule, and "Interrupt" fits.
+    QVERIFY(last->font().pixelSize() <= std::max(10, (w - 30) / 5 + 10));
+    QVERIFY(QFontMetrics(last->font()).horizontalAdvance("Interrupt") <= w - 8);
     QVERIFY(last->isVisible());
     // Written on Exit as the settings file has them, and read back.
     UpdateIni();
@@ -1359,13 +1361,25 @@ class Shell_Test : public QObject {
   void layout_on_resize() {
     const struct {
       int width, button, font;
-    } cases[] = {{1000, 100, 24}, {300, 30, 10}, {200, 20, 10}};
-    for (const auto& c : cases) {
-      TAVROW_OnSize(c.width, 500);
-      QPushButton* b = shell.hwndMain->hwndMenuButton[3];
-      QCOMPARE(b->geometry(), QRect(3 * c.button, 0, c.button, 20));
-      QCOMPARE(b->font().pixelSize(), c.font);
-      QCOMPARE(Edit()->geometry(), QRect(0, 20, c.width, 480));
+    } cases[] = {{1000, 100, 24}, {800, 80, 20}, {300, 30, 10}, {200, 20, 10}};
+    // The font grows with the buttons as far as every text fits: with the default bar
+    // ("Interrupt" the widest) and with short texts only, where it is the full size.
+    for (const std::vector<int>& bar : {Default_Buttons, std::vector<int>{901, 907, 907, 909}}) {
+      Make_Menu_Buttons(bar);
+      for (const auto& c : cases) {
+        TAVROW_OnSize(c.width, 500);
+        QPushButton* b = shell.hwndMain->hwndMenuButton[3];
+        QCOMPARE(b->geometry(), QRect(3 * c.button, 0, c.button, 20));
+        QVERIFY(b->font().pixelSize() <= c.font);
+        if (bar.size() == 4 && c.width == 1000) QCOMPARE(b->font().pixelSize(), c.font);
+        for (QPushButton* any : shell.hwndMain->hwndMenuButton) {
+          QCOMPARE(any->font(), b->font());
+          if (c.width >= 800)
+            QVERIFY2(QFontMetrics(any->font()).horizontalAdvance(any->text()) <= c.button - 8,
+                     qPrintable(any->text()));
+        }
+        QCOMPARE(Edit()->geometry(), QRect(0, 20, c.width, 480));
+      }
     }
   }
 
