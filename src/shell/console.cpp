@@ -230,11 +230,16 @@ void Trim_Oldest_Lines() {
 }
 
 // Past the limit the user chooses: save the text before it is cleared (the Save As
-// dialog), trim the oldest lines, or keep it all for now. Nothing goes unasked, and the
-// question comes once: kept (or not saved) the text grows a limit's worth before it is
-// asked again.
+// dialog), trim the oldest lines (from then on without asking), or keep it all for now.
+// Nothing goes unasked, and the question comes once: kept (or not saved) the text grows
+// a limit's worth before it is asked again.
 void BufferOverFlow(int flag) {
   Console* edit = shell.hwndEdit;
+  // Trimming, once chosen, goes on without asking.
+  if (shell.overflow_trims) {
+    Trim_Oldest_Lines();
+    return;
+  }
   Overflow_Answer answer = shell.overflow_question(
       "Window about to overflow.",
       flag ? "The window buffer has overflowed.\nSave what you have before I "
@@ -243,6 +248,7 @@ void BufferOverFlow(int flag) {
              "it to make room for more output.");
   shell.overflow_next = 0;
   if (answer == Overflow_Answer::trim) {
+    shell.overflow_trims = true;
     Trim_Oldest_Lines();
     return;
   }

@@ -63,7 +63,8 @@ struct Shell_State {
   // The console holds this many characters before the overflow question (tests set a
   // small limit); Save As before the console is cleared, or the oldest lines trimmed.
   long console_limit = 64L * 1024 * 1024;
-  long overflow_next = 0;    // kept past the limit: asked again from this length
+  long overflow_next = 0;       // kept past the limit: asked again from this length
+  bool overflow_trims = false;  // the user chose trimming: it goes on without asking
   bool interrupted = false;  // the shell asked for an interrupt during this cycle
   bool quit_asked = false;
   // The console's file: its path and its name without the directory ("" for none).

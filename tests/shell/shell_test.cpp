@@ -40,6 +40,7 @@
 #include "data/manager.h"
 #include "driver/interp.h"
 #include "graph/graph.h"
+#include "shell/cmdline.h"
 #include "shell/console.h"
 #include "shell/customize.h"
 #include "shell/find.h"
@@ -493,6 +494,61 @@ class Shell_Test : public QObject {
     QCOMPARE(shell.hwndMain->windowTitle(), QString("TAVROW (Execution Window) - [No File]"));
     Type_Line("7;");
     QVERIFY(Text().endsWith(">\t7;\n7;\n>\t"));
+  }
+
+  void open_file_at_start() {
+    // tavrow's arguments after Qt has taken its own.
+    const struct {
+      QStringList args;
+      bool ok, run;
+      const char* file;
+    } cases[] = {{{"tavrow"}, true, false, ""},
+                 {{"tavrow", "f.tvr"}, true, false, "f.tvr"},
+                 {{"tavrow", "--run", "f.tvr"}, true, true, "f.tvr"},
+                 {{"tavrow", "f.tvr", "-r"}, true, true, "f.tvr"},
+                 {{"tavrow", "--", "-r"}, true, false, "-r"},
+                 {{"tavrow", "--run"}, false, true, ""},
+                 {{"tavrow", "a.tvr", "b.tvr"}, false, false, "a.tvr"},
+                 {{"tavrow", "-x"}, false, false, ""}};
+    for (const auto& c : cases) {
+      Shell_Options o;
+      QCOMPARE(Read_Shell_Options(c.args, o), c.ok);
+      if (!c.ok) continue;
+      QCOMPARE(o.run, c.run);
+      QCOMPARE(o.file, std::string(c.file));
+    }
+    // The file opened once the start-up run is over, and with --run run.
+    QTemporaryDir dir;
+    QString file = dir.filePath("six.tvr");
+    std::ofstream(file.toStdString()) << "a := 6;\na * 7;\n";
+    Open_At_Start({file.toStdString(), true});
+    QTRY_VERIFY2(Text().endsWith(">\ta := 6;\n>\ta * 7;\n42;\n>\t"), qPrintable(Text()));
+    QCOMPARE(shell.hwndMain->windowTitle(), QString("TAVROW (Execution Window) - [six.tvr]"));
+  }
+
+  void overflow_trim_or_keep() {
+    const QString loop =
+        "for i in [1 .. 400] do print(\"0123456789012345678901234567890123456789\"); end;";
+    // Kept: nothing lost, and not asked again within another limit's worth.
+    boxes.clear();
+    overflow_answer = Overflow_Answer::keep;
+    Type_Line(loop);
+    QCOMPARE(boxes.size(), size_t(1));
+    QVERIFY(Text().startsWith(">\tfor i in [1 .. 400]"));
+    QCOMPARE(Text().count("0123456789\";\n"), 400);
+    QVERIFY(Edit()->Text_Length() > shell.console_limit);
+    // Trimmed: the oldest whole lines go, from then on without asking; the rest is there.
+    boxes.clear();
+    overflow_answer = Overflow_Answer::trim;
+    shell.overflow_next = 0;
+    Type_Line(loop);
+    Type_Line(loop);
+    QCOMPARE(boxes.size(), size_t(1));
+    QVERIFY(Edit()->Text_Length() <= shell.console_limit);
+    QVERIFY(!Text().contains("for i in"));
+    QVERIFY2(Text().startsWith("\"0123456789") || Text().startsWith(">\t"),
+             qPrintable(Text().left(60)));
+    QVERIFY(Text().endsWith("0123456789\";\n>\t"));
   }
 
   void menus_and_commands() {
