@@ -48,8 +48,34 @@ int Console::Text_Length() const {
 }
 
 void Console::Mark_Input() {
-  input_mark = End_Cursor();
-  input_mark.setKeepPositionOnInsert(true);
+  if (input_mark.isNull() || input_mark.document() != document()) {
+    input_mark = End_Cursor();
+    input_mark.setKeepPositionOnInsert(true);
+  } else {
+    input_mark.movePosition(QTextCursor::End);
+  }
+}
+
+void Console::Append(const QString& text) {
+  // The caret goes to the end (where the user may have clicked away from it); it then
+  // moves on with the text inserted there. The view follows once the events come round,
+  // not at every piece of output.
+  if (textCursor().hasSelection() || textCursor().position() != End_Cursor().position())
+    setTextCursor(End_Cursor());
+  QTextCursor c = End_Cursor();
+  c.insertText(text);
+  if (textCursor().position() != c.position()) setTextCursor(c);
+  Mark_Input();
+  if (!scroll_pending) {
+    scroll_pending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          scroll_pending = false;
+          ensureCursorVisible();
+        },
+        Qt::QueuedConnection);
+  }
 }
 
 int Console::Input_Start() const {
@@ -182,6 +208,7 @@ void Console_Cursor() {
 
 void WinPrompt(int busy) {
   Console* edit = shell.hwndEdit;
+  Console_Flush();
   Focus_Console();
   if (scanner.inReadF) return;
   if (edit->document()->blockCount() > 1 && edit->End_Cursor().positionInBlock() > 0) mcputc('\n');
@@ -198,6 +225,21 @@ void Prompt_After_Report() {
 // ---------------------------------------------------------------------------------------
 // Output
 
+namespace {
+
+// The characters a running statement writes one at a time, kept until its line is done:
+// a line goes into the text at once, not a character at a time.
+QString pending;
+
+}  // namespace
+
+void Console_Flush() {
+  if (pending.isEmpty() || !shell.hwndEdit) return;
+  QString text;
+  text.swap(pending);
+  shell.hwndEdit->Append(text);
+}
+
 void Console_Put_String(const char* text) {
   Console* edit = shell.hwndEdit;
   if (!edit) return;
@@ -207,11 +249,14 @@ void Console_Put_String(const char* text) {
     edit->setFocus();
   }
   long limit = std::max(shell.console_limit, shell.overflow_next);
-  if (edit->Text_Length() + static_cast<long>(strlen(text)) > limit) BufferOverFlow(0);
-  QTextCursor c = edit->End_Cursor();
-  c.insertText(QString::fromLatin1(text));
-  edit->setTextCursor(c);
-  edit->Mark_Input();
+  if (edit->Text_Length() + pending.size() + static_cast<long>(strlen(text)) > limit) {
+    Console_Flush();
+    BufferOverFlow(0);
+  }
+  pending += QString::fromLatin1(text);
+  bool one_char = text[0] && !text[1] && text[0] != '\n';
+  if (one_char && pending.size() < 4096 && Statement_Running()) return;
+  Console_Flush();
 }
 
 void Trim_Oldest_Lines() {

@@ -16,6 +16,8 @@ class Console : public QPlainTextEdit {
   int Text_Length() const;
   // A cursor at the end of the text.
   QTextCursor End_Cursor() const;
+  // Output at the end of the text.
+  void Append(const QString& text);
   // Where the input after the last output begins: typed or pasted text lies beyond it.
   void Mark_Input();
   int Input_Start() const;
@@ -46,6 +48,7 @@ class Console : public QPlainTextEdit {
   // Up and Down at the last line: the statements run before, in turn.
   void Recall(int step);
   QTextCursor input_mark;
+  bool scroll_pending = false;
 };
 
 // A statement is running (not waiting for input): what is typed waits for the next prompt.
@@ -65,7 +68,10 @@ void StillRunningUpdate(long bytes);
 // Removes the oldest lines until the text is about half the console's limit.
 void Trim_Oldest_Lines();
 
-// The host's console operations.
+// The host's console operations. Output a running statement writes a character at a time
+// waits for its line's end; Console_Flush puts it in the text now (before the shell waits,
+// polls or asks anything).
 void Console_Put_String(const char* text);
+void Console_Flush();
 // Sets the cursor shape to what the machine is doing.
 void Console_Cursor();

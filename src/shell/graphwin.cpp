@@ -70,6 +70,7 @@ void Choose_Cursor() {
 Pick_Result Pick(int32_t* x, int32_t* y, int* key) {
   Graph_Window* w = Win();
   if (!w) return Pick_Result::unavailable;
+  Console_Flush();
   shell.picking++;
   StillRunningUnPopUp();
   Still_Running_Closed();
@@ -111,6 +112,7 @@ Pick_Result Pick(int32_t* x, int32_t* y, int* key) {
 void Delay(int32_t ms) {
   using namespace std::chrono;
   auto end = steady_clock::now() + milliseconds(ms);
+  Console_Flush();
   shell.polling++;
   while (!Break_Asked() && !shell.quit_asked && steady_clock::now() < end) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -45,6 +45,7 @@ void Execute_Line(Console* edit) {
       // The driver keeps every report to itself; anything else ends the run here.
       Abandon_Run();
     }
+    Console_Flush();
     // A taken interrupt discarded the rest of the line: its statements are not waiting;
     // the run goes on with the next selected line, or ends with the prompt.
     if (shell.interrupted && !Break_Asked()) {
@@ -265,6 +266,7 @@ bool Feed_Typeahead(Console* edit) {
 }
 
 bool Console_Wait_Input() {
+  Console_Flush();
   Depth w(shell.waiting);
   Console_Cursor();
   QEventLoop loop;
@@ -285,6 +287,7 @@ void Console_Poll() {
     Ask_Quit();
     return;
   }
+  Console_Flush();
   Depth p(shell.polling);
   QEventLoop loop;
   loop.processEvents(QEventLoop::AllEvents);

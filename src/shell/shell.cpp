@@ -72,9 +72,11 @@ Overflow_Answer Ask_Overflow(const char* caption, const char* text) {
 void Shell_Put_String(const char* s) { Console_Put_String(s); }
 void Shell_Prompt(int busy) { WinPrompt(busy); }
 void Shell_Message_Box(const char* text, const char* caption) {
+  Console_Flush();
   shell.message_box(Box_Icon::information, caption, text);
 }
 [[noreturn]] void Shell_Exit(int status) {
+  Console_Flush();
   fflush(stdout);
   std::exit(status);
 }
