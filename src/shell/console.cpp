@@ -85,7 +85,9 @@ int Console::Input_Start() const {
 QString Console::Input_Text() const {
   QTextCursor c = End_Cursor();
   c.setPosition(Input_Start(), QTextCursor::KeepAnchor);
-  return c.selectedText().replace(QChar::ParagraphSeparator, '\n');
+  return c.selectedText()
+      .replace(QChar::ParagraphSeparator, '\n')
+      .replace(QChar::LineSeparator, '\n');
 }
 
 void Console::Set_Input_Text(const QString& text) {
@@ -155,6 +157,13 @@ void Console::keyPressEvent(QKeyEvent* e) {
   if ((e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) && e->modifiers() == Qt::NoModifier &&
       last_line && !isReadOnly()) {
     Recall(e->key() == Qt::Key_Up ? -1 : 1);
+    return;
+  }
+  // Shift+Enter breaks the line without running it: a statement over several lines, run
+  // line by line at the next Enter.
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+      e->modifiers() == Qt::ShiftModifier) {
+    textCursor().insertText("\n");
     return;
   }
   if (enter) {

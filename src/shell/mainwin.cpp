@@ -102,16 +102,22 @@ void Join_Graph_Window(Main_Window* win, Graph_Window* graph) {
   });
 }
 
-// The console at the left of the screen, the graph window beside it where there is room
-// (else over its right part), neither beyond the screen.
+// The console at the left of the screen and the graph window beside it: the console
+// narrower where the screen has no room for both (down to 560 pixels), else the graph
+// window over its right part; neither beyond the screen.
 void Place_Windows(Main_Window* win, Graph_Window* graph) {
   QScreen* screen = win->screen() ? win->screen() : QGuiApplication::primaryScreen();
   QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 960);
-  win->resize(std::min(800, room.width()), std::min(600, room.height() - 40));
+  // The frames the window manager adds are not known before the windows are shown.
+  constexpr int Frame = 10;
+  int graph_width = graph ? graph->sizeHint().width() + Frame : 0;
+  int width = std::min(800, room.width() - Frame);
+  if (graph && width + graph_width > room.width())
+    width = std::max(560, room.width() - graph_width - Frame);
+  win->resize(width, std::min(600, room.height() - 40));
   win->move(room.topLeft());
   if (!graph) return;
-  QSize g = graph->frameGeometry().size();
-  int x = std::max(room.left(), std::min(room.left() + 810, room.right() - g.width()));
+  int x = std::max(room.left(), std::min(room.left() + width + Frame, room.right() - graph_width));
   graph->move(x, room.top());
 }
 
