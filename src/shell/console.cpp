@@ -225,6 +225,13 @@ void WinPrompt(int busy) {
   if (Reading_Data()) text = Inside_Statement() ? "??\t" : "?\t";
   else text = busy ? ">>\t" : ">\t";
   mcPutString(text);
+  Console_Flush();
+  shell.prompted_at = edit->End_Cursor().position();
+}
+
+bool Prompt_Is_Last() {
+  Console_Flush();
+  return shell.hwndEdit && shell.prompted_at == shell.hwndEdit->End_Cursor().position();
 }
 
 void Prompt_After_Report() {

@@ -55,6 +55,8 @@ class Console : public QPlainTextEdit {
 bool Statement_Running();
 
 void WinPrompt(int busy);
+// The text ends with the prompt last written: nothing came after it.
+bool Prompt_Is_Last();
 void BufferOverFlow(int flag);
 void Edit_OnDeprompt();
 // After a command's report at rest: the prompt again, for the next statement.

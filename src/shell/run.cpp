@@ -50,7 +50,8 @@ void Execute_Line(Console* edit) {
     // the run goes on with the next selected line, or ends with the prompt.
     if (shell.interrupted && !Break_Asked()) {
       shell.interrupted = false;
-      if (!Skip_Rest_Of_Line()) WinPrompt(Code_Executing());
+      // The prompt once: the driver may have written it after the interrupt already.
+      if (!Skip_Rest_Of_Line() && !Prompt_Is_Last()) WinPrompt(Code_Executing());
     }
   }
   if (shell.cycles > 0) return;

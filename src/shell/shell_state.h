@@ -66,6 +66,7 @@ struct Shell_State {
   long overflow_next = 0;       // kept past the limit: asked again from this length
   bool overflow_trims = false;  // the user chose trimming: it goes on without asking
   bool interrupted = false;  // the shell asked for an interrupt during this cycle
+  int prompted_at = -1;      // where the text ended after the last prompt
   bool quit_asked = false;
   // The console's file: its path and its name without the directory ("" for none).
   std::string szFile, szFileTitle;

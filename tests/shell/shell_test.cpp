@@ -397,6 +397,25 @@ class Shell_Test : public QObject {
         qPrintable(Text()));
   }
 
+  void interrupt_before_the_box() {
+    // Interrupt from the menu at the first poll of a run, before any still-running box.
+    bool box_up = true;
+    QTimer first;
+    first.setInterval(0);
+    connect(&first, &QTimer::timeout, [&] {
+      if (!shell.polling) return;
+      box_up = Still_Running_Shown();
+      for (QAction* m : shell.hwndMain->menuBar()->actions())
+        for (QAction* a : m->menu()->actions())
+          if (a->data().toInt() == 108) a->trigger();
+      first.stop();
+    });
+    first.start();
+    Type_Line("for i in [1 .. 100000000] do x := i; end;");
+    QVERIFY(!box_up);
+    QVERIFY2(Text().endsWith("x := i; end;\n\nINTERRUPT\n>\t"), qPrintable(Text().right(80)));
+  }
+
   void continuation_and_read() {
     // The cycle waits for the rest of the statement in a nested loop; it is typed there.
     Later([] {
