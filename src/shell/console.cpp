@@ -227,6 +227,7 @@ void WinPrompt(int busy) {
   mcPutString(text);
   Console_Flush();
   shell.prompted_at = edit->End_Cursor().position();
+  shell.graph_raised = false;
 }
 
 bool Prompt_Is_Last() {

@@ -42,9 +42,14 @@ void Update() {
   if (Win()) Win()->canvas->update();
 }
 
+void Show_Window(Graph_Window* w) {
+  if (w->isMinimized()) w->showNormal();
+  else if (w->isHidden()) w->show();
+}
+
 void Focus() {
   if (!Win()) return;
-  Win()->showNormal();
+  Show_Window(Win());
   Win()->raise();
   Win()->activateWindow();
   Win()->canvas->setFocus();
@@ -52,10 +57,16 @@ void Focus() {
 
 // What a drawing action asks: the window is there to see. The keyboard stays where it is,
 // so that the next line typed goes to the console, and a loop of many actions asks the
-// window manager for nothing.
+// window manager for nothing more than the first did.
 void Show_Drawing() {
   Graph_Window* w = Win();
-  if (w && (w->isHidden() || w->isMinimized())) w->showNormal();
+  if (!w) return;
+  Show_Window(w);
+  // Above other windows once a statement, without the keyboard.
+  if (!shell.graph_raised) {
+    shell.graph_raised = true;
+    w->raise();
+  }
 }
 
 void Choose_Cursor() {

@@ -67,6 +67,7 @@ struct Shell_State {
   bool overflow_trims = false;  // the user chose trimming: it goes on without asking
   bool interrupted = false;  // the shell asked for an interrupt during this cycle
   int prompted_at = -1;      // where the text ended after the last prompt
+  bool graph_raised = false;  // the graph window was raised for this statement's drawing
   bool quit_asked = false;
   // The console's file: its path and its name without the directory ("" for none).
   std::string szFile, szFileTitle;
