@@ -290,9 +290,11 @@ int StartGraphWindow() {
   auto* w = new Graph_Window;
   shell.hwndGraph = w;
   w->canvas->setFixedSize(Default_Width, Default_Height);
-  // Shown beside the console, which keeps the keyboard.
+  // Shown beside the console (by the main window, which places both), which keeps the
+  // keyboard.
   w->setAttribute(Qt::WA_ShowWithoutActivating);
-  w->show();
+  w->ensurePolished();
+  w->adjustSize();
   w->canvas->setMinimumSize(1, 1);
   w->canvas->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   InitGraphData();

@@ -46,8 +46,9 @@ class Graph_Window : public QMainWindow {
   void closeEvent(QCloseEvent* e) override;
 };
 
-// Makes the window and its surface (640 by 480) and puts the window's operations into the
-// host record: 1 on success, -1 when the window cannot be made.
+// Makes the window (shown by the start-up sequence, once placed) and its surface (640 by
+// 480), and puts the window's operations into the host record: 1 on success, -1 when
+// the window cannot be made.
 int StartGraphWindow();
 void InitGraphData();
 // The title for the pointer at client pixel (x, y).

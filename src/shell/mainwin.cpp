@@ -110,7 +110,7 @@ void Place_Windows(Main_Window* win, Graph_Window* graph) {
   QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 960);
   // The frames the window manager adds are not known before the windows are shown.
   constexpr int Frame = 10;
-  int graph_width = graph ? graph->sizeHint().width() + Frame : 0;
+  int graph_width = graph ? std::max(graph->sizeHint().width(), graph->width()) + Frame : 0;
   int width = std::min(800, room.width() - Frame);
   if (graph && width + graph_width > room.width())
     width = std::max(560, room.width() - graph_width - Frame);
@@ -301,7 +301,9 @@ bool TAVROW_OnCreate(const std::vector<int>& buttons, const std::vector<std::str
   }
   Set_Timing(iniinfo.timing);
   win->timing_item->setChecked(Timing_On());
+  // Placed before they are shown, so that the window manager puts their frames there.
   Place_Windows(win, shell.hwndGraph);
+  shell.hwndGraph->show();
   win->show();
   return true;
 }
