@@ -35,6 +35,7 @@
 #include "graph/graph.h"
 #include "kernel/inspect.h"
 #include "kernel/kernel.h"
+#include "kernel_js.h"
 #include "predef/predef.h"
 #include "surface/surface.h"
 #include "vm/signals.h"
@@ -308,11 +309,11 @@ class Tavro_Interpreter : public xeus::xinterpreter {
                              : xeus::create_is_complete_reply("incomplete", "");
   }
 
-  // No highlighter knows TAVRO: the lexer and the editor mode are plain text, not a guess
-  // at a language that only looks alike.
+  // The lexer is the Pygments plugin's (editors/pygments), the editor mode the one that the
+  // kernelspec's kernel.js defines.
   nl::json kernel_info_request_impl() override {
     return xeus::create_info_reply("5.3", "tavro-kernel", TAVRO_VERSION, "tavro", TAVRO_VERSION,
-                                   "text/x-tavro", ".tvr", "text", "text/plain", "",
+                                   "text/x-tavro", ".tvr", "tavro", "tavro", "",
                                    "TAVRO " TAVRO_VERSION ", a set-theoretic teaching language");
   }
 
@@ -394,7 +395,7 @@ QImage Logo(int size) {
   return img;
 }
 
-// Writes the kernelspec (kernel.json and the logos) in data/kernels/tavro, data being a
+// Writes the kernelspec (kernel.json, kernel.js and the logos) in data/kernels/tavro, data being a
 // Jupyter data directory.
 int Install(const std::string& data) {
   namespace fs = std::filesystem;
@@ -410,7 +411,12 @@ int Install(const std::string& data) {
   std::ofstream f(dir / "kernel.json");
   f << kernel_json.dump(1) << '\n';
   f.close();
-  bool ok = !f.fail() && Logo(32).save(QString::fromStdString((dir / "logo-32x32.png").string())) &&
+  // The classic notebook's editor mode for the cells.
+  std::ofstream js(dir / "kernel.js");
+  js << Kernel_Js;
+  js.close();
+  bool ok = !f.fail() && !js.fail() &&
+            Logo(32).save(QString::fromStdString((dir / "logo-32x32.png").string())) &&
             Logo(64).save(QString::fromStdString((dir / "logo-64x64.png").string()));
   if (!ok) {
     fprintf(stderr, "tavro-kernel: could not write the kernelspec in '%s'\n", dir.c_str());

@@ -101,14 +101,15 @@ kernel_dir = os.path.join(user_dir, "kernels", "tavro")
 with open(os.path.join(kernel_dir, "kernel.json")) as f:
     kernel_json = json.load(f)
 check(kernel_json["language"] == "tavro" and os.path.samefile(kernel_json["argv"][0], kernel)
-      and os.path.exists(os.path.join(kernel_dir, "logo-64x64.png")),
+      and os.path.exists(os.path.join(kernel_dir, "logo-64x64.png"))
+      and "defineSimpleMode(\"tavro\"" in open(os.path.join(kernel_dir, "kernel.js")).read(),
       "--install --user: %r" % kernel_json)
 
 info = kc.kernel_info(reply=True)["content"]
 lang = info["language_info"]
 check(lang["name"] == "tavro" and lang["file_extension"] == ".tvr" and lang["version"]
-      and lang["mimetype"] == "text/x-tavro" and lang["pygments_lexer"]
-      and lang["codemirror_mode"], "kernel_info: %r" % info)
+      and lang["mimetype"] == "text/x-tavro" and lang["pygments_lexer"] == "tavro"
+      and lang["codemirror_mode"] == "tavro", "kernel_info: %r" % info)
 
 reply, out, res, err, _ = run('print("hello"); x := 6 * 7;\nx;')
 check(reply["status"] == "ok" and "hello" in out, "output text: %r %r" % (reply, out))

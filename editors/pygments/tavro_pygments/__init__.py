@@ -1,0 +1,4 @@
+"""Pygments lexers for TAVRO: programs (tavro) and console sessions (tavro-console)."""
+from .lexer import TavroConsoleLexer, TavroLexer
+
+__all__ = ["TavroLexer", "TavroConsoleLexer"]
