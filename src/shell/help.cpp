@@ -19,6 +19,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "highlight.h"
 #include "shell_state.h"
 
 namespace {
@@ -82,6 +83,7 @@ void Make_Viewer() {
 
   help.browser = new QTextBrowser;
   help.browser->setObjectName("help_browser");
+  Highlight_Examples(help.browser->document());
   help.browser->setSearchPaths({help.dir});
   help.browser->setOpenExternalLinks(true);
   auto* split = new QSplitter;
