@@ -29,6 +29,8 @@ from pygments.token import (Comment, Error, Generic, Keyword, Name, Number, Oper
                             String)
 
 ROOT = os.path.abspath(sys.argv[1])
+sys.path.insert(0, os.path.join(ROOT, "tests/docs"))
+import check_examples  # noqa: E402  (the manual's blocks, read as that test reads them)
 failures = []
 
 
@@ -60,7 +62,6 @@ def classes(lexer, text):
     return "".join(out)[:len(text)]
 
 
-INPUT = re.compile(r"^(>>? |\? |>>?$|\?$)")
 REPORTS = re.compile(r"char '.*\(0x[0-9a-f]{2}\)' skipped|Embedded newline in string")
 
 
@@ -81,19 +82,10 @@ def sessions():
     """(name, session, its code, its output) of each ```tavro block of the documents."""
     docs = [os.path.join(ROOT, "README.md")] + sorted(glob.glob(os.path.join(ROOT, "docs/manual/*.md")))
     for path in docs:
-        lines = open(path, encoding="utf-8").read().split("\n")
-        i = 0
-        while i < len(lines):
-            if not re.match(r"^```tavro\b", lines[i]):
-                i += 1
-                continue
-            start, body = i + 1, []
-            i += 1
-            while i < len(lines) and lines[i] != "```":
-                body.append(lines[i])
-                i += 1
-            code = [l[INPUT.match(l).end():] for l in body if INPUT.match(l)]
-            output = [l for l in body if not INPUT.match(l)]
+        for start, _, body in check_examples.blocks(path):
+            inputs = [check_examples.INPUT.match(l) for l in body]
+            code = [m.group(2) or "" for m in inputs if m]
+            output = [l for l, m in zip(body, inputs) if not m]
             name = "%s:%d" % (os.path.relpath(path, ROOT), start + 1)
             yield name, "\n".join(body) + "\n", "\n".join(code) + "\n", "\n".join(output)
 
