@@ -290,6 +290,8 @@ if nbclient:
     outputs = [o for c in nb.cells if c.cell_type == "code" for o in c.outputs]
     check(not [o for o in outputs if o.output_type == "error"], "the example notebook runs")
     check([o for o in outputs if "image/png" in o.get("data", {})], "its picture is shown")
+    check(nb.metadata.language_info.get("pygments_lexer") == "tavro",
+          "the executed notebook names the lexer: %r" % nb.metadata.language_info)
 
 if failures:
     sys.exit(1)
