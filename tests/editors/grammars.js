@@ -113,8 +113,34 @@ function codemirror() {
   }
 }
 
+// The extension's language configuration: the comment mark, and the lines after which
+// the editor indents and at which it takes the indent back.
+function languageConfiguration() {
+  const file = path.join(path.dirname(grammarPath), "..", "language-configuration.json");
+  const conf = JSON.parse(fs.readFileSync(file, "utf8"));
+  const more = new RegExp(conf.indentationRules.increaseIndentPattern);
+  const less = new RegExp(conf.indentationRules.decreaseIndentPattern);
+  const cases = [
+    ["for i in [1 .. n] do", more, true], ["if x > 1 then  $ big", more, true],
+    ["else", more, true], ["f := func(a, b);", more, true], ["program demo;", more, true],
+    ["x := 1;", more, false], ["print(\"do\");", more, false], ["end;", less, true],
+    ["  elseif y then", less, true], ["endx := 1;", less, false],
+  ];
+  if (conf.comments.lineComment !== "$") {
+    console.log("FAIL language configuration: the line comment is not $");
+    failures++;
+  }
+  for (const [line, re, want] of cases) {
+    if (re.test(line) !== want) {
+      console.log(`FAIL language configuration: ${re} on ${JSON.stringify(line)} is ${!want}`);
+      failures++;
+    }
+  }
+}
+
 textmate().then(() => {
   codemirror();
+  languageConfiguration();
   const n = Object.keys(examples).length;
   console.log(`${n} texts tokenized by the TextMate grammar and the CodeMirror mode`);
   process.exit(failures ? 1 : 0);
