@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """Writes the words of tokens.json into every editor grammar: whole files where a file is
 only words, else the part between a grammar's "BEGIN WORDS" and "END WORDS" lines (in the
-TextMate grammar, the rules named after the lists).
+TextMate grammar, the rules named after the lists). The Pygments plugin's metadata and the
+VS Code folder get the project's version (the top CMakeLists.txt's).
 
 Usage: generate.py          rewrite what differs
        generate.py --check  only say what differs; exit 1 if anything does
 """
+import glob
 import json
 import os
+import re
+import shutil
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -20,7 +24,10 @@ ID_END = "(?![A-Za-z0-9_'^])"
 def load():
     with open(os.path.join(HERE, "tokens.json"), encoding="utf-8") as f:
         data = json.load(f)
-    return {k: data[k] for k in LISTS}
+    w = {k: data[k] for k in LISTS}
+    with open(os.path.join(HERE, "..", "CMakeLists.txt"), encoding="utf-8") as f:
+        w["version"] = re.search(r"project\(tavro VERSION ([0-9.]+)", f.read()).group(1)
+    return w
 
 
 def wrap(items, indent, width=88, sep=" "):
@@ -100,6 +107,44 @@ def marked(begin, end, make):
     return lambda old, w: between(old, begin, end, make(w))
 
 
+def metadata(old, w):
+    return ("Metadata-Version: 2.1\nName: tavro-pygments\nVersion: %s\n"
+            "Summary: Pygments lexers for TAVRO programs and console sessions\n"
+            "Requires-Dist: Pygments\n" % w["version"])
+
+
+ENTRY_POINTS = """[pygments.lexers]
+tavro = tavro_pygments.lexer:TavroLexer
+tavro-console = tavro_pygments.lexer:TavroConsoleLexer
+"""
+
+
+def versioned(pattern):
+    """old with the version in the first match of pattern's group 1 replaced."""
+    def make(old, w):
+        m = re.search(pattern, old, re.M)
+        return old[:m.start(1)] + w["version"] + old[m.end(1):]
+    return make
+
+
+def outputs(version):
+    info = "pygments/tavro_pygments-%s.dist-info/" % version
+    return OUTPUTS + [
+        (info + "METADATA", metadata),
+        (info + "entry_points.txt", lambda old, w: ENTRY_POINTS),
+        (info + "top_level.txt", lambda old, w: "tavro_pygments\n"),
+        ("pygments/pyproject.toml", versioned(r'^version = "([^"]*)"')),
+        ("vscode/package.json", versioned(r'^  "version": "([^"]*)"')),
+    ]
+
+
+def stale_metadata(version):
+    """The plugin's metadata of other versions."""
+    keep = os.path.join(HERE, "pygments/tavro_pygments-%s.dist-info" % version)
+    return [d for d in glob.glob(os.path.join(HERE, "pygments/tavro_pygments-*.dist-info"))
+            if d != keep]
+
+
 OUTPUTS = [
     ("pygments/tavro_pygments/words.py", lambda old, w: python_words(w)),
     ("tavro_words.h", lambda old, w: cpp_words(w)),
@@ -114,17 +159,22 @@ def main():
     check = sys.argv[1:] == ["--check"]
     w = load()
     stale = []
-    for rel, make in OUTPUTS:
+    for rel, make in outputs(w["version"]):
         path = os.path.join(HERE, rel)
         old = open(path, encoding="utf-8").read() if os.path.exists(path) else ""
         new = make(old, w)
         if new != old:
             stale.append(rel)
             if not check:
+                os.makedirs(os.path.dirname(path), exist_ok=True)
                 with open(path, "w", encoding="utf-8") as f:
                     f.write(new)
+    for d in stale_metadata(w["version"]):
+        stale.append(os.path.relpath(d, HERE))
+        if not check:
+            shutil.rmtree(d)
     if check and stale:
-        print("not up to date with editors/tokens.json (run editors/generate.py): "
+        print("not up to date with editors/tokens.json and the version (run editors/generate.py): "
               + ", ".join(stale))
         return 1
     return 0
