@@ -15,6 +15,7 @@ x' := abs(-2.5e1) + 12 with 3;
 if s = om then print "a\tb" ; end;
 t := 'it' $ a comment
 !echo on
+y := .5 + [1..2];
 TVR
 cat >"$work/want" <<'WANT'
 1 1 tavroIdentifier
@@ -29,6 +30,9 @@ cat >"$work/want" <<'WANT'
 3 6 tavroString
 3 11 tavroComment
 4 1 tavroDirective
+5 6 tavroFloat
+5 12 tavroInteger
+5 13 tavroOperator
 WANT
 
 vim -Nu NONE -i NONE -es --cmd "set rtp^=$vimdir" \

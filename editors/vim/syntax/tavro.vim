@@ -31,10 +31,11 @@ syn keyword tavroBuiltin XtoYratio
 
 " An identifier is one word, so that its "'" starts no string.
 syn match tavroIdentifier "\<\a[[:alnum:]_'^]*"
+" Of two items that start at one place the later wins: a real over "." and over its digits.
+syn match tavroOperator ":=\|\*\*\|->\|/=\|<=\|>=\|\.\.\|[-+*/%<>=~:|#?@.]"
 syn match tavroInteger "\<\d\%(\d\|\\\s*\)*"
 syn match tavroFloat "\<\d\%(\d\|\\\s*\)*\.\.\@!\%(\d\%(\d\|\\\s*\)*\)\=\%([eEfF][+-]\=\%(\d\%(\d\|\\\s*\)*\)\=\)\="
 syn match tavroFloat "\.\d\%(\d\|\\\s*\)*\%([eEfF][+-]\=\%(\d\%(\d\|\\\s*\)*\)\=\)\="
-syn match tavroOperator ":=\|\*\*\|->\|/=\|<=\|>=\|\.\.\|[-+*/%<>=~:|#?@.]"
 " A string ends at its quote or at the end of the line; a backslash escapes the next
 " character, a newline too.
 syn match tavroEscape contained "\\\%(\o\{1,3}\|.\|$\)"
