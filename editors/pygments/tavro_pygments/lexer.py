@@ -4,7 +4,7 @@ at a newline; a backslash inside the digits of a number continues it; a characte
 scanner skips is an error token, and so is a newline that ends an open string."""
 import re
 
-from pygments.lexer import Lexer, RegexLexer, bygroups, do_insertions, include, words
+from pygments.lexer import Lexer, RegexLexer, do_insertions, words
 from pygments.token import (Comment, Error, Generic, Keyword, Name, Number, Operator,
                             Punctuation, String, Text, Whitespace)
 
