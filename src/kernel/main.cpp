@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Jupyter kernel host (xeus): one interpreter per kernel process. A cell's text is
 // handed to the driver line by line as the console would type it; what the console would
 // print goes back as stream output (warnings too), an error's report as an error reply,
@@ -31,6 +32,7 @@
 #include <zmq.hpp>
 
 #include "common/host.h"
+#include "common/license.h"
 #include "driver/interp.h"
 #include "graph/graph.h"
 #include "kernel/inspect.h"
@@ -457,7 +459,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (!strcmp(a, "-v") || !strcmp(a, "--version")) {
-      printf("tavro-kernel %s\n", TAVRO_VERSION);
+      printf("tavro-kernel %s\n" TAVRO_VERSION_NOTICE, TAVRO_VERSION);
       return 0;
     }
     if (!strcmp(a, "--install")) {
