@@ -48,8 +48,8 @@ grep -q '^text/x-tavro:\*\.tvr$' "$usr/share/mime/globs" || fail "*.tvr is not t
 if [ -f "$usr/share/applications/tavrow.desktop" ]; then
   desktop-file-validate "$usr/share/applications/tavrow.desktop" || fail "desktop-file-validate"
   grep -q '^Exec=tavrow %f$' "$usr/share/applications/tavrow.desktop" || fail "Exec without %f"
-  appstreamcli validate --no-net --pedantic "$usr"/share/metainfo/*.metainfo.xml ||
-    fail "appstreamcli validate"
+  # The metainfo, and that it finds the desktop entry it launches.
+  appstreamcli validate-tree --no-net --pedantic "$stage" || fail "appstreamcli validate-tree"
 fi
 [ $fails -eq 0 ] && echo "the staged install is sound"
 exit $((fails > 0))
