@@ -71,9 +71,12 @@ package: deps $(PACKAGE_BUILD)/build.ninja
 	cmake --build $(PACKAGE_BUILD)
 	cd $(PACKAGE_BUILD) && cpack
 
-# The packages checked with lintian, installed with apt-get (as root), tried and removed.
+# The packages checked with lintian, installed with apt-get (as root), tried and removed;
+# make package-test PACKAGE_ROOT=--scratch-root installs them in a fresh minimal Debian
+# (debootstrap) instead of this machine.
+PACKAGE_ROOT ?=
 package-test: package
-	packaging/check-packages $(PACKAGE_BUILD)/packages
+	packaging/check-packages $(PACKAGE_ROOT) $(PACKAGE_BUILD)/packages
 
 bench: build
 	@bench/run $(BUILD)/src/tavro
