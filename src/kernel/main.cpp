@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Jupyter kernel host (xeus): one interpreter per kernel process. A cell's text is
 // handed to the driver line by line as the console would type it; what the console would
 // print goes back as stream output (warnings too), an error's report as an error reply,
@@ -31,6 +32,7 @@
 #include <zmq.hpp>
 
 #include "common/host.h"
+#include "common/license.h"
 #include "driver/interp.h"
 #include "graph/graph.h"
 #include "kernel/inspect.h"
@@ -396,12 +398,14 @@ QImage Logo(int size) {
 }
 
 // Writes the kernelspec (kernel.json, kernel.js and the logos) in data/kernels/tavro, data being a
-// Jupyter data directory.
-int Install(const std::string& data) {
+// Jupyter data directory. Its argv names program, else this program: a staged install
+// names the path the kernel will have once installed, not the one it has now.
+int Install(const std::string& data, const std::string& program) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
   if (ec) self = fs::absolute("tavro-kernel");
+  if (!program.empty()) self = program;
   fs::path dir = fs::path(data) / "kernels/tavro";
   fs::create_directories(dir, ec);
   nl::json kernel_json = {{"argv", {self.string(), "-f", "{connection_file}"}},
@@ -439,7 +443,7 @@ std::string User_Data_Dir() {
 void Usage(FILE* f) {
   fputs(
       "Usage: tavro-kernel -f CONNECTION_FILE\n"
-      "       tavro-kernel --install [--user | --prefix DIR]\n"
+      "       tavro-kernel --install [--user | --prefix DIR] [--program PATH]\n"
       "The TAVRO kernel for Jupyter: started by a Jupyter front end with a connection file.\n"
       "\n"
       "  --install          write the kernelspec (kernel.json and the logos) for this\n"
@@ -447,6 +451,8 @@ void Usage(FILE* f) {
       "                     (default ~/.local/share/jupyter/kernels/tavro),\n"
       "                     with --prefix DIR in DIR/share/jupyter/kernels/tavro\n"
       "                     (default /usr/local)\n"
+      "  --program PATH     with --install: the kernel program the kernelspec names\n"
+      "                     (default this one)\n"
       "  -h, --help         show this help and exit\n"
       "  -v, --version      show the version and exit\n",
       f);
@@ -463,15 +469,30 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (!strcmp(a, "-v") || !strcmp(a, "--version")) {
-      printf("tavro-kernel %s\n", TAVRO_VERSION);
+      printf("tavro-kernel %s\n" TAVRO_VERSION_NOTICE, TAVRO_VERSION);
       return 0;
     }
     if (!strcmp(a, "--install")) {
-      std::string data = "/usr/local/share/jupyter";
-      if (i + 1 < argc && !strcmp(argv[i + 1], "--user")) data = User_Data_Dir();
-      else if (i + 2 < argc && !strcmp(argv[i + 1], "--prefix"))
-        data = std::string(argv[i + 2]) + "/share/jupyter";
-      return Install(data);
+      std::string data = "/usr/local/share/jupyter", program;
+      for (int j = i + 1; j < argc; j++) {
+        if (!strcmp(argv[j], "--user")) {
+          data = User_Data_Dir();
+        } else if (!strcmp(argv[j], "--prefix") && j + 1 < argc) {
+          data = std::string(argv[++j]) + "/share/jupyter";
+        } else if (!strcmp(argv[j], "--program") && j + 1 < argc) {
+          program = argv[++j];
+          if (program[0] != '/') {
+            fprintf(stderr, "tavro-kernel: --program wants an absolute path, not '%s'\n",
+                    program.c_str());
+            return 2;
+          }
+        } else {
+          fprintf(stderr, "tavro-kernel: unknown option '%s' of --install\n", argv[j]);
+          Usage(stderr);
+          return 2;
+        }
+      }
+      return Install(data, program);
     }
     if (!strcmp(a, "-f") && i + 1 < argc) {
       connection = argv[++i];

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help viewer over the manual. Qt renders the Markdown pages; the links between them
 // resolve against the manual's folder, so the pages need no conversion.
 #include "help.h"

@@ -71,7 +71,9 @@ try:
     browser = webdriver.Chrome(service=Service(driver), options=options)
     browser.get("%s/notebooks/cells.ipynb?token=%s" % (base, token))
     state = None
-    for _ in range(300):
+    # A loaded machine may take long to start the kernel that names the mode.
+    deadline = time.monotonic() + 180
+    while time.monotonic() < deadline:
         state = browser.execute_script("""
             var nb = window.Jupyter && Jupyter.notebook;
             var cell = nb && nb.get_cell && nb.get_cell(0);

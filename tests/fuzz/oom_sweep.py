@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Allocation-failure sweep: runs each language test with TAVRO_FAIL_ALLOC=N for
 N = 1, 2, 3, ... until the test completes without reaching N. After every injected
 failure the console must show the exhaustion report, and a statement appended to the

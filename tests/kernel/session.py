@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The Jupyter kernel driven through jupyter_client as a notebook would: output, errors,
 warnings, variables kept between cells, read through stdin, interrupts (SIGINT and
 interrupt_request), is_complete, completion, inspection, and a picture compared with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // read and readf items on fuzzed data, from the console and from a file. The first byte
 // picks the statement; the rest is the data.
 #include <cstddef>
