@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the words of tokens.json into every editor grammar: whole files where a file is
 only words, else the part between a grammar's "BEGIN WORDS" and "END WORDS" lines (in the
 TextMate grammar, the rules named after the lists). The Pygments plugin's metadata and the
@@ -44,14 +45,14 @@ def wrap(items, indent, width=88, sep=" "):
 
 
 def python_words(w):
-    out = ['# ' + GENERATED, '"""The words of TAVRO, by class."""', ""]
+    out = ['# SPDX-License-Identifier: GPL-3.0-or-later', '# ' + GENERATED, '"""The words of TAVRO, by class."""', ""]
     for k in LISTS:
         out.append("%s = (\n%s\n)" % (k.upper(), wrap(['"%s",' % x for x in w[k]], "    ")))
     return "\n".join(out) + "\n"
 
 
 def cpp_words(w):
-    out = ["// " + GENERATED,
+    out = ["// SPDX-License-Identifier: GPL-3.0-or-later", "// " + GENERATED,
            "// The words of TAVRO by class, for the help viewer's highlighter and the tests.",
            "#pragma once", "", "namespace tavro_words {", ""]
     for k in LISTS:

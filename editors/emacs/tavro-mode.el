@@ -1,4 +1,5 @@
 ;;; tavro-mode.el --- Major mode for TAVRO programs  -*- lexical-binding: t -*-
+;; SPDX-License-Identifier: GPL-3.0-or-later
 
 ;;; Commentary:
 ;; Highlighting and comments for TAVRO, the set-theoretic teaching language.  "$" starts a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules are the scanner's, written as the Pygments lexer writes them
 // (editors/pygments), with the word lists that editors/generate.py keeps.
 #include "highlight.h"

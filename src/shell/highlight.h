@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TAVRO highlighted as the editors' grammars do (editors/): the classes of a line's tokens,
 // and a highlighter of the help viewer's examples, the code blocks of language "tavro".
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Emacs mode byte-compiles without a warning, a .tvr file opens in it, and each class
 # of token gets its face ("$" and "!" in strings are no comment and no directive, and the
 # "'" of an identifier opens no string).

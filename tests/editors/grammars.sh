@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the tokenizers of package-lock.json into NODE_DIR (npm ci, again only when the
 # lock file changed) and runs grammars.js on what Pygments makes of the examples (EXAMPLES,
 # written by lex_examples.py).

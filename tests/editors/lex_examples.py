@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The Pygments lexers on TAVRO's own examples: every program (tests/lang/**/*.tvr,
 bench/*.tvr) and every session of the README and the manual (```tavro blocks).
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The classic notebook colours a TAVRO cell: a notebook server on the loopback address with
 the kernelspec that tavro-kernel --install writes, a notebook opened in headless Chromium,
 and the cell's editor (CodeMirror) read back once the kernel has started and named its

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Vim files load without errors in a Vim with syntax (vim -es): a .tvr file gets the
 # filetype tavro and its syntax, and each class of token its group.
 # Usage: vim_syntax.sh EDITORS_DIR

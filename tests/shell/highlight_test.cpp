@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help viewer's highlighting of TAVRO: the classes of every example's tokens are the
 // Pygments lexer's (TAVRO_EXAMPLES names the file of texts and classes that
 // tests/editors/lex_examples.py writes), and the viewer colours the manual's sessions.

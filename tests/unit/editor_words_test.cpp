@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editors' word lists (editors/tokens.json, written into editors/tavro_words.h) against
 // the interpreter's own tables: the reserved words of the scanner and the built-in
 // functions, each word once, nothing more and nothing missing.

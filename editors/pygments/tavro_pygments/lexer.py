@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The TAVRO lexers. They follow the interpreter's scanner: "$" starts a comment and "!"
 a directive, each to the end of the line; strings in either quote end at their quote or
 at a newline; a backslash inside the digits of a number continues it; a character the

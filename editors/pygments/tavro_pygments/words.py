@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Written by editors/generate.py from editors/tokens.json; not edited by hand.
 """The words of TAVRO, by class."""
 
