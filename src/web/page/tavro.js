@@ -149,8 +149,9 @@ var Tavro = (function() {
   function canvasPoint(e) {
     var r = canvas.getBoundingClientRect();
     return [
-      Math.floor((e.clientX - r.left) * canvas.width / r.width),
-      Math.floor((e.clientY - r.top) * canvas.height / r.height)
+      // The canvas's pixels inside its border, however the page scales it.
+      Math.floor((e.clientX - r.left - canvas.clientLeft) * canvas.width / canvas.clientWidth),
+      Math.floor((e.clientY - r.top - canvas.clientTop) * canvas.height / canvas.clientHeight)
     ];
   }
 
