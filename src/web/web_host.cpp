@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/host.h"
+#include "common/stack.h"
 #include "driver/interp.h"
 #include "graph/graph.h"
 #include "predef/predef.h"
@@ -181,6 +182,9 @@ int main() {
   host.message_box = Message_Box;
   host.exit = Exit;
   host.about = About_Text;
+  // The browser's stack for WebAssembly is about a megabyte: in Chromium it holds some
+  // 500 levels of the code generator's walk and 1000 of the data operations.
+  nesting_limits = {.data = 600, .walk = 400, .print = 600};
   Raster_Install(640, 480);
   host.graph.update = Update;
   host.graph.focus = Focus;

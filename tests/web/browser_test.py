@@ -272,6 +272,21 @@ def case_pick(p):
     expect(p.since(mark), "> [fix(c(1)), fix(c(2)), c(3)];\n[100, 400, \"\\n\"];\n", "the point picked")
 
 
+def case_deep_nesting(p):
+    # Deeper than the browser's stack holds: each ends in "Stack Overflow", and the next
+    # statement runs.
+    n = 3000
+    lines = ["d := {}; e := {}; for i in [1 .. %d] do d := {d}; e := {e}; end;" % n,
+             "d = e;", "#{d, e};", "print(d);", "y := " + "+".join(["1"] * n) + ";",
+             "z := " + "-" * n + "1;"]
+    for line in lines:
+        p.type(line)
+    mark = len(p.output())
+    p.type("1 + 1;")
+    expect(p.since(mark), "> 1 + 1;\n2;\n", "the statement after them")
+    expect(p.output().count("Stack Overflow"), 3, "the reports")
+
+
 def case_local_folder(p):
     p.open(url="file://" + WEB_DIR + "/index.html")
     p.type("#[1 .. 10];")
@@ -279,7 +294,7 @@ def case_local_folder(p):
 
 
 CASES = [case_statements, case_function, case_error_then_next, case_drawing, case_interrupt,
-         case_read, case_upload_include, case_link, case_pick, case_local_folder]
+         case_read, case_upload_include, case_link, case_pick, case_deep_nesting, case_local_folder]
 
 
 def main():
