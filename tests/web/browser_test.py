@@ -272,6 +272,21 @@ def case_pick(p):
     expect(p.since(mark), "> [fix(c(1)), fix(c(2)), c(3)];\n[100, 400, \"\\n\"];\n", "the point picked")
 
 
+def case_memory(p):
+    # The memory directive and the report of a limit exceeded, then a higher limit.
+    p.type("!memory 2000000")
+    p.type('s := "ab"; for i in [1 .. 22] do s := s + s; end;')
+    out = p.output()
+    for text in ["New Limit = 2000000", "Data memory limit of 2000000 bytes exceeded",
+                 "See help under !memory to increase limit", "!Error: Allocated data memory exhausted"]:
+        if text not in out:
+            raise AssertionError("no %r in:\n%s" % (text, out))
+    p.type("!memory 60000000")
+    mark = len(p.output())
+    p.type('s := "ab"; for i in [1 .. 22] do s := s + s; end; #s;')
+    expect(p.since(mark).split("\n")[1], "8388608;", "the string under the higher limit")
+
+
 def case_deep_nesting(p):
     # Deeper than the browser's stack holds: each ends in "Stack Overflow", and the next
     # statement runs.
@@ -294,7 +309,7 @@ def case_local_folder(p):
 
 
 CASES = [case_statements, case_function, case_error_then_next, case_drawing, case_interrupt,
-         case_read, case_upload_include, case_link, case_pick, case_deep_nesting, case_local_folder]
+         case_read, case_upload_include, case_link, case_pick, case_memory, case_deep_nesting, case_local_folder]
 
 
 def main():

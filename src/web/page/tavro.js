@@ -58,7 +58,13 @@ var Tavro = (function() {
   }
 
   // The interpreter waits at a prompt: ">", ">>", "?" or "??".
+  // When the interpreter last waited (milliseconds since the page began loading), for
+  // the benchmarks: the first time is the page's start-up.
+  var times = {firstPrompt: null, lastPrompt: null};
+
   function prompt(word) {
+    times.lastPrompt = performance.now();
+    if (times.firstPrompt === null) times.firstPrompt = times.lastPrompt;
     currentPrompt = word;
     promptEl.textContent = word + ' ';
     waiting = true;
@@ -302,7 +308,7 @@ var Tavro = (function() {
     pick: pick,
     exit: exit,
     encode: encode,
-    started: performance.now()
+    times: times
   };
 })();
 
