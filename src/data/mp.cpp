@@ -396,6 +396,7 @@ IPtr mpUTimes(IPtr a, IPtr b) {
 #endif
   C_Int *ra = Dig(r), *da = Dig(a), *db = Dig(b);
   for (int32_t i = 0; i < lb; i++) {
+    Walk_Steps(la / 16 + 1);
     int32_t m = db[i];
     if (m == 0) continue;
     int32_t carry = 0, k = i;
@@ -484,6 +485,7 @@ void mpUDivMod(IPtr a, IPtr b, IPtr* q, IPtr* r) {
   if (lb > 1) trialb += (Dig(b)[lb - 2] + 1) / 16384.0;
   int32_t trialr = 0;
   for (; n >= 0; n--) {
+    Walk_Steps(lb / 16 + 1);
     trialr = Digit(rr, n + lb - 1) + trialr * mp_base;
     int16_t m = static_cast<int16_t>(trialr / trialb);
     mpUTSub(rr, b, m, n);
@@ -785,6 +787,7 @@ static std::string Decimal(IPtr x) {
   std::string text;
   text.reserve(static_cast<size_t>(n * 4.228 + 10.0));
   while (!mag.empty()) {
+    Walk_Steps(static_cast<int32_t>(mag.size() / 16) + 1);
     uint64_t rem = 0;
     for (size_t i = mag.size(); i-- > 0;) {
       uint64_t t = rem << (2 * mp_shift) | mag[i];

@@ -206,6 +206,12 @@ def case_interrupt(p):
     mark = len(p.output())
     p.type("k > 1000;")
     expect(p.since(mark), "> k > 1000;\ntrue;\n", "the variable kept")
+    # Long arithmetic, which allocates little (the own routines of the web build), stops too.
+    p.type("m := 7 ** 600000;", then=None)
+    time.sleep(0.5)
+    p.d.find_element("id", "interrupt").click()
+    p.wait_prompt(">")
+    expect(p.output().count("INTERRUPT"), 2, "the interrupts")
 
 
 def case_read(p):
