@@ -101,7 +101,10 @@ class Page:
         if then:
             self.wait_prompt(then)
 
-    def since(self, mark):
+    def run(self, line):
+        """Types a line and returns what the console shows for it, its echo included."""
+        mark = len(self.output())
+        self.type(line)
         return self.output()[mark:]
 
     def quit(self):
@@ -131,9 +134,7 @@ def case_function(p):
     p.type("f := func(n);", then=">>")
     p.type("  return n * 2;", then=">>")
     p.type("end;")
-    mark = len(p.output())
-    p.type("f(21);")
-    expect(p.since(mark), "> f(21);\n42;\n", "the function's result")
+    expect(p.run("f(21);"), "> f(21);\n42;\n", "the function's result")
 
 
 def case_error_then_next(p):
@@ -141,9 +142,7 @@ def case_error_then_next(p):
     out = p.output()
     if "!Error" not in out:
         raise AssertionError("no error reported:\n" + out)
-    mark = len(out)
-    p.type("3 * 3;")
-    expect(p.since(mark), "> 3 * 3;\n9;\n", "the statement after the error")
+    expect(p.run("3 * 3;"), "> 3 * 3;\n9;\n", "the statement after the error")
 
 
 def canvas_pixels(p):
@@ -203,9 +202,7 @@ def case_interrupt(p):
     p.wait_prompt(">")
     if "INTERRUPT" not in p.output():
         raise AssertionError("no INTERRUPT:\n" + p.output())
-    mark = len(p.output())
-    p.type("k > 1000;")
-    expect(p.since(mark), "> k > 1000;\ntrue;\n", "the variable kept")
+    expect(p.run("k > 1000;"), "> k > 1000;\ntrue;\n", "the variable kept")
     # Long arithmetic, which allocates little (the own routines of the web build), stops too.
     p.type("m := 7 ** 600000;", then=None)
     time.sleep(0.5)
@@ -217,7 +214,6 @@ def case_interrupt(p):
 def case_read(p):
     p.type("read a;", then="?")
     p.type("20 + 1;")
-    mark = len(p.output())
     p.type("a * 2;")
     expect(p.output(), "> read a;\n? 20 + 1;\n> a * 2;\n42;\n", "the read answered")
 
@@ -231,9 +227,7 @@ def case_upload_include(p):
         p.wait_for("the file in the list",
                    lambda: "lib.tvr" in p.js("return document.getElementById('files').textContent"))
     p.type("!include lib.tvr")
-    mark = len(p.output())
-    p.type("g(limit);")
-    expect(p.since(mark), "> g(limit);\n42;\n", "the included function")
+    expect(p.run("g(limit);"), "> g(limit);\n42;\n", "the included function")
     # A file written by the program appears in the list, to be downloaded.
     p.type('h := openw("out.tvr"); print "x := 1;" to h; close(h);')
     p.wait_for("the written file in the list",
@@ -273,9 +267,7 @@ def case_pick(p):
     actions.pointer_action.move_to_location(math.ceil(x), math.ceil(y)).click()
     actions.perform()
     p.wait_prompt(">")
-    mark = len(p.output())
-    p.type("[fix(c(1)), fix(c(2)), c(3)];")
-    expect(p.since(mark), "> [fix(c(1)), fix(c(2)), c(3)];\n[100, 400, \"\\n\"];\n", "the point picked")
+    expect(p.run("[fix(c(1)), fix(c(2)), c(3)];"), "> [fix(c(1)), fix(c(2)), c(3)];\n[100, 400, \"\\n\"];\n", "the point picked")
 
 
 def case_memory(p):
@@ -288,9 +280,8 @@ def case_memory(p):
         if text not in out:
             raise AssertionError("no %r in:\n%s" % (text, out))
     p.type("!memory 60000000")
-    mark = len(p.output())
-    p.type('s := "ab"; for i in [1 .. 22] do s := s + s; end; #s;')
-    expect(p.since(mark).split("\n")[1], "8388608;", "the string under the higher limit")
+    shown = p.run('s := "ab"; for i in [1 .. 22] do s := s + s; end; #s;')
+    expect(shown.split("\n")[1], "8388608;", "the string under the higher limit")
 
 
 def case_deep_nesting(p):
@@ -302,9 +293,7 @@ def case_deep_nesting(p):
              "z := " + "-" * n + "1;"]
     for line in lines:
         p.type(line)
-    mark = len(p.output())
-    p.type("1 + 1;")
-    expect(p.since(mark), "> 1 + 1;\n2;\n", "the statement after them")
+    expect(p.run("1 + 1;"), "> 1 + 1;\n2;\n", "the statement after them")
     expect(p.output().count("Stack Overflow"), 3, "the reports")
 
 
