@@ -216,6 +216,9 @@ def case_read(p):
     p.type("20 + 1;")
     p.type("a * 2;")
     expect(p.output(), "> read a;\n? 20 + 1;\n> a * 2;\n42;\n", "the read answered")
+    p.type("readf n, w;", then="?")
+    p.type("12 abc")
+    expect(p.run("[n + 1, w];"), '> [n + 1, w];\n[13, "abc"];\n', "the readf answered")
 
 
 def case_upload_include(p):
