@@ -3,13 +3,14 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 CLANG_BUILD ?= build-clang
+WEB_BUILD  ?= build-web
 CMAKE_ARGS ?=
 
 PACKAGE_BUILD ?= build-package
 FUZZ_BUILD ?= build-fuzz
 SECONDS ?= 60
 
-.PHONY: all deps build run run-shell test test-asan test-clang install package package-test \
+.PHONY: all deps build run run-shell web test test-asan test-clang install package package-test \
         bench oom-sweep fuzz clean
 
 all: build
@@ -32,7 +33,19 @@ run: build
 run-shell: build
 	@exec $(BUILD)/src/tavrow
 
-test: build
+# The page as static files in $(WEB_BUILD)/web (Emscripten): serve that folder, or open its
+# index.html. Its terminal host for Node (the web tests, the benchmarks) is built beside it.
+$(WEB_BUILD)/build.ninja:
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=Release -DTAVRO_GMP=OFF -DTAVRO_SHELL=OFF -DTAVRO_KERNEL=OFF
+
+web: deps $(WEB_BUILD)/build.ninja
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD)
+
+# The plain build also runs the web build's tests.
+test: build web
+	cmake -S . -B $(BUILD) -DTAVRO_WEB_BUILD=$(abspath $(WEB_BUILD)) >/dev/null
+	cmake --build $(BUILD)
 	cd $(BUILD) && ctest --output-on-failure -j$$(nproc)
 
 $(ASAN_BUILD)/build.ninja:
@@ -96,4 +109,4 @@ fuzz: deps $(FUZZ_BUILD)/build.ninja
 	tests/fuzz/run_fuzz.sh $(FUZZ_BUILD) $(SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD) $(WEB_BUILD)

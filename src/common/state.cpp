@@ -6,5 +6,6 @@
 #include "stack.h"
 
 Stack_State stack;
+Nesting_Limits nesting_limits;
 Interrupt_State interrupt_state;
 Report_State report;

@@ -22,7 +22,8 @@
 Walk_State walks;
 
 Depth_Guard::Depth_Guard() : depth_(walks.data_depth) {
-  if (walks.data_depth >= Max_Data_Depth || stack.Top >= stack.AStack + AStack_Size - Slot_Reserve)
+  if (walks.data_depth >= nesting_limits.data ||
+      stack.Top >= stack.AStack + AStack_Size - Slot_Reserve)
     Report("Error", "Stack Overflow");
   walks.data_depth++;
 }

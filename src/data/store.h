@@ -228,7 +228,8 @@ IPtr Any_Block(int tag, int32_t len);
 //   an allocation, it beats the heartbeat instead, so a loop that no longer allocates
 //   still polls;
 // - walks that allocate nothing (equality, hashing, membership, printing, sorting), which
-//   count their steps and poll the host every 4096 (Walk_Step).
+//   count their steps and poll the host every 4096 (Walk_Step), and the own arithmetic's
+//   passes over long numbers, each counted by its length (Walk_Steps).
 inline void Interrupt_Poll(bool host) {
   if (host || interrupt_state.BreakOutOfProcessing) hooks.alloc(host);
 }
@@ -236,6 +237,13 @@ void Heartbeat();
 void Walk_Poll();
 inline void Walk_Step() {
   if (++store.walk_steps >= 4096) [[unlikely]]
+    Walk_Poll();
+}
+// A step worth n plain ones: a pass of the own arithmetic over a long number, which
+// allocates nothing (without GMP such passes can take seconds).
+inline void Walk_Steps(int32_t n) {
+  store.walk_steps += n;
+  if (store.walk_steps >= 4096) [[unlikely]]
     Walk_Poll();
 }
 void GC(int32_t needed);

@@ -17,6 +17,8 @@
 // Address space: the arena is reserved once and carved in order; released large
 // segments go back to a pool of regions that later segments reuse.
 constexpr uint64_t Arena_Reserve = 0xFFF00000ull;
+// The web build's arena: half of WebAssembly's 2 GiB, the rest for the program.
+constexpr uint64_t Web_Arena_Reserve = 1ull << 30;
 constexpr uint32_t Seg_Stride = 32016;  // a segment's bytes, rounded for alignment
 constexpr uint32_t Seg_Header = 12;     // Next_Seg and seg_dummy before List_Space
 // Pooled regions keep their pages until more than this lies idle for a collection cycle.

@@ -71,9 +71,8 @@ void Fix_Here(IPtr label);
 // Emits the label and the branch of a backward jump.
 void Jump_Back(IPtr target);
 
-// Bounds the recursion of the walkers (a Depth_Guard on parser.gen_depth): deeply nested
-// input ends in an error, not a crash.
-constexpr int Max_Walk_Depth = 4000;
+// The recursion of the walkers is bounded by a Depth_Guard on parser.gen_depth at
+// nesting_limits.walk (common/stack.h): deeply nested input ends in an error, not a crash.
 
 // The loop head of an iterator node(333, simple iterators, condition): the iterators'
 // set-up and advance, then the condition, whose failure tries the next element.

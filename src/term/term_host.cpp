@@ -5,6 +5,9 @@
 #include "term_host.h"
 
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -187,8 +190,22 @@ void Term_Install_Host(const Term_Options& options) {
   host.about = About_Text;
 }
 
+namespace {
+
+// Under Node (the web build's tests) the runtime takes every standard input for a
+// terminal: Node itself knows.
+bool Input_Is_Terminal() {
+#ifdef __EMSCRIPTEN__
+  return EM_ASM_INT({ return require('tty').isatty(0) ? 1 : 0; }) != 0;
+#else
+  return isatty(0);
+#endif
+}
+
+}  // namespace
+
 void Term_Open_Console() {
-  term_host.interactive = isatty(0);
+  term_host.interactive = Input_Is_Terminal();
   if (term_host.interactive) {
     Console_Open();
     printf("TAVRO %s. Leave with !quit or Ctrl-D; help: !help, tavro --help, man tavro.\n",
