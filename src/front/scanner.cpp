@@ -30,6 +30,7 @@ void Init_Scanner() {
   scanner.top = scanner.pushes = 0;
   scanner.file_poll = false;
   source.file_ended = source.held = source.skip_rest = source.queued_clear = 0;
+  source.after_clear.clear();
   source.file_start = 1;
   Reset_Source();
 }

@@ -151,6 +151,7 @@ struct Source_State {
   flag file_start = 1;  // the next fill starts a file: a byte-order mark goes
   flag skip_rest = 0;   // the rest of a script's "#!" line goes
   flag queued_clear = 0;  // the next text is the queued "!clear": no line of the file
+  std::string after_clear;  // a held text, which waits behind the queued "!clear"
   // The name of the file the host reads ("" for the console or one not named) and of the
   // one that ended last; the line and first token of the statement being read.
   std::string file_name;
@@ -161,6 +162,9 @@ struct Source_State {
 };
 extern Source_State source;
 
+// Queues the "!clear" line that ends a syntax error's recovery; a held text (the next
+// file's first line) waits behind it.
+void Queue_Clear();
 // The host's input file ended (Note_File_End); the text it hands over next comes from the
 // file named name, "" for the console (Note_File_Name).
 void Note_File_End();

@@ -700,7 +700,8 @@ OM;
     # The end of a file ends its last line, its comment and its token, whatever input
     # follows: another file, standard input, or the program after the start-up file.
     # Each row: the first file's text (no final newline), what follows, the output, the
-    # exit status (1 after the report of a statement left open).
+    # exit status (1 after the report of a statement left open or of a syntax error, whose
+    # clearing ends with its file).
     while IFS='|' read -r first next want code; do
       printf '%s' "$first" >"$work/first.tvr"
       printf '%b\n' "$next" >"$work/next.tvr"
@@ -724,6 +725,7 @@ x := 1; $ a comment|print("next");|"next";|0
 $ only a comment|print("next");|"next";|0
 q := 4|2;\nprint(q);|unfinished statement 2; OM;|1
 y := "ab"; print(y);|print("next");|"ab"; "next";|0
+x := ;|7;\nprint("next");|!Syntax error - clearing input from: x := ; !clear !clear complete 7; "next";|1
 ROWS
     ;;
   unfinished_end)
