@@ -99,14 +99,16 @@ bool File_Line(FILE* f, std::string* line) {
   return !line->empty();
 }
 
-// The next piece of the start-up inputs; false when every one has ended.
+// The next piece of the start-up inputs; false when every one has ended. The console
+// comes last: what follows it is typed at the console (the harness's own text).
 bool Next_File_Text() {
   while (files.pending_at == files.pending.size()) {
     files.pending.clear();
     files.pending_at = 0;
     if (!files.current) return false;
     if (File_Line(files.current, &files.pending)) break;
-    if (files.current != files.console) fclose(files.current);
+    if (files.current == files.console) return false;
+    fclose(files.current);
     files.current = next_file();
   }
   files.pending_at = Take_Input_Line(files.pending, files.pending_at);
@@ -307,10 +309,13 @@ std::string Session_Run_Inputs(const std::vector<std::string>& texts, bool start
   Enter_Work_Dir();
   Forget_Input();
   input.out.clear();
+  // The console follows the files, as at a terminal; without a console input of its own
+  // the user presses Enter there, so that the files end as they end before typed text.
   std::vector<std::string> inputs(texts);
-  if (console) inputs.push_back(*console);
-  std::string before = inputs.empty() ? "" : inputs[0];
-  if (inputs.size() > 1) inputs[1] = Marker + inputs[1];
+  inputs.push_back(console ? *console : "");
+  const std::string before = texts.empty() ? "" : texts[0];
+  inputs[1] = Marker + inputs[1];
+  if (inputs.back().empty() || inputs.back().back() != '\n') inputs.back() += '\n';
   std::string all;
   for (const std::string& t : inputs) all += t;
   Set_Directive_Source(all);
@@ -319,12 +324,9 @@ std::string Session_Run_Inputs(const std::vector<std::string>& texts, bool start
     files.names.push_back(Session_File(("-" + std::to_string(i) + ".tvr").c_str()));
     Write_File(files.names.back(), inputs[i]);
   }
-  files.console = nullptr;
-  if (console) {
-    std::string name = Session_File("-console.txt");
-    Write_File(name, inputs.back());
-    files.console = fopen(name.c_str(), "rb");
-  }
+  const std::string console_name = Session_File("-console.txt");
+  Write_File(console_name, inputs.back());
+  files.console = fopen(console_name.c_str(), "rb");
   files.argv.clear();
   for (size_t i = startup ? 1 : 0; i < files.names.size(); i++)
     files.argv.push_back(files.names[i].data());
@@ -345,7 +347,7 @@ std::string Session_Run_Inputs(const std::vector<std::string>& texts, bool start
   files.pending_at = 0;
   Set_Arguments("tavro", 0, nullptr, nullptr);
   std::string out = std::move(input.out);
-  if (inputs.size() > 1 && out.find(Marked) == std::string::npos && !May_Stop_Next(before, out)) {
+  if (out.find(Marked) == std::string::npos && !May_Stop_Next(before, out)) {
     input.out = out;
     Fail("the first line of the next input did not run");
   }
