@@ -170,6 +170,7 @@ static void Mark_Roots() {
   Mark_Root(r.live_ast);   // live syntax trees
   Mark_Root(r.last_line);  // source line of the running statement
   Mark_Root(r.func_list);  // function sources being captured
+  for (IPtr p : store.reserve_blocks) Mark_All(p);  // the reserve held for an exhaustion
 }
 
 void Register_Roots(const Store_Roots& roots) { collector.roots = roots; }
@@ -289,10 +290,7 @@ void Collect(int32_t needed, bool decide) {
   }
   int64_t free = reclaimed;
   if (!(needed <= biggest && reclaimed >= Seg_Space)) {
-    if (!Add_Segment()) {
-      Use_Reserve();
-      Exhausted();
-    }
+    if (!Add_Segment()) Out_Of_Room();
     free += Seg_Space;
   }
   // Beyond that rule the store grows, within the limit, until the free space it can use
@@ -310,4 +308,5 @@ void Collect(int32_t needed, bool decide) {
     usable += Seg_Space;
   }
   collector.left_free = free;
+  Hold_Reserve(free);
 }
