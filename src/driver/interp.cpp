@@ -26,6 +26,7 @@
 #include "../vm/exec.h"
 #include "../vm/mc_io.h"
 #include "../vm/signals.h"
+#include "directives.h"
 
 Driver_State driver;
 
@@ -235,6 +236,7 @@ static void Cycle() {
   }
   Check_Store();
   Check_Rest();
+  Check_Transcript();
   Stop_If_Reported();
 }
 

@@ -1,4 +1,5 @@
 // Raw input: the character source with its line buffer, echo, transcript and error ring.
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -252,8 +253,10 @@ static void Fill_Line() {
 
 static void Keep(int c) {
   if (scanner.record && scanner.pushes == 0) {
-    putc(c, scanner.record);
-    if (c == '\n') fflush(scanner.record);
+    bool failed = putc(c, scanner.record) == EOF;
+    if (c == '\n' && fflush(scanner.record) != 0) failed = true;
+    // Told by the driver when the statement is done; the transcript goes on failing till then.
+    if (failed && !scanner.record_error) scanner.record_error = errno ? errno : EIO;
   }
   scanner.errbuff[scanner.in_err] = static_cast<char>(c);
   scanner.in_err = static_cast<int16_t>((scanner.in_err + 1) % Err_Ring);

@@ -3,6 +3,7 @@
 // it, so the next input unit starts with an unread character.
 #include "scanner.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -429,11 +430,23 @@ bool Take_Input_End() {
   return ended;
 }
 
-void Set_Transcript(FILE* f) { scanner.record = f; }
+void Set_Transcript(FILE* f) {
+  scanner.record = f;
+  scanner.record_error = 0;
+}
 
-void Close_Transcript() {
-  fclose(scanner.record);
+int Close_Transcript() {
+  errno = 0;
+  bool failed = ferror(scanner.record) != 0;
+  int error = fclose(scanner.record) != 0 || failed ? (errno ? errno : EIO) : 0;
   scanner.record = nullptr;
+  return error;
+}
+
+int Take_Transcript_Error() {
+  int error = scanner.record_error;
+  scanner.record_error = 0;
+  return error;
 }
 
 int fpop() {

@@ -41,9 +41,12 @@ void Leave_ReadF();
 void Note_Input_End(bool ended);
 bool Take_Input_End();
 // The transcript of the input read (a file opened for it, or nullptr: none kept), and
-// its end (the file closed).
+// its end (the file closed; the error number when what was left could not be written).
 void Set_Transcript(FILE* f);
-void Close_Transcript();
+int Close_Transcript();
+// The error number of the first write to the transcript that failed since the last call,
+// else 0.
+int Take_Transcript_Error();
 
 // ---------------------------------------------------------------------------------------
 // Input-file stack: at most 9 levels above the primary input.
@@ -122,6 +125,7 @@ struct Scanner_State {
   int16_t in_err = 0;
   flag errfull = 0;
   FILE* record = nullptr;
+  int record_error = 0;    // why a write to the transcript failed, until the driver asks
   bool file_poll = false;  // the interrupt is polled while a file is read
 };
 extern Scanner_State scanner;

@@ -169,7 +169,7 @@ const char* About_Text(About topic) {
 }  // namespace
 
 void Term_Write_Error(int error) {
-  fprintf(stderr, "tavro: write error: %s\n", strerror(error ? error : EIO));
+  fprintf(stderr, "tavro: cannot write to standard output: %s\n", strerror(error ? error : EIO));
 }
 
 void Term_Install_Host(const Term_Options& options) {

@@ -53,6 +53,12 @@ FILE* In_Stream(IPtr d) {
 int Last_Of(IPtr d) { return static_cast<unsigned char>(B(d)->file.file_last); }
 void Keep_Last(IPtr d, int c) { B(d)->file.file_last = static_cast<C_Instr>(c < 0 ? 0 : c); }
 
+// What a statement wrote to a file is on its way: a write that failed is reported.
+void Check_Written(IPtr d, FILE* f) {
+  if (f == stdout) return;
+  if (int error = File_Flush(f)) Write_Failed(File_Name(B(d)->file.file_value).c_str(), error);
+}
+
 }  // namespace
 
 void opPrint() {
@@ -61,6 +67,7 @@ void opPrint() {
     mcPrint(B(l)->list.info, f, 1);
     mcFlush(f);
   }
+  Check_Written(Opnd(0), f);
   stack.Top -= 2;
 }
 
@@ -72,6 +79,7 @@ void opPrintF() {
     if (B(l)->list.next == Nil) break;
   }
   if (f == stdout) fflush(stdout);
+  Check_Written(Opnd(0), f);
   stack.Top -= 2;
 }
 

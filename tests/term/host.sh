@@ -522,9 +522,23 @@ EOF
         timeout 60 "$tavro" $args </dev/null >/dev/full 2>"$err"
         status=$?
         [ "$status" = 1 ] || fail "$args >/dev/full: exit status $status"
-        [ "$(cat "$err")" = "tavro: write error: No space left on device" ] ||
+        [ "$(cat "$err")" = "tavro: cannot write to standard output: No space left on device" ] ||
           fail "$args >/dev/full: unexpected stderr"
       done
+      # A file, the transcript or the pp output on a full device: the report, and the run
+      # goes on to fail with status 1.
+      while IFS='|' read -r text want; do
+        printf '%b\nprint("after");\n' "$text" >"$work/p.tvr"
+        run 1 "$work/p.tvr"
+        expect_empty "$err"
+        grep -Fxq -- "$want" "$out" || fail "'$text': no line '$want'"
+        expect_out '^"after";$'
+      done <<'ROWS'
+f := openw("/dev/full"); printf "x" * 10 to f;|!Error: Cannot write to '/dev/full': No space left on device
+f := openw("/dev/full"); print 1 to f; close(f);|!Error: Cannot write to '/dev/full': No space left on device
+!record /dev/full\nx := 1;|! Cannot write to '/dev/full': No space left on device
+f := func(x); return x; end;\n!pp f /dev/full|!Cannot write to '/dev/full': No space left on device
+ROWS
     fi
     ;;
   config_startup)
