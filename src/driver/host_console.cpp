@@ -124,7 +124,10 @@ void Set_Arguments(const char* program, int count, char** files, FILE* console) 
   driver.stdin1 = console;
 }
 
-void Set_Loading() { driver.loading = source.silent = 1; }
+void Set_Loading(FILE* file) {
+  driver.loading = source.silent = 1;
+  driver.input_file = file;
+}
 
 size_t Take_Input(const char* text, size_t n) {
   n = std::min(n, static_cast<size_t>(Input_Size - 2));

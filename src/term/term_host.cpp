@@ -209,6 +209,6 @@ void Term_Open_Input() {
               init.skipped.c_str(), how.c_str());
   }
   term_host.input = init.file;
-  if (term_host.input) Set_Loading();
+  if (term_host.input) Set_Loading(term_host.input);
   else term_host.input = next_file();
 }

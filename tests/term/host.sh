@@ -296,7 +296,7 @@ See help under !memory to increase limit
     ;;
   record_reading)
     # A transcript on a file being read would feed it its own lines without end: the
-    # running program and a data file are refused, and stay as they were.
+    # running program, a data file and the start-up file are refused, and stay as they were.
     printf '%s\n' '1;' >"$work/data.txt"
     printf '%s\n' 'print("start");' '!record prog.tvr' 'g := openr("data.txt");' \
       '!record data.txt' 'print("end");' >"$work/prog.tvr"
@@ -309,6 +309,13 @@ See help under !memory to increase limit
     expect_out '^"end";$'
     cmp -s "$work/prog.tvr" "$work/prog.orig" || fail "the program file was written"
     [ "$(cat "$work/data.txt")" = '1;' ] || fail "the data file was written"
+    mkdir "$work/start"
+    printf '%s\n' 'x := 1;' '!record .tavrorc' 'print("started");' >"$work/start/.tavrorc"
+    cp "$work/start/.tavrorc" "$work/prog.orig"
+    (cd "$work/start" && run 0 --trust-dir .) || exit 1
+    expect_out "^! Cannot record on '.tavrorc' while reading it$"
+    expect_out '^"started";$'
+    cmp -s "$work/start/.tavrorc" "$work/prog.orig" || fail "the start-up file was written"
     ;;
   address_limit)
     # Under an address-space limit, hashing a tuple nested millions deep runs out of real

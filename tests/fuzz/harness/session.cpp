@@ -334,7 +334,7 @@ std::string Session_Run_Inputs(const std::vector<std::string>& texts, bool start
   Set_Arguments("tavro", static_cast<int>(files.argv.size()), files.argv.data(), files.console);
   if (startup && !files.names.empty()) {
     files.current = fopen(files.names[0].c_str(), "rb");
-    Set_Loading();
+    Set_Loading(files.current);
   } else {
     files.current = next_file();
   }
