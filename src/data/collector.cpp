@@ -139,7 +139,7 @@ void Mark_Children(IPtr p) {
 void Release_Dead(IPtr p) {
   Block* b = B(p);
   if (b->header.kind == File && b->file.file_value) {
-    File_Close_Slot(b->file.file_value);
+    File_Close_Dead(b->file.file_value);
     b->file.file_value = 0;
   } else if (b->header.kind == AST && Role_Of_Kind(b->ast.AST_Kind) == Tree_Role::Leaf) {
     Text_Release(static_cast<int32_t>(b->ast.AST_1));

@@ -55,16 +55,34 @@ int File_Close_Slot(int32_t slot) {
   return error;
 }
 
-int File_Flush(FILE* f) {
-  // A write that failed before (the printer flushes as it goes) left its reason in errno.
-  const bool earlier = ferror(f) != 0;
-  const int seen = errno;
-  int error = 0;
-  if (fflush(f) != 0) error = errno;
-  else if (earlier) error = seen;
-  else return 0;
+// A write that failed (when the stream's buffer was written) left its reason in errno.
+int File_Error(FILE* f) {
+  if (!ferror(f)) return 0;
+  int error = errno ? errno : EIO;
   clearerr(f);
-  return error ? error : EIO;
+  return error;
+}
+
+int File_Flush(FILE* f) {
+  if (int error = File_Error(f)) return error;
+  if (fflush(f) == 0) return 0;
+  return File_Error(f);
+}
+
+void File_Close_Dead(int32_t slot) {
+  std::string name = File_Name(slot);
+  if (int error = File_Close_Slot(slot)) file_table.lost.emplace_back(name, error);
+}
+
+std::vector<std::pair<std::string, int>> File_Flush_All() {
+  std::vector<std::pair<std::string, int>> failed;
+  const File_Table& t = file_table;
+  for (size_t s = 1; s < t.files.size(); s++) {
+    FILE* f = t.files[s];
+    if (!f || f == stdin || f == stdout || f == stderr) continue;
+    if (int error = File_Flush(f)) failed.emplace_back(t.names[s], error);
+  }
+  return failed;
 }
 
 FILE* Open_Text(const char* path, const char* mode) {

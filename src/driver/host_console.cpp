@@ -232,6 +232,13 @@ bool Take_Reported() { return Take_Reported_Flag(); }
 
 bool Take_Failed() { return Take_Failed_Flag(); }
 
+bool Flush_Files() {
+  auto failed = File_Flush_All();
+  for (const auto& [name, error] : failed)
+    mcEprintf("\n!Error: %s\n", Write_Failed_Text(name.c_str(), error).c_str());
+  return failed.empty();
+}
+
 bool Value_Shown() { return driver.value_shown; }
 
 void Set_Stop_On_Error() { Stop_On_Error(); }

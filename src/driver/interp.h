@@ -161,6 +161,9 @@ Name_Binding Binding_Of(const std::string& name);
 // Whether an error, warning or syntax error was reported since the last call (a host that
 // answers reports itself, without Set_Stop_On_Error).
 bool Take_Reported();
+// Flushes the files still open for writing, as the program ends: each that cannot be
+// written is reported ("Cannot write to ..."); false when any was.
+bool Flush_Files();
 // Whether an error has dropped a statement since the last call: a report that abandons
 // the input, a syntax error, a failed output. A warning lets the statement run on, and
 // on_int drops input without an error (a directive line, the end of the input, an

@@ -138,6 +138,8 @@ void Message_Box(const char* text, const char* caption) {
 [[noreturn]] void Exit(int status) {
   // The core flushes standard output just before: a failure there is told by errno alone.
   int at_entry = errno;
+  // The files still open are written now: one that cannot be is reported and fails the run.
+  if (!Flush_Files()) term_host.failed = true;
   if (!Flush_Output()) {
     Term_Write_Error(term_host.write_errno ? term_host.write_errno : at_entry);
     status = 1;

@@ -53,10 +53,11 @@ FILE* In_Stream(IPtr d) {
 int Last_Of(IPtr d) { return static_cast<unsigned char>(B(d)->file.file_last); }
 void Keep_Last(IPtr d, int c) { B(d)->file.file_last = static_cast<C_Instr>(c < 0 ? 0 : c); }
 
-// What a statement wrote to a file is on its way: a write that failed is reported.
+// A write of the statement that failed is reported (what stays in the stream's buffer is
+// written later: a failure then is reported by close, the collector or the end).
 void Check_Written(IPtr d, FILE* f) {
   if (f == stdout) return;
-  if (int error = File_Flush(f)) Write_Failed(File_Name(B(d)->file.file_value).c_str(), error);
+  if (int error = File_Error(f)) Write_Failed(File_Name(B(d)->file.file_value).c_str(), error);
 }
 
 }  // namespace

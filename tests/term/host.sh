@@ -532,8 +532,9 @@ EOF
         [ "$(cat "$err")" = "tavro: cannot write to standard output: No space left on device" ] ||
           fail "$args >/dev/full: unexpected stderr"
       done
-      # A file, the transcript or the pp output on a full device: the report, and the run
-      # goes on to fail with status 1.
+      # A file (when the statement writes it, when it is closed, when the collector
+      # closes it, when the program ends with it open), the transcript or the pp output
+      # on a full device: the report, and the run goes on to fail with status 1.
       while IFS='|' read -r text want; do
         printf '%b\nprint("after");\n' "$text" >"$work/p.tvr"
         run 1 "$work/p.tvr"
@@ -541,8 +542,11 @@ EOF
         grep -Fxq -- "$want" "$out" || fail "'$text': no line '$want'"
         expect_out '^"after";$'
       done <<'ROWS'
-f := openw("/dev/full"); printf "x" * 10 to f;|!Error: Cannot write to '/dev/full': No space left on device
-f := openw("/dev/full"); print 1 to f; close(f);|!Error: Cannot write to '/dev/full': No space left on device
+f := openw("/dev/full"); printf "x" * 9000 to f;|!Error: Cannot write to '/dev/full': No space left on device
+f := openw("/dev/full"); print 1 to f;|!Error: Cannot write to '/dev/full': No space left on device
+f := openw("/dev/full"); printf "x" to f; close(f);|!Error: Cannot write to '/dev/full': No space left on device
+f := openw("/dev/full"); printf "x" to f; f := om; for i in [1 .. 100000] do y := [i]; end;|!Error: Cannot write to '/dev/full': No space left on device
+f := openw("/dev/full"); printf "x" to f;|!Error: Cannot write to '/dev/full': No space left on device
 !record /dev/full\nx := 1;|! Cannot write to '/dev/full': No space left on device
 f := func(x); return x; end;\n!pp f /dev/full|!Cannot write to '/dev/full': No space left on device
 ROWS
