@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Error reports and console output: the message form of every report, the value reports,
 // and the console output through the host. Messages are formatted into io_temp; one too
 // long for it is written whole.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Error reports: Show_Line, then "\n!%s: %s\n", then the jump to the recovery point
 // (throw Recovery). Also the console output routines the reports rely on. Low in the
 // layers so that every module can report; values are printed through the printer hooks.

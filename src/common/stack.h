@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The value stack: AStack and Top. The machine's operands, the arguments of calls and
 // every temporary slot a routine holds across an allocation live here, so every layer
 // pushes and pops it (the store's slot frames, the handlers, the reports' traceback).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The records of the lowest layer: the value stack, the interrupt request, the reports'
 // state (errors.h).
 #include "errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The arena: the address space reserved once at start-up, carved in order into segments
 // and large segments; the regions that released large segments give back, pooled for
 // reuse; the large-segment table behind Block_Bytes and long bignums; the static

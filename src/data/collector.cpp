@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The collector: the roots, marking with an explicit mark stack, the sweep of segments
 // and large segments with the release of what dead blocks own outside the store (files,
 // leaf texts, wide atom numbers), the growth rule, and the statistics of !gc_debug.

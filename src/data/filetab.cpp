@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The open-file table behind File blocks. Slot 0 means closed.
 #include "filetab.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The open-file table: File blocks name a slot here, so no stream pointer lives in the store.
 #pragma once
 

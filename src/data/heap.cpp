@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The heap: the store record, segments tiled by blocks, the free lists by size class,
 // the general allocation path (Any_Block) with its heartbeat, forced collections and
 // injected failures, atoms' serial numbers, the exhaustion report and the store's start-up.

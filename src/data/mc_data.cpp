@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Generic value operations: equality, the numeric and string order, length, strings,
 // list primitives, ranges of small integers and assignment to places.
 // mcEq never allocates: components of nested tuples are compared with an explicit stack,

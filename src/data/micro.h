@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Value operations on tuple trees, hash trees, lists and collections.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Multiple-precision integers of base-16384 digits, least significant first, rationals,
 // and the integers of the language (New_Integer: small ones in an Integer block).
 // Results that become values are normalised (mpNorm); working bignums stay inside the

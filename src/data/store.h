@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store's interface: the memory limit and its accounting, block allocation (the free
 // lists' inline fast path, the heartbeat), the collector's entry points, block sizes, the
 // operand stack's slots and the text pool. It knows blocks by kind and layout only: the

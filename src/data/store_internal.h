@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the store's own files share and no other file includes: the arena's layout, the
 // large segments, the free-list primitives, and each store file's record of state.
 // Invariants: every segment's blocks lie back to back and their sizes add up to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Directives: the split of a directive line, alias expansion and the dispatch table of
 // directive words; a word of no directive may name an on/off switch (Set_Switch of the
 // switches). Each directive prints its own messages; only an include nested too deeply
@@ -15,6 +16,7 @@
 
 #include "../common/errors.h"
 #include "../common/host.h"
+#include "../common/license.h"
 #include "../common/switches.h"
 #include "../data/filetab.h"
 #include "../data/manager.h"
@@ -113,9 +115,11 @@ static int Do_Alias(const char*, char* arg) {
   return 0;
 }
 
-// Where the credits and the version are shown depends on the host.
+// Where the credits and the version are shown depends on the host; the licence is the same
+// everywhere.
 static int Do_Credits(const char*, char*) {
   mcPutString(host.about(About::credits));
+  mcPutString(TAVRO_LICENSE "\n");
   return 0;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Directives: input lines beginning with "!", run by the scanner (through the hooks) as
 // they are read. Dispatch goes through one table of directive words, then the switches'
 // own table of on/off words.

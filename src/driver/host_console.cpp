@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a console host asks of the driver and tells it: the files named on the command
 // line and the start-up file, the input lines it hands over, the prompt of the wait, an
 // interrupt of the wait, and the words Tab completes with the bindings behind them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The read-execute cycle: one input unit per cycle (parse, generate, run), the recovery
 // point every error returns to, the traceback, and the resting-state checks; the nested
 // units of a read and of the debugger's evaluate.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The read-execute driver and the console start-up helpers.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Code generation for expressions: literals, variables, operators, selections and calls,
 // formers, iterators, quantifiers, insertions, where-expressions and assignment targets.
 // Keeps the scope list of bound identifiers; every walker restores what it bound.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The code generator: walks a syntax tree and emits code for the stack machine through the
 // emitter. Owns the scope bookkeeping (identifiers bound by iterators, formers, quantifiers
 // and where-clauses) and the kind of body being generated.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Code generation for statements, function literals and programs. A function body is a
 // chain of its own whose first code block is the local-variable table read by Mk_Env; the
 // table is built after the body, once its anonymous variables are known.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parser state shared with the grammar actions: source capture (Source_List, Func_List,
 // Source_Flush), statement and function marks, function literals, the syntax-error action.
 // Func_List is Nil outside an outermost function literal; func_level is 0 between them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Raw input: the character source with its line buffer, echo, transcript and error ring.
 #include <cerrno>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scanner: lookahead and push-back, the token recogniser yylex and the input-file
 // stack. A token never reads past what it needs: ";" is returned with nothing read after
 // it, so the next input unit starts with an unread character.

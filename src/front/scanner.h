@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scanner: the character source with its line buffer, echo and error ring, the
 // one-character lookahead with its push-back store, the token recogniser yylex, and the
 // input-file stack shared by includes and by reads from files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files: opening, closing and the end-of-file test. A file value names a slot of the
 // open-file table; "CONSOLE" names the console's own streams, which are never closed.
 // A file that cannot be opened is OM, without a message.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The image surface: the primitives of the host record drawn on a QImage. The erasable
 // layer's raster mode is Qt's not-XOR (RasterOp_NotSourceXorDestination): black on white
 // inverts what lies under it, so drawing a figure twice restores the picture. A plain XOR

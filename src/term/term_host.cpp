@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal host: at a terminal, lines are edited with readline (history, completion)
 // after the prompts ">", ">>", "?" and "??"; otherwise they are read plainly, without
 // prompts. The picture can be written as a PNG file when the program ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The value printer: the line buffer with its line breaking (show, mcFlush), the printed
 // form of every kind (mcPrint) and formatted printing (mcPrintF). Nothing allocates while
 // printing except the sorted copy of a set, which lives in a stack slot.

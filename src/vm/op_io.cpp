@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The print, printf, read and readf statements: the console or an open file for output,
 // the console or a file opened for reading for input. The items themselves are read by
 // the driver's input readers (through the hooks); a file keeps its lookahead and its end

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Fuzzer of the interpreter's front end.
 
 Feeds generated inputs to the terminal host (`tavro FILE </dev/null`, or the input on

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Allocation-failure sweep: runs each language test with TAVRO_FAIL_ALLOC=N,2N (the Nth
 allocation fails, and the 2Nth fails again: a second exhaustion in the same session, so
 that the first recovery must leave the store as able to recover) for N = 1, 2, 3, ...

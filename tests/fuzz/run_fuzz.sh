@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the libFuzzer harnesses side by side for SECONDS each.
 #
 #   run_fuzz.sh BUILD SECONDS [HARNESS...]      (default: every harness BUILD has)

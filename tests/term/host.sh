@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks of the terminal host that a fixed expected text cannot express: options, exit
 # statuses, the shape of the collector's statistics, the interrupt signal, limits of the
 # address space, the picture written as a PNG file.
@@ -59,8 +60,10 @@ case $case_name in
   version)
     for opt in --version -v; do
       run 0 "$opt"
-      [ "$(cat "$out")" = "$(head -1 "$out")" ] || fail "more than one line"
-      expect_out '^tavro [0-9]+\.[0-9]+\.[0-9]+$'
+      # The version, then the copyright and the licence.
+      [ "$(head -1 "$out")" = "$(grep -E '^tavro [0-9]+\.[0-9]+\.[0-9]+$' "$out")" ] ||
+        fail "the first line is not the version"
+      expect_out '^License GPLv3\+: GNU GPL version 3 or later'
       expect_empty "$err"
     done
     ;;
@@ -580,7 +583,7 @@ ROWS
     [ -n "$help_opts" ] && [ "$help_opts" = "$man_opts" ] ||
       fail "options of --help: $(echo $help_opts); of the man page: $(echo $man_opts)"
     run 0 --version
-    grep -q "^\.TH TAVRO 1 .*\"$(cat "$out")\"" "$man" || fail "the man page has another version"
+    grep -q "^\.TH TAVRO 1 .*\"$(head -1 "$out")\"" "$man" || fail "the man page has another version"
     ;;
   long_input)
     # Input at its limits, made here so that no huge file is kept: a line of ten megabytes

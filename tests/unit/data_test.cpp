@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Equality and order across kinds, the printing order, lengths and strings, assignment,
 // selector assignment and reading of places, and deeply nested values.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kind test of files, which the language cannot reach before files can be opened:
 // a file value is a file while its stream is open, and no longer after it is closed.
 #include <gtest/gtest.h>

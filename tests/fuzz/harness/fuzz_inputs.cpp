@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The boundaries between inputs: two or three texts run in turn as the terminal runs them
 // at start-up (two program files, a file then the console input, a start-up file then a
 // program, or all three). The first byte picks the way and the next two where the bytes

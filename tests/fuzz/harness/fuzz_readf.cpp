@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // read and readf items on fuzzed data, from the console and from a file. The first byte
 // picks the statement, and for a file whether it is read to its end; the rest is the data.
 // A data file holds data only: a directive run while one is read is a fault.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the seed corpora of the libFuzzer harnesses and their dictionary.
 
   make_seeds.py TAVRO OUT

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An interpreter in the fuzzing process: console input from a buffer, console output kept,
 // a small memory limit and a budget of steps, so that every input ends soon.
 #pragma once
