@@ -89,9 +89,15 @@ IPtr Add_Large(int32_t needed);
 // heap.cpp: segments and the exhaustion report.
 // Gives back wholly free segments until need bytes are no longer charged.
 void Release_Free_Segments(int64_t need);
-// Links the segment held in reserve outside the limit, once.
+// The store is full: the reserve is handed out for the statements after the report (the
+// segment outside the limit the first time, the blocks held since then later).
 void Use_Reserve();
+// After a collection that left free bytes: once the store has room again, the reserve is
+// held anew (blocks within the store), so that every exhaustion recovers as the first.
+void Hold_Reserve(int64_t free);
 [[noreturn]] void Exhausted();
+// No segment can be added: the reserve goes out, then the exhaustion report.
+[[noreturn]] void Out_Of_Room();
 
 // collector.cpp.
 // A collection; a forced one (stress testing) skips the decision to grow.

@@ -292,8 +292,12 @@ static int Do_Pp(const char*, char* arg) {
   }
   Pp_Source(B(v)->close.cl_src);
   if (directives.pp_out != stdout) {
-    fflush(directives.pp_out);
-    mcEprintf("!'%s' appended\n", name);
+    if (int error = File_Flush(directives.pp_out)) {
+      mcEprintf("!%s\n", Write_Failed_Text(directives.ppfilename.c_str(), error).c_str());
+      Note_Failure();
+    } else {
+      mcEprintf("!'%s' appended\n", name);
+    }
   }
   return 0;
 }
@@ -396,9 +400,26 @@ static int Do_Include(const char*, char* arg) {
   return 0;
 }
 
+static void Record_Failed(const std::string& name, int error) {
+  mcEprintf("! %s\n", Write_Failed_Text(name.c_str(), error).c_str());
+  Note_Failure();
+}
+
 static void Close_Record() {
-  Close_Transcript();
+  int error = Close_Transcript();
+  std::string name = std::move(directives.recordfilename);
   directives.recordfilename.clear();
+  if (error) Record_Failed(name, error);
+}
+
+void Check_Transcript() {
+  int error = Take_Transcript_Error();
+  if (!error || !scanner.record) return;
+  std::string name = directives.recordfilename;
+  Close_Transcript();  // a failure of its own is the same failure
+  directives.recordfilename.clear();
+  Record_Failed(name, error);
+  mcPutString("! Recording off\n");
 }
 
 // A transcript that cannot be opened is announced all the same and records nothing.

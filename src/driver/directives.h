@@ -37,6 +37,9 @@ bool good_id(const char* s);
 // Lists the identifiers: the locked, the defined and the undefined ones.
 void All();
 
+// A transcript that could not be written is reported ("Cannot write to ...") and closed.
+void Check_Transcript();
+
 // The aliases in use, the pp destination and the transcript's name (both names shown by
 // the shell; "" for the console and for no transcript). The transcript itself is
 // scanner.record, written by the character source.

@@ -119,11 +119,7 @@ void fix_error(bool clear_in_hand) {
   // Discarding the rest of the line may take more text from the shell, so the "!clear"
   // is queued only afterwards.
   yyclear();
-  if (!clear_in_hand) {
-    strcpy(source.StringToBeExecuted, "!clear\n");
-    source.new_data = 1;
-    source.queued_clear = 1;
-  }
+  if (!clear_in_hand) Queue_Clear();
 }
 
 void Parser_Overflow() {

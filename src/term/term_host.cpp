@@ -142,6 +142,8 @@ void Message_Box(const char* text, const char* caption) {
 [[noreturn]] void Exit(int status) {
   // The core flushes standard output just before: a failure there is told by errno alone.
   int at_entry = errno;
+  // The files still open are written now: one that cannot be is reported and fails the run.
+  if (!Flush_Files()) term_host.failed = true;
   if (!Flush_Output()) {
     Term_Write_Error(term_host.write_errno ? term_host.write_errno : at_entry);
     status = 1;
@@ -173,7 +175,7 @@ const char* About_Text(About topic) {
 }  // namespace
 
 void Term_Write_Error(int error) {
-  fprintf(stderr, "tavro: write error: %s\n", strerror(error ? error : EIO));
+  fprintf(stderr, "tavro: cannot write to standard output: %s\n", strerror(error ? error : EIO));
 }
 
 void Term_Install_Host(const Term_Options& options) {
@@ -227,6 +229,6 @@ void Term_Open_Input() {
               init.skipped.c_str(), how.c_str());
   }
   term_host.input = init.file;
-  if (term_host.input) Set_Loading();
+  if (term_host.input) Set_Loading(term_host.input);
   else term_host.input = next_file();
 }
