@@ -27,7 +27,8 @@ def render(manual_dir):
     parts = []
     for name in names:
         text = open(os.path.join(manual_dir, name), encoding="utf-8").read()
-        md = markdown.Markdown(extensions=["tables", "fenced_code", "toc"],
+        # The manual indents nested lists by three spaces.
+        md = markdown.Markdown(extensions=["tables", "fenced_code", "toc"], tab_length=3,
                                extension_configs={"toc": {"slugify": slug(name)}})
         body = md.convert(text)
 

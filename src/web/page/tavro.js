@@ -25,10 +25,17 @@ var Tavro = (function() {
   var picking = false;
   var pickX = 0, pickY = 0;
 
-  // Output is appended as it comes; the browser shows it at its next turn.
+  // Output is appended as it comes; the browser shows it at its next turn, scrolled to
+  // its end once a frame (reading the height after every piece would lay it out each time).
+  var scrollPending = false;
   function put(text) {
     output.appendChild(document.createTextNode(text));
-    output.scrollTop = output.scrollHeight;
+    if (scrollPending) return;
+    scrollPending = true;
+    requestAnimationFrame(function() {
+      scrollPending = false;
+      output.scrollTop = output.scrollHeight;
+    });
   }
 
   function setStatus() {
