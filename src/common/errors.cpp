@@ -134,7 +134,11 @@ void Report(const char* category, const char* message) {
   Jump_Err_Ret();
 }
 
-void Warn(const char* category, const char* message) { Message(category, message); }
+void Warn(const char* category, const char* message) {
+  host.warning(true);
+  Message(category, message);
+  host.warning(false);
+}
 
 // ---------------------------------------------------------------------------------------
 // Value reports
