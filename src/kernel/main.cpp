@@ -183,6 +183,21 @@ nl::json Png_Of(const QImage& image) {
   return std::string(bytes.toBase64().constData());
 }
 
+// Memory held back for the answer to a cell whose memory ran out: given up then, so that
+// the report and the reply can still be made and sent, and taken again for the next cell.
+struct Memory_Reserve {
+  static constexpr size_t Size = 8 << 20;
+  void* block = nullptr;
+  void Take() {
+    if (!block) block = malloc(Size);
+  }
+  void Give_Up() {
+    free(block);
+    block = nullptr;
+  }
+};
+Memory_Reserve reserve;
+
 class Tavro_Interpreter : public xeus::xinterpreter {
   void configure_impl() override {}
 
@@ -194,6 +209,7 @@ class Tavro_Interpreter : public xeus::xinterpreter {
     kernel.cell.allow_stdin = allow_stdin;
     kernel.cell.silent = silent;
     kernel.cell.running = true;
+    reserve.Take();
     nl::json reply;
     try {
       reply = Run_Cell();
@@ -204,6 +220,7 @@ class Tavro_Interpreter : public xeus::xinterpreter {
       reply = xeus::create_successful_reply(
           nl::json::array({{{"source", "ask_exit"}, {"keepkernel", false}}}));
     } catch (const std::bad_alloc&) {
+      reserve.Give_Up();
       reply = Exhausted_Reply();
     }
     kernel.cell.out.clear();
