@@ -41,6 +41,7 @@ namespace {
 bool Grow_Mark_Stack() {
   Collector_State& c = collector;
   size_t cap = c.mark_cap ? 2 * c.mark_cap : 4096;
+  if (cap > c.mark_most) return false;
   IPtr* s = static_cast<IPtr*>(realloc(c.mark_stack, cap * sizeof(IPtr)));
   if (!s) return false;
   c.mark_stack = s;

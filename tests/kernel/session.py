@@ -312,7 +312,7 @@ check(run("7;")[0]["execution_count"] == count + 1, "the next cell counts on")
 dates = []
 for stop in [True, False]:
     # The failing cell runs a while first, so that the others wait behind it.
-    ids = [kc.execute("k := 0; for n in [1..200000] do k := k + 1; end;\n1 + ;",
+    ids = [kc.execute("k := 0; for n in [1..500000] do k := k + 1; end;\n1 + ;",
                       stop_on_error=stop), kc.execute("8;"), kc.execute("9;")]
     replies = [shell_reply(i) for i in ids]
     for i in ids:
@@ -410,7 +410,7 @@ while not idle:
 c = kc2.get_shell_msg(timeout=30)["content"]
 check(c["status"] == "ok" and "bye" in stream
       and c["payload"] == [{"source": "ask_exit", "keepkernel": False}], "!quit: %r" % c)
-for _ in range(50):
+for _ in range(150):
     if not km2.is_alive():
         break
     time.sleep(0.1)
@@ -433,7 +433,7 @@ time.sleep(60)
 orphan = int(starter.stdout.readline())
 starter.kill()
 starter.wait()
-for _ in range(50):
+for _ in range(150):
     try:
         os.kill(orphan, 0)
     except ProcessLookupError:
