@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <streambuf>
 #include <string>
 #include <thread>
@@ -413,11 +414,15 @@ class Kernel_Server : public xeus::xserver {
       r.msg_id = request.header().value("msg_id", "");
       r.silent = c.value("silent", false);
       r.stop_on_error = c.value("stop_on_error", true);
-      if (!r.silent && c.value("store_history", true)) {
-        kernel.execution_count++;
-        history.inputs.push_back(c.value("code", ""));
+      {
+        // The control thread's messages are fixed up too (Fixed).
+        std::lock_guard<std::mutex> lock(request_lock);
+        if (!r.silent && c.value("store_history", true)) {
+          kernel.execution_count++;
+          history.inputs.push_back(c.value("code", ""));
+        }
+        kernel.request = r;
       }
-      kernel.request = r;
       notify_shell_listener(std::move(request));
       if (aborting) Abort_Queue();
       // The reply and the idle status are on their way: zmq's threads send them while the
@@ -491,6 +496,7 @@ class Kernel_Server : public xeus::xserver {
     Parts p{m.header(), m.parent_header(), m.metadata(), m.content()};
     p.header["date"] = Iso_Now();
     std::string type = p.header.value("msg_type", "");
+    std::lock_guard<std::mutex> lock(request_lock);
     bool of_request = p.parent.value("msg_id", "") == kernel.request.msg_id;
     if (of_request && p.content.is_object() && p.content.contains("execution_count"))
       p.content["execution_count"] = kernel.execution_count;
@@ -538,6 +544,7 @@ class Kernel_Server : public xeus::xserver {
   std::unique_ptr<xeus::xserver> inner;
   std::string session;
   History history;
+  std::mutex request_lock;  // kernel.request and the count, read by every thread that sends
   bool aborting = false;  // an error reply was sent: the waiting requests are aborted
 };
 
