@@ -367,8 +367,20 @@ check(res == ["OM;"],
       "a restart forgets the variables: %r %r" % (reply, res))
 reply, out, res, err, _ = run("1 + 1;")
 check(res == ["2;"], "the restarted kernel runs cells: %r" % res)
+# jupyter_client sends it on the control channel.
+msg_id = kc.shutdown()
+c = {}
+for _ in range(10):
+    m = kc.get_control_msg(timeout=30)
+    if m["parent_header"].get("msg_id") == msg_id:
+        c = m["content"]
+        break
+check(c.get("status") == "ok" and c.get("restart") is False, "shutdown_reply: %r" % c)
+try:
+    km.provisioner.process.wait(timeout=15)
+except subprocess.TimeoutExpired:
+    pass
 kc.stop_channels()
-km.shutdown_kernel(now=False)
 check(not km.is_alive(), "shutdown_request ends the kernel")
 
 if disp:
