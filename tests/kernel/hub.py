@@ -26,6 +26,7 @@ measure = int(sys.argv[4]) if len(sys.argv) > 4 and sys.argv[3] == "--measure" e
 state = tempfile.mkdtemp(prefix="tavro-hub-")
 failures = []
 Limit = 64000000
+Bob_Limit = 48000000
 
 
 def check(cond, what):
@@ -43,7 +44,7 @@ def free_port():
 port = free_port()
 users = ["user%02d" % i for i in range(measure)] if measure else ["alice", "bob"]
 hub = subprocess.Popen([classroom, "--port", str(port), "--state", state, "--users", ",".join(users),
-                        "--memory-limit", str(Limit), "--cull-idle", "0" if measure else "10",
+                        "--memory-limit", str(Limit), "--user-memory-limit", "bob=%d" % Bob_Limit, "--cull-idle", "0" if measure else "10",
                         "--kernel", kernel],
                        stdout=subprocess.DEVNULL, stderr=open(os.path.join(state, "hub.log"), "w"),
                        start_new_session=True)
@@ -188,6 +189,8 @@ async def classroom_test():
           "exhaustion within the share: %r" % r)
     r, text = await bob.run("x;")
     check(text == "2;", "bob answers after alice's exhaustion: %r" % text)
+    r, text = await bob.run("!memory 100000000")
+    check("the data store has room for %d" % Bob_Limit in text, "bob's own share: %r" % text)
     r, text = await alice.run("x;")
     check(text == "1;", "alice's kernel goes on after its exhaustion: %r" % text)
 

@@ -412,7 +412,9 @@ if nbclient:
 
 # !quit answers its cell with the output and an ask_exit payload, then the kernel ends.
 km2 = KernelManager(kernel_name="tavro")
-km2.start_kernel()
+errors_path = os.path.join(work, "kernel2.err")
+errors = open(errors_path, "w")
+km2.start_kernel(stderr=errors)
 kc2 = km2.client()
 kc2.start_channels()
 kc2.wait_for_ready(timeout=30)
@@ -431,6 +433,10 @@ for _ in range(150):
         break
     time.sleep(0.1)
 check(not km2.is_alive(), "the kernel ends after !quit")
+errors.close()
+with open(errors_path) as f:
+    banners = f.read().count("Run with XEUS")
+check(banners <= 1, "xeus's banner at most once: %d" % banners)
 kc2.stop_channels()
 
 # A kernel whose parent dies ends within a few seconds, in the middle of an endless loop.
