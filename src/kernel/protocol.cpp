@@ -159,12 +159,12 @@ std::string Completeness(const std::string& code) {
       last = ';';
       continue;
     }
-    bool in_string = false;
+    char quote = 0;  // the quote of the string being read
     std::string word;
     for (size_t k = i; k <= line.size(); k++) {
       char c = k < line.size() ? line[k] : ' ';
-      if (!in_string && c == '$') break;  // a comment to the end of the line
-      if (!in_string && Name_Char(c)) {
+      if (!quote && c == '$') break;  // a comment to the end of the line
+      if (!quote && Name_Char(c)) {
         word += c;
         continue;
       }
@@ -181,8 +181,15 @@ std::string Completeness(const std::string& code) {
         last = 'a';
         word.clear();
       }
-      if (c == '"') in_string = !in_string;
-      if (in_string) continue;
+      if (quote) {
+        if (c == quote) quote = 0;
+        continue;
+      }
+      if (c == '"' || c == '\'') {
+        quote = c;
+        last = 'a';
+        continue;
+      }
       bool closing = c == ')' || c == ']' || c == '}';
       if ((c == ';' || closing) && (last == '+' || last == '*' || last == '/' || last == '=' ||
                                     last == ',' || (last == '-' && c == ';')))

@@ -204,7 +204,10 @@ for code, status in [("x := [1,", "incomplete"), ("x := [1, 2];", "complete"),
                      ("if x > 1 then\n  y := 2;", "incomplete"),
                      ("if x > 1 then y := 2; end;", "complete"),
                      ("f := func(a); return a; end func;", "complete"),
-                     ('s := "a;', "incomplete"), ("!ids", "complete")]:
+                     ('s := "a;', "incomplete"), ("!ids", "complete"),
+                     ("print('(');", "complete"), ('print("x;", 1);', "complete"),
+                     ("g := [func(a); return a; end func];", "complete"),
+                     ("y := 1; $ (\nz := 2;", "complete")]:
     c = shell_reply(kc.is_complete(code))
     check(c["status"] == status, "is_complete on %r: %r" % (code, c))
 
