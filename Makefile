@@ -50,7 +50,7 @@ test: build web
 
 $(ASAN_BUILD)/build.ninja:
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVRO_SANITIZE=ON \
-	  -DTAVRO_SHELL=OFF -DTAVRO_GC_STRESS_TESTS=ON -DTAVRO_NPM_TESTS=OFF $(CMAKE_ARGS)
+	  -DTAVRO_SHELL=OFF -DTAVRO_GC_STRESS_TESTS=ON -DTAVRO_NPM_TESTS=OFF -DTAVRO_HUB_TEST=OFF $(CMAKE_ARGS)
 
 test-asan: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD)
@@ -59,7 +59,7 @@ test-asan: deps $(ASAN_BUILD)/build.ninja
 # The plain tests once more, built with Clang (CI keeps both compilers warning-free).
 $(CLANG_BUILD)/build.ninja:
 	CC=clang CXX=clang++ cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DTAVRO_NPM_TESTS=OFF $(CMAKE_ARGS)
+	  -DTAVRO_NPM_TESTS=OFF -DTAVRO_HUB_TEST=OFF $(CMAKE_ARGS)
 
 test-clang: deps $(CLANG_BUILD)/build.ninja
 	cmake --build $(CLANG_BUILD)

@@ -137,7 +137,11 @@ void Report(const char* category, const char* message) {
   Jump_Err_Ret();
 }
 
-void Warn(const char* category, const char* message) { Message(category, message); }
+void Warn(const char* category, const char* message) {
+  host.warning(true);
+  Message(category, message);
+  host.warning(false);
+}
 
 std::string Write_Failed_Text(const char* name, int error) {
   return std::string("Cannot write to '") + name + "': " + strerror(error);

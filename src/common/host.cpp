@@ -152,6 +152,7 @@ void Host_Defaults() {
   host.quit = Quit;
   host.about = About_Text;
   host.system = System;
+  host.warning = [](bool) {};
 }
 
 void Host_Exit(int status) {

@@ -126,7 +126,8 @@ void Reset_Arena() {
 
 int64_t Store_Reach() {
   uint64_t room = arena_state.arena_size - Round16(Const_Area);
-  return static_cast<int64_t>(room / Seg_Stride) * Seg_Charge;
+  int64_t reach = static_cast<int64_t>(room / Seg_Stride) * Seg_Charge;
+  return store.ceiling > 0 ? std::min(reach, store.ceiling) : reach;
 }
 
 // ---------------------------------------------------------------------------------------

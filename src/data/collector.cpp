@@ -38,16 +38,16 @@ void Print_Stat(const char* fmt, ...) {
 
 namespace {
 
-void Grow_Mark_Stack() {
+// Whether the stack grew; when memory is short it stays as it is.
+bool Grow_Mark_Stack() {
   Collector_State& c = collector;
   size_t cap = c.mark_cap ? 2 * c.mark_cap : 4096;
+  if (cap > c.mark_most) return false;
   IPtr* s = static_cast<IPtr*>(realloc(c.mark_stack, cap * sizeof(IPtr)));
-  if (!s) {
-    fputs("TAVRO: out of memory while collecting\n", stderr);
-    abort();
-  }
+  if (!s) return false;
   c.mark_stack = s;
   c.mark_cap = cap;
+  return true;
 }
 
 // The kinds that hold no references: marked, never pushed.
@@ -60,7 +60,10 @@ inline void Mark_Push(IPtr q) {
   if (c->header.mark & Mark_Live) return;
   c->header.mark |= Mark_Live;
   if (Leaf_Kinds >> c->header.kind & 1) return;
-  if (collector.mark_sp == collector.mark_cap) Grow_Mark_Stack();
+  if (collector.mark_sp == collector.mark_cap && !Grow_Mark_Stack()) {
+    collector.mark_overflow = true;  // its children are marked by the rescan (Mark_All)
+    return;
+  }
   collector.mark_stack[collector.mark_sp++] = q;
 }
 
@@ -151,9 +154,38 @@ void Release_Dead(IPtr p) {
 
 }  // namespace
 
+namespace {
+
+void Drain_Mark_Stack() {
+  while (collector.mark_sp) Mark_Children(collector.mark_stack[--collector.mark_sp]);
+}
+
+// After an overflow of the marking stack: the children of every marked block are marked,
+// pass after pass over the store, until a pass leaves no marked block unpushed.
+void Rescan_Marked() {
+  while (collector.mark_overflow) {
+    collector.mark_overflow = false;
+    auto rescan = [](IPtr p) {
+      Block* b = B(p);
+      if ((b->header.mark & Mark_Live) && !(Leaf_Kinds >> b->header.kind & 1)) {
+        Mark_Children(p);
+        Drain_Mark_Stack();
+      }
+    };
+    for (IPtr seg = store.Store; seg; seg = Next_Seg(seg))
+      for (IPtr p = List_Space(seg), end = p + Seg_Space; p < end;
+           p += static_cast<IPtr>(B(p)->header.size))
+        rescan(p);
+    for (const Large_Seg& l : arena_state.large) rescan(l.block);
+  }
+}
+
+}  // namespace
+
 void Mark_All(IPtr p) {
   Mark_Push(p);
-  while (collector.mark_sp) Mark_Children(collector.mark_stack[--collector.mark_sp]);
+  Drain_Mark_Stack();
+  Rescan_Marked();
 }
 
 static void Mark_Root(const IPtr* root) {
@@ -238,14 +270,15 @@ void Collect(int32_t needed, bool decide) {
           reclaimed = t.reclaimed;
   Trim_Idle_Regions();
   // Large blocks: kept while marked, their segments released once dead.
-  std::vector<Large_Seg> kept;
+  // Kept in place: a collection allocates nothing outside the store.
+  size_t kept = 0;
   for (const Large_Seg& l : arena_state.large) {
     Block* b = B(l.block);
     if (b->header.mark & Mark_Live) {
       b->header.mark &= static_cast<uint8_t>(~Mark_Live);
       marked++;
       inuse += static_cast<int32_t>(l.bytes);
-      kept.push_back(l);
+      arena_state.large[kept++] = l;
     } else {
       unmarked++;
       Release_Dead(l.block);
@@ -253,7 +286,7 @@ void Collect(int32_t needed, bool decide) {
       Give_Region(l.block, Round16(l.bytes));
     }
   }
-  arena_state.large.swap(kept);
+  arena_state.large.resize(kept);
 
   hooks.collect(Store_Event::Collected, inuse);
 

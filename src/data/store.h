@@ -5,6 +5,7 @@
 // value constructors are built on it (manager.h) and it calls none of them.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -57,6 +58,7 @@ struct Store_State {
   IPtr reserve_blocks[8] = {Nil, Nil, Nil, Nil, Nil, Nil, Nil, Nil};
   int32_t poll_count = 0;     // allocations since the host's last poll
   int64_t handed_out = 0;     // bytes handed out of segments since the last collection
+  int64_t ceiling = 0;        // the most a host allows the limit to be (0: what the arena holds)
 };
 extern Store_State store;
 
@@ -64,6 +66,13 @@ extern Store_State store;
 // use leaves the limit as it was.
 inline void Set_Memory_Limit(long n) {
   if (n > store.current_mem) store.max_mem = static_cast<int32_t>(n > INT32_MAX ? INT32_MAX : n);
+}
+// The most the limit may be raised to, set by a host (a class's share of a machine); a
+// limit above it is lowered to it.
+inline void Set_Memory_Ceiling(int64_t n) {
+  store.ceiling = n > 0 ? n : 0;
+  if (store.ceiling > 0 && store.max_mem > store.ceiling)
+    store.max_mem = static_cast<int32_t>(std::min<int64_t>(store.ceiling, INT32_MAX));
 }
 // Start-up is over: allocations from here on count for TAVRO_FAIL_ALLOC.
 inline void Count_Allocations() { store.counting = true; }

@@ -57,6 +57,9 @@ struct Collector_State {
   // The marking stack: a block is marked when it is pushed, so each is pushed once.
   IPtr* mark_stack = nullptr;
   size_t mark_cap = 0, mark_sp = 0;
+  // The stack could not grow: a block was marked but not pushed, its children not yet.
+  bool mark_overflow = false;
+  size_t mark_most = SIZE_MAX;  // the stack grows no further (tests lower it)
   // The free bytes the last collection left (store.handed_out counts what was used of them).
   int64_t left_free = 0;
   // The roots that higher layers' records hold.

@@ -330,6 +330,11 @@ static int Do_Memory(const char*, char* arg) {
     mcEprintf("A limit of %ld bytes cannot be reached: the data store has room for %ld\n", n,
               reach);
     n = reach;
+  } else if (n > INT32_MAX) {
+    // The limit is counted in 32 bits.
+    mcEprintf("A limit of %ld bytes cannot be reached: the largest limit is %ld\n", n,
+              static_cast<long>(INT32_MAX));
+    n = INT32_MAX;
   }
   Set_Memory_Limit(n);
   mcEprintf("Current GC memory = %ld, New Limit = %ld\n", static_cast<long>(store.current_mem),

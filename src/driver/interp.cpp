@@ -184,6 +184,29 @@ static void Recover() {
   bindings.Environment = bindings.Base_Env;
 }
 
+void Report_Memory_Exhausted() {
+  try {
+    Memory_Exhausted();
+  } catch (const Recovery&) {
+    Recover();
+  }
+}
+
+// Printed at rest, between runs: a report while printing (an interrupt, memory) ends the
+// printing only.
+bool Print_Value_Of(const std::string& name) {
+  IPtr v = Value_Of(name);
+  if (v == Nil) return false;
+  try {
+    mcPrint(v, stdout, 1);
+    mcFlush(stdout);
+  } catch (const Recovery&) {
+    Recover();
+    return false;
+  }
+  return true;
+}
+
 // Debug and sanitizer builds check after every cycle, failed or not, that the interpreter
 // is at rest: nothing left on the stack, the base environment, no data file open for a
 // read, the interrupt signal not held.
@@ -237,13 +260,8 @@ static void Cycle() {
   } catch (const Recovery&) {
     Recover();
   } catch (const std::bad_alloc&) {
-    // Memory outside the store ran out where no walk expected it: the exhaustion report,
-    // then the recovery as after any report.
-    try {
-      Memory_Exhausted();
-    } catch (const Recovery&) {
-      Recover();
-    }
+    // Memory outside the store ran out where no walk expected it.
+    Report_Memory_Exhausted();
   }
   Check_Store();
   Check_Rest();

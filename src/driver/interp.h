@@ -157,8 +157,20 @@ std::vector<std::string> Completions(bool directive);
 struct Name_Binding {
   int kind = 0;
   int32_t pd_row = -1;
+  int32_t size = -1;  // the elements of a set or tuple, the characters of a string
 };
 Name_Binding Binding_Of(const std::string& name);
+// The exhaustion report of the store, then the recovery as after any report: for memory
+// outside the store that ran out (std::bad_alloc).
+void Report_Memory_Exhausted();
+// The value name is bound to now; Nil when it has none.
+IPtr Value_Of(const std::string& name);
+// Prints the value of name as the console shows a value (without the ";"); false when the
+// name has no value or printing it failed.
+bool Print_Value_Of(const std::string& name);
+// The most a memory limit may be raised to (a class's share of a machine), bytes; a limit
+// above it is lowered to it. 0: no more than the data store holds.
+void Limit_Memory(long bytes);
 // Whether an error, warning or syntax error was reported since the last call (a host that
 // answers reports itself, without Set_Stop_On_Error).
 bool Take_Reported();

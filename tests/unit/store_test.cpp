@@ -15,6 +15,7 @@
 #include "common/interrupt.h"
 #include "common/stack.h"
 #include "common/switches.h"
+#include "data/store_internal.h"
 #include "support.h"
 
 namespace {
@@ -64,6 +65,28 @@ TEST_F(Store, ReachableBlocksSurviveAndGarbageIsReclaimed) {
     ASSERT_EQ(Kind(B(l)->list.info), Integer);
     ASSERT_EQ(Int_Val(B(l)->list.info), n);
   }
+  EXPECT_EQ(n, -1);
+  stack.Top = old_top;
+}
+
+// Memory too short for the marking stack: what it cannot hold is found by rescans.
+TEST_F(Store, MarkingGoesOnWhenItsStackCannotGrow) {
+  IPtr* old_top = stack.Top;
+  IPtr* keep = Push_Slot();
+  *keep = Nil;
+  for (int i = 0; i < 3000; i++)
+    *keep = New_List(New_List(New_Integer(i), Nil), *keep);
+  for (int i = 0; i < 20000; i++) New_String("garbage that nobody keeps");
+  free(collector.mark_stack);
+  collector.mark_stack = nullptr;
+  collector.mark_cap = collector.mark_sp = 0;
+  collector.mark_most = 0;
+  GC(8);
+  collector.mark_most = SIZE_MAX;
+  Expect_Valid_Store();
+  int n = 2999;
+  for (IPtr l = *keep; l != Nil; l = B(l)->list.next, n--)
+    ASSERT_EQ(Int_Val(B(B(l)->list.info)->list.info), n);
   EXPECT_EQ(n, -1);
   stack.Top = old_top;
 }
