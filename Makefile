@@ -49,7 +49,9 @@ test-clang: deps $(CLANG_BUILD)/build.ninja
 	cmake --build $(CLANG_BUILD)
 	cd $(CLANG_BUILD) && ctest --output-on-failure -j$$(nproc)
 
+# Against the distribution's /usr/bin/python3 (or BENCH_PYTHON) and lua5.4.
 bench: build
+	@scripts/install-deps --bench
 	@bench/run $(BUILD)/src/tavro
 
 # Every language test with its Nth allocation failing, for N = 1, 2, ... (long).
