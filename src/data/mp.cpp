@@ -200,6 +200,11 @@ IPtr mpShort(IPtr a, IPtr b, Short_Op op) {
   int64_t x, y;
   int32_t la, lb;
   if (!Short_Operand(a, &x, &la) || !Short_Operand(b, &y, &lb)) return 0;
+  if (op == Short_Op::quot || op == Short_Op::rem) {
+    if (x < 0 || y <= 0) return 0;
+    int64_t r = op == Short_Op::quot ? x / y : x % y;
+    return r < mp_base ? New_Integer(static_cast<int32_t>(r)) : 0;
+  }
   if (op == Short_Op::times && la + lb > 4) return 0;  // beyond 56 bits
   int64_t r = op == Short_Op::add ? x + y : op == Short_Op::sub ? x - y : x * y;
   if (r > -mp_base && r < mp_base) return New_Integer(static_cast<int32_t>(r));

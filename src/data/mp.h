@@ -38,8 +38,10 @@ bool mpEq(IPtr a, IPtr b);
 IPtr mpUAddSub(IPtr a, IPtr b, int do_add);
 // a + b, a - b or a * b of Integer or Bignum operands of up to three digits (a product
 // of up to four in all), computed in 64 bits: the value and the block mpAddSub or mpTimes
-// give after mpForce, without the forced copies. 0 for longer operands.
-enum class Short_Op { add, sub, times };
+// give after mpForce, without the forced copies. 0 for longer operands. The quotient and
+// remainder (quot, rem) only of a non-negative by a positive operand, and only where the
+// result is a small integer, the one mpDivMod normalises to; 0 otherwise.
+enum class Short_Op { add, sub, times, quot, rem };
 IPtr mpShort(IPtr a, IPtr b, Short_Op op);
 IPtr mpAddSub(IPtr a, IPtr b, int do_add);
 IPtr mpUTimes(IPtr a, IPtr b);

@@ -23,6 +23,7 @@
 #include "../common/switches.h"
 #include "../data/manager.h"
 #include "../data/micro.h"
+#include "../data/symbol.h"
 #include "instr.h"
 #include "mc_io.h"
 #include "signals.h"
@@ -185,6 +186,12 @@ int With_Assign_End(const uint8_t* code, int at, int end) {
 // What a code block adds to a run.
 enum class Block_End { Cont, Jump, Unfit };
 
+// The identifier word of the PRef whose opcode byte is at offset at.
+int16_t PRef_Word(const uint8_t* code, int at) {
+  int w = (at + 2) & ~1;
+  return static_cast<int16_t>(static_cast<uint16_t>(code[w] | (code[w + 1] << 8)));
+}
+
 // Adds the instructions of code block e before its Cont to r.steps from n on. Unfit: they
 // do not fit in the run (n is left as it was), or the block is not one the emitter makes.
 Block_End Add_Code(IPtr e, Run& r, int& n) {
@@ -196,6 +203,7 @@ Block_End Add_Code(IPtr e, Run& r, int& n) {
     if (op < 0 || n >= Run_Steps - 1) break;
     const int at = off;
     Action act = Inst_Map[op].Action;
+    Step_Kind kind = Step_Kind::Op;
     off = After_Operands(code, op, off + 1, end);
     if (off < 0) break;
     if (op == I_PRef) {
@@ -204,10 +212,13 @@ Block_End Add_Code(IPtr e, Run& r, int& n) {
         off = past;
       } else if (off < end && code[off] == I_Load) {
         act = opPRef_Load;
+        kind = Step_Kind::Load_Var;
         off++;
       }
     }
-    r.steps[n++] = Step{act, e, Nil, Nil, static_cast<int16_t>(at), Step_Kind::Op};
+    Step& s = r.steps[n++];
+    s = Step{act, e, Nil, Nil, static_cast<int16_t>(at), kind};
+    if (op == I_PRef) s.id = PRef_Word(code, at);
     // Nothing after a jump or a return runs in order.
     if (op == I_Br || op == I_Return) {
       r.steps[n++] = Step{nullptr, e, e, Nil, static_cast<int16_t>(off), Step_Kind::Stop};
@@ -218,9 +229,81 @@ Block_End Add_Code(IPtr e, Run& r, int& n) {
   return Block_End::Unfit;
 }
 
+// The instructions of two operands and one result (a b -> r), which a constant pushed just
+// before them can feed as the right operand; and those of one (a -> r).
+bool Binary(Action a) {
+  for (Action b :
+       {opPlus, opMinus, opTimes, opSlash, opDiv,  opMod, opExp,   opEq,     opNe,   opLt,  opLe,
+        opGt,   opGe,    opAnd,   opOr,    opImpl, opIn,  opNotin, opSubset, opWith, opLess})
+    if (a == b) return true;
+  return false;
+}
+bool Unary(Action a) { return a == opNegate || a == opNot || a == opCount; }
+
+// The step kind the loop runs an instruction as.
+Step_Kind Inline_Kind(Action a) {
+  if (a == opPlus) return Step_Kind::Add;
+  if (a == opMinus) return Step_Kind::Sub;
+  if (a == opLt) return Step_Kind::Lt;
+  if (a == opLe) return Step_Kind::Le;
+  if (a == opGt) return Step_Kind::Gt;
+  if (a == opGe) return Step_Kind::Ge;
+  if (a == opEq) return Step_Kind::Eq;
+  if (a == opNe) return Step_Kind::Ne;
+  return Step_Kind::Op;
+}
+
+// PRef x at step k, then steps that only push values and combine them, then Assign: the
+// reference is taken by nothing but the Assign, which stores into the binding directly
+// (x := e for an expression of variables, constants and operators). Those steps keep the
+// binding in the reference's slot, where nothing looks at it, and none hands over to the
+// plain walk.
+void Mark_Target(Step* st, int k) {
+  int depth = 1, j = k + 1;
+  for (;; j++) {
+    const Step& t = st[j];
+    if (t.kind == Step_Kind::Const || t.kind == Step_Kind::Load_Var) depth++;
+    else if (t.kind >= Step_Kind::Add || (t.kind == Step_Kind::Op && Binary(t.act)))
+      depth -= !t.konst;
+    else if (t.kind == Step_Kind::Op && Unary(t.act) && !t.konst) continue;
+    else if (t.kind == Step_Kind::Op && t.act == opAssign) break;
+    else return;
+  }
+  if (depth != (st[j].konst ? 1 : 2)) return;
+  st[k].kind = Step_Kind::Target_Var;
+  st[j].kind = Step_Kind::Store_Var;
+  for (int b = k + 1; b < j; b++) st[b].bare = true;
+}
+
+// The fused steps, chosen by the instruction pairs the benchmarks and the language tests
+// run most (counted over the plain walk).
+void Fuse(Run& r) {
+  Step* st = r.steps;
+  int w = 0;
+  for (int k = 0;; k++) {
+    Step s = st[k];
+    const bool last = s.kind == Step_Kind::Stop || s.kind == Step_Kind::Next;
+    // Push_Const c; Op, for an operator of two operands (or Assign): one step, the right
+    // operand c taken from the step (PRef x; Load; Push_Const 1; Plus is i + 1).
+    if (s.kind == Step_Kind::Const && st[k + 1].kind == Step_Kind::Op &&
+        (Binary(st[k + 1].act) || st[k + 1].act == opAssign)) {
+      const IPtr c = s.data;
+      s = st[++k];
+      s.data = c;
+      s.konst = true;
+    }
+    // Plus, Minus and the comparisons: the small-integer case in the loop itself.
+    if (s.kind == Step_Kind::Op) s.kind = Inline_Kind(s.act);
+    st[w++] = s;
+    if (last) break;
+  }
+  for (int k = 0; k < w; k++)
+    if (st[k].kind == Step_Kind::Op && st[k].act == opPRef && st[k].id > 0) Mark_Target(st, k);
+}
+
 // Decodes the chain from element start into run r, up to the next unconditional jump or
 // return, the run's end, or an element the decoder leaves to the plain walk.
-void Decode(IPtr start, Run& r) {
+void Decode_Steps(IPtr start, Run& r) {
   r.start = start;
   r.decoded = store.collections + 1;
   int n = 0;
@@ -252,6 +335,11 @@ void Decode(IPtr start, Run& r) {
   }
 }
 
+void Decode(IPtr start, Run& r) {
+  Decode_Steps(start, r);
+  Fuse(r);
+}
+
 const Run& Run_At(IPtr e) {
   Run& r = decoder.runs[(e * 2654435761u) >> 23 & (Run_Slots - 1)];
   if (r.start != e || r.decoded != store.collections + 1) Decode(e, r);
@@ -264,88 +352,243 @@ void Hand_Over(const Step* s) {
   machine.PC.ep_offset = s->offset;
 }
 
+// The binding identifier s->id denotes now: the one found last while Environment and the
+// lookups' epoch are the same, else Get_Assoc's (which may allocate: Top is written back).
+[[gnu::noinline]] IPtr Find_Binding(const Step* s) {
+  IPtr a = Get_Assoc(s->id);
+  s->binding = {bindings.Environment, bindings.Base_Env, a, base_lookups.lookup_epoch};
+  return a;
+}
+inline bool Binding_Known(const Step* s) {
+  const Binding_Cache& c = s->binding;
+  return c.env == bindings.Environment && c.epoch == base_lookups.lookup_epoch &&
+         c.base == bindings.Base_Env;
+}
+
+// Labels as values where the compiler has them (GCC, Clang): each step jumps straight to
+// the code of the next; else one switch.
+#if defined(__GNUC__) || defined(__clang__)
+#define TAVRO_THREADED 1
+#endif
+
 // Runs decoded runs from PC (an element, offset 0) until the plain walk must go on: the
 // chain's end, code the decoder left to it, or the trace, which a step that can run other
 // code (a handler, the collector's poll, the debugger) may have switched on.
+//
+// PC and Top live in s (the step, which names PC's element and offset) and top through
+// the loop. Top is written back before every call that may allocate, report or run other
+// code, and read again after it; PC before every handler. Between handlers PC may lag
+// behind within the run: the run is a stretch of one chain, so the element it names
+// still reaches the code being run, for the collector.
 void Run_Decoded(IPtr* const limit) {
   const Step* s = Run_At(machine.PC.ep_ptr).steps;
-  for (;; s++) {
-    if (s->kind == Step_Kind::Op) {
-      if (stack.Top >= limit) Refuse_Step();
+  IPtr* top = stack.Top;
+#define SYNC() (stack.Top = top)
+#define RELOAD() (top = stack.Top)
+#ifdef TAVRO_THREADED
+  static void* const targets[] = {
+#define TAVRO_STEP_TARGET(k) &&step_##k,
+      TAVRO_STEP_KINDS(TAVRO_STEP_TARGET)
+#undef TAVRO_STEP_TARGET
+  };
+#define STEP(k) step_##k
+#define DISPATCH() goto* targets[static_cast<int>(s->kind)]
+#else
+#define STEP(k) case Step_Kind::k
+#define DISPATCH() goto dispatch
+#endif
+#define NEXT()  \
+  do {          \
+    s++;        \
+    DISPATCH(); \
+  } while (0)
+  // The small-integer operands of an inline step: the right one on the stack or the step's
+  // constant; else its handler does the work.
+#define OPERANDS(a, b)                      \
+  IPtr b = s->konst ? s->data : top[0];     \
+  IPtr a = s->konst ? top[0] : top[-1];     \
+  if (top + s->konst >= limit) goto refuse; \
+  if (Kind(a) != Integer || Kind(b) != Integer) goto handler
+#define COMPARE(k, rel)                                \
+  STEP(k) : {                                          \
+    OPERANDS(a, b);                                    \
+    top -= !s->konst;                                  \
+    *top = Int_Val(a) rel Int_Val(b) ? ITRUE : IFALSE; \
+    NEXT();                                            \
+  }
+
+#ifdef TAVRO_THREADED
+  DISPATCH();
+#else
+dispatch:
+  switch (s->kind) {
+#endif
+  STEP(Op) : {
+  handler:
+    // An instruction's handler, with the constant pushed that the step took over.
+    if (top + s->konst >= limit) goto refuse;
+    if (s->konst) *++top = s->data;
+    machine.PC.ep_ptr = s->elem;
+    machine.PC.ep_offset = static_cast<int16_t>(s->offset + 1);
+    SYNC();
+    s->act();
+    RELOAD();
+    // PC is where the plain walk goes on, Cont perhaps.
+    if (machine.PC.ep_ptr == s->elem) {
+      if (switches.trace_debug && !s->bare) return;
+      NEXT();
+    }
+    // A jump, call or return: on in the run of its target. A call polls.
+    if (machine.PC.ep_ptr == Nil || machine.PC.ep_offset != 0 || switches.trace_debug) return;
+    if (s->act == opSMap) Poll_Point();
+    Spend_Step();
+    s = Run_At(machine.PC.ep_ptr).steps;
+    DISPATCH();
+  }
+  STEP(Const) : {
+    if (top >= limit) goto refuse;
+    *++top = s->data;
+    NEXT();
+  }
+  STEP(Load_Var) : {
+    // PRef i; Load: the value pushed without the reference block.
+    if (top >= limit) goto refuse;
+    if (!Binding_Known(s)) {
+      SYNC();
+      Find_Binding(s);
+    }
+    IPtr v = B(s->binding.assoc)->assoc.var_value;
+    *++top = Plain_Load(v) ? v : Load_Value(s->binding.assoc);
+    NEXT();
+  }
+  STEP(Target_Var) : {
+    // PRef i for a plain assignment: the binding itself in the reference's slot.
+    if (top >= limit) goto refuse;
+    if (!Binding_Known(s)) {
+      SYNC();
+      Find_Binding(s);
+    }
+    *++top = s->binding.assoc;
+    NEXT();
+  }
+  STEP(Store_Var) : {
+    // Its Assign: the value stored into the binding; a watched one is reported through
+    // a reference, as Assign does.
+    if (top + s->konst >= limit) goto refuse;
+    if (s->konst) *++top = s->data;
+    IPtr a = top[-1];
+    if (Watched(B(a)->assoc.var_index)) {
       machine.PC.ep_ptr = s->elem;
       machine.PC.ep_offset = static_cast<int16_t>(s->offset + 1);
-      s->act();
-      // PC is where the plain walk goes on, Cont perhaps.
-      if (machine.PC.ep_ptr == s->elem) {
-        if (switches.trace_debug) return;
-        continue;
-      }
-      // A jump, call or return: on in the run of its target.
-      if (machine.PC.ep_ptr == Nil || machine.PC.ep_offset != 0 || switches.trace_debug) return;
-      Spend_Step();
-      s = Run_At(machine.PC.ep_ptr).steps - 1;
-      continue;
+      SYNC();
+      opAssign_Binding();
+      RELOAD();
+      if (switches.trace_debug) return;
+      NEXT();
     }
-    switch (s->kind) {
-      case Step_Kind::Op: break;
-      case Step_Kind::Const:
-        if (stack.Top >= limit) Refuse_Step();
-        *++stack.Top = s->data;
-        break;
-      case Step_Kind::Label: {
-        if (stack.Top >= limit) Refuse_Step();
-        machine.PC.ep_ptr = s->elem;
-        machine.PC.ep_offset = 0;
-        // A branch that takes the label at once needs no Label block. A condition that is
-        // not a boolean is left to the branch itself, for its report.
-        const Step* n = s + 1;
-        int taken = -1;
-        if (n->kind == Step_Kind::Op) {
-          if (n->act == opBr) taken = 1;
-          else if ((n->act == opBr_False || n->act == opBr_True) && Kind(*stack.Top) == Boolean)
-            taken = (B(*stack.Top)->boolean.boolean_value != 0) == (n->act == opBr_True);
-        }
-        if (taken < 0) {
-          if (s->label_epoch == store.collections) Poll_Point();
-          if (s->label_epoch != store.collections) {
-            s->label = New_Label(s->data);
-            s->label_epoch = store.collections;
-          }
-          Push(s->label);
-          if (switches.trace_debug) return Hand_Over(s + 1);
-          break;
-        }
-        Poll_Point();
-        if (n->act != opBr) stack.Top--;
-        if (!taken) {
-          machine.PC.ep_ptr = n->elem;
-          machine.PC.ep_offset = static_cast<int16_t>(n->offset + 1);
-          s = n;
-          if (switches.trace_debug) return;
-          break;
-        }
-        machine.PC.ep_ptr = s->data;
-        machine.PC.ep_offset = 0;
-        if (machine.PC.ep_ptr == Nil || switches.trace_debug) return;
-        Spend_Step();
-        s = Run_At(machine.PC.ep_ptr).steps - 1;
-        break;
-      }
-      case Step_Kind::Line:
-        if (stack.Top >= limit) Refuse_Step();
-        machine.Last_Line = s->data;
-        machine.PC.ep_ptr = s->next;
-        machine.PC.ep_offset = 0;
-        hooks.single_step();
-        if (switches.trace_debug) return;
-        break;
-      case Step_Kind::Next:
-        Spend_Step();
-        s = Run_At(s->data).steps - 1;
-        break;
-      case Step_Kind::Stop: return Hand_Over(s);
-    }
+    B(a)->assoc.var_value = *top;
+    top -= 2;
+    NEXT();
   }
+  STEP(Add) : {
+    OPERANDS(a, b);
+    SYNC();
+    IPtr r = New_Integer(Int_Val(a) + Int_Val(b));
+    top -= !s->konst;
+    *top = r;
+    NEXT();
+  }
+  STEP(Sub) : {
+    OPERANDS(a, b);
+    SYNC();
+    IPtr r = New_Integer(Int_Val(a) - Int_Val(b));
+    top -= !s->konst;
+    *top = r;
+    NEXT();
+  }
+  COMPARE(Lt, <)
+  COMPARE(Le, <=)
+  COMPARE(Gt, >)
+  COMPARE(Ge, >=)
+  COMPARE(Eq, ==)
+  COMPARE(Ne, !=)
+  STEP(Label) : {
+    if (top >= limit) goto refuse;
+    machine.PC.ep_ptr = s->elem;
+    machine.PC.ep_offset = 0;
+    // A branch that takes the label at once needs no Label block. A condition that is
+    // not a boolean is left to the branch itself, for its report.
+    const Step* n = s + 1;
+    int taken = -1;
+    if (n->kind == Step_Kind::Op) {
+      if (n->act == opBr) taken = 1;
+      else if ((n->act == opBr_False || n->act == opBr_True) && Kind(*top) == Boolean)
+        taken = (B(*top)->boolean.boolean_value != 0) == (n->act == opBr_True);
+    }
+    SYNC();
+    if (taken < 0) {
+      if (s->label_epoch == store.collections) Poll_Point();
+      if (s->label_epoch != store.collections) {
+        s->label = New_Label(s->data);
+        s->label_epoch = store.collections;
+      }
+      Push(s->label);
+      RELOAD();
+      if (switches.trace_debug) return Hand_Over(s + 1);
+      NEXT();
+    }
+    // Push_Label; Br (or a conditional branch on a boolean): the jump without the label.
+    Poll_Point();
+    if (n->act != opBr) stack.Top = --top;
+    if (!taken) {
+      machine.PC.ep_ptr = n->elem;
+      machine.PC.ep_offset = static_cast<int16_t>(n->offset + 1);
+      s = n;
+      if (switches.trace_debug) return;
+      NEXT();
+    }
+    machine.PC.ep_ptr = s->data;
+    machine.PC.ep_offset = 0;
+    if (machine.PC.ep_ptr == Nil || switches.trace_debug) return;
+    Spend_Step();
+    s = Run_At(machine.PC.ep_ptr).steps;
+    DISPATCH();
+  }
+  STEP(Line) : {
+    if (top >= limit) goto refuse;
+    machine.Last_Line = s->data;
+    machine.PC.ep_ptr = s->next;
+    machine.PC.ep_offset = 0;
+    if (switches.single_step) {
+      SYNC();
+      hooks.single_step();
+      RELOAD();
+      if (switches.trace_debug) return;
+    }
+    NEXT();
+  }
+  STEP(Next) : {
+    SYNC();
+    Spend_Step();
+    s = Run_At(s->data).steps;
+    DISPATCH();
+  }
+  STEP(Stop) : {
+    SYNC();
+    return Hand_Over(s);
+  }
+#ifndef TAVRO_THREADED
+}
+#endif
+refuse : SYNC();
+Refuse_Step();
+#undef COMPARE
+#undef OPERANDS
+#undef NEXT
+#undef DISPATCH
+#undef STEP
+#undef RELOAD
+#undef SYNC
 }
 
 // The level of calls is the run's own: the outer run's (a read's or the debugger's nested
