@@ -26,11 +26,14 @@ enum class Step_Kind : uint8_t {
 #undef TAVRO_STEP_KIND
 };
 
-// A binding found by Get_Assoc: the same for the same Environment while the identifier
-// table's lookup epoch stands (a sweep, a cell appended or Base_Env moved starts another).
+// A binding found by Get_Assoc, in the chain env: the same while the identifier table's
+// lookup epoch stands (a sweep, a cell appended or Base_Env moved starts another), for env
+// and for every chain that is env with cells in front that do not bind the identifier;
+// found in Base_Env (from_base), for every chain that reaches Base_Env so.
 struct Binding_Cache {
   IPtr env = 0, base = 0, assoc = 0;
   uint32_t epoch = 0;  // no epoch is 0
+  bool from_base = false;
 };
 
 struct Step {

@@ -353,16 +353,43 @@ void Hand_Over(const Step* s) {
 }
 
 // The binding identifier s->id denotes now: the one found last while Environment and the
-// lookups' epoch are the same, else Get_Assoc's (which may allocate: Top is written back).
-[[gnu::noinline]] IPtr Find_Binding(const Step* s) {
-  IPtr a = Get_Assoc(s->id);
-  s->binding = {bindings.Environment, bindings.Base_Env, a, base_lookups.lookup_epoch};
-  return a;
-}
+// lookups' epoch are the same (Binding_Known); else the cells in front of the chain
+// searched last, the function's parameters and locals in front of the chain it captured,
+// decide (Get_Assoc's search, which may allocate: Top is written back before).
 inline bool Binding_Known(const Step* s) {
   const Binding_Cache& c = s->binding;
   return c.env == bindings.Environment && c.epoch == base_lookups.lookup_epoch &&
          c.base == bindings.Base_Env;
+}
+[[gnu::noinline]] void Find_Binding(const Step* s) {
+  Binding_Cache& c = s->binding;
+  const IPtr env = bindings.Environment, base = bindings.Base_Env;
+  if (c.epoch == base_lookups.lookup_epoch && c.base == base) {
+    for (IPtr e = env; e != Nil; e = B(e)->list.next) {
+      if (e == c.env || (e == base && c.from_base)) {
+        c.env = env;
+        return;
+      }
+      if (e == base) break;
+      IPtr a = B(e)->list.info;
+      if (B(a)->assoc.var_index == s->id) {
+        c.env = env;
+        c.assoc = a;
+        c.from_base = false;
+        return;
+      }
+    }
+  }
+  bool from_base = false;
+  for (IPtr e = env; e != Nil && B(B(e)->list.info)->assoc.var_index != s->id;
+       e = B(e)->list.next) {
+    if (e == base) {
+      from_base = true;
+      break;
+    }
+  }
+  IPtr a = Get_Assoc(s->id);
+  c = {bindings.Environment, base, a, base_lookups.lookup_epoch, from_base};
 }
 
 // Labels as values where the compiler has them (GCC, Clang): each step jumps straight to
