@@ -210,11 +210,15 @@ IPtr mpShort(IPtr a, IPtr b, Short_Op op) {
   if (r > -mp_base && r < mp_base) return New_Integer(static_cast<int32_t>(r));
   // The block the general path makes: as many digits as it allots, trimmed.
   int32_t n = op == Short_Op::times ? la + lb + 1 : std::max(la, lb) + 1;
-  IPtr p = New_Digits(n);
+  IPtr p = New_Block(Bignum, n);
   uint64_t m = r < 0 ? -static_cast<uint64_t>(r) : static_cast<uint64_t>(r);
-  for (int32_t i = 0; i < n && m; i++, m >>= mp_shift) Dig(p)[i] = static_cast<C_Int>(m & mp_mask);
+  int32_t used = 0;
+  for (int32_t i = 0; i < n; i++, m >>= mp_shift) {
+    Dig(p)[i] = static_cast<C_Int>(m & mp_mask);
+    if (Dig(p)[i]) used = i + 1;
+  }
   Sgn(p) = r < 0 ? -1 : 1;
-  Trim(p);
+  Set_Len(p, used);
   return p;
 }
 

@@ -42,6 +42,19 @@ IPtr mpUAddSub(IPtr a, IPtr b, int do_add);
 // remainder (quot, rem) only of a non-negative by a positive operand, and only where the
 // result is a small integer, the one mpDivMod normalises to; 0 otherwise.
 enum class Short_Op { add, sub, times, quot, rem };
+// The value of an Integer, or of a Bignum of up to three digits (42 bits), in *v.
+inline bool mpShort_Value(IPtr x, int64_t* v) {
+  if (Kind(x) == Integer) {
+    *v = Int_Val(x);
+    return true;
+  }
+  if (Kind(x) != Bignum || B(x)->bn.length > 3 || B(x)->bn.length < 0) return false;
+  const C_Int* d = B(x)->bn.digits;
+  int64_t m = 0;
+  for (int i = B(x)->bn.length - 1; i >= 0; i--) m = m * 16384 + d[i];
+  *v = B(x)->bn.sign < 0 ? -m : m;
+  return true;
+}
 IPtr mpShort(IPtr a, IPtr b, Short_Op op);
 IPtr mpAddSub(IPtr a, IPtr b, int do_add);
 IPtr mpUTimes(IPtr a, IPtr b);

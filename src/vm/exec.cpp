@@ -23,6 +23,7 @@
 #include "../common/switches.h"
 #include "../data/manager.h"
 #include "../data/micro.h"
+#include "../data/mp.h"
 #include "../data/symbol.h"
 #include "instr.h"
 #include "mc_io.h"
@@ -431,17 +432,38 @@ void Run_Decoded(IPtr* const limit) {
   } while (0)
   // The small-integer operands of an inline step: the right one on the stack or the step's
   // constant; else its handler does the work.
-#define OPERANDS(a, b)                      \
-  IPtr b = s->konst ? s->data : top[0];     \
-  IPtr a = s->konst ? top[0] : top[-1];     \
-  if (top + s->konst >= limit) goto refuse; \
-  if (Kind(a) != Integer || Kind(b) != Integer) goto handler
-#define COMPARE(k, rel)                                \
-  STEP(k) : {                                          \
-    OPERANDS(a, b);                                    \
-    top -= !s->konst;                                  \
-    *top = Int_Val(a) rel Int_Val(b) ? ITRUE : IFALSE; \
-    NEXT();                                            \
+#define OPERANDS(a, b)                  \
+  IPtr b = s->konst ? s->data : top[0]; \
+  IPtr a = s->konst ? top[0] : top[-1]; \
+  if (top + s->konst >= limit) goto refuse
+  // Integers of up to 42 bits compared in the loop.
+#define COMPARE(k, rel)                                                 \
+  STEP(k) : {                                                           \
+    OPERANDS(a, b);                                                     \
+    bool r;                                                             \
+    if (Kind(a) == Integer && Kind(b) == Integer) {                     \
+      r = Int_Val(a) rel Int_Val(b);                                    \
+    } else {                                                            \
+      int64_t x, y;                                                     \
+      if (!mpShort_Value(a, &x) || !mpShort_Value(b, &y)) goto handler; \
+      r = x rel y;                                                      \
+    }                                                                   \
+    top -= !s->konst;                                                   \
+    *top = r ? ITRUE : IFALSE;                                          \
+    NEXT();                                                             \
+  }
+  // Sums and differences of integers of up to 42 bits in the loop (mpShort past the
+  // small ones).
+#define SUM(k, op, short_op)                                                                 \
+  STEP(k) : {                                                                                \
+    OPERANDS(a, b);                                                                          \
+    SYNC();                                                                                  \
+    IPtr r;                                                                                  \
+    if (Kind(a) == Integer && Kind(b) == Integer) r = New_Integer(Int_Val(a) op Int_Val(b)); \
+    else if (!is_big(a) || !is_big(b) || !(r = mpShort(a, b, short_op))) goto handler;       \
+    top -= !s->konst;                                                                        \
+    *top = r;                                                                                \
+    NEXT();                                                                                  \
   }
 
 #ifdef TAVRO_THREADED
@@ -517,22 +539,8 @@ dispatch:
     top -= 2;
     NEXT();
   }
-  STEP(Add) : {
-    OPERANDS(a, b);
-    SYNC();
-    IPtr r = New_Integer(Int_Val(a) + Int_Val(b));
-    top -= !s->konst;
-    *top = r;
-    NEXT();
-  }
-  STEP(Sub) : {
-    OPERANDS(a, b);
-    SYNC();
-    IPtr r = New_Integer(Int_Val(a) - Int_Val(b));
-    top -= !s->konst;
-    *top = r;
-    NEXT();
-  }
+  SUM(Add, +, Short_Op::add)
+  SUM(Sub, -, Short_Op::sub)
   COMPARE(Lt, <)
   COMPARE(Le, <=)
   COMPARE(Gt, >)
@@ -609,6 +617,7 @@ dispatch:
 #endif
 refuse : SYNC();
 Refuse_Step();
+#undef SUM
 #undef COMPARE
 #undef OPERANDS
 #undef NEXT
