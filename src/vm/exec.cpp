@@ -14,6 +14,7 @@
 #include "decoded.h"
 
 #include <array>
+#include <cstdlib>
 
 #include "../common/check.h"
 #include "../common/errors.h"
@@ -245,6 +246,8 @@ bool Unary(Action a) { return a == opNegate || a == opNot || a == opCount; }
 Step_Kind Inline_Kind(Action a) {
   if (a == opPlus) return Step_Kind::Add;
   if (a == opMinus) return Step_Kind::Sub;
+  if (a == opTimes) return Step_Kind::Mul;
+  if (a == opMod) return Step_Kind::Rem;
   if (a == opLt) return Step_Kind::Lt;
   if (a == opLe) return Step_Kind::Le;
   if (a == opGt) return Step_Kind::Gt;
@@ -293,7 +296,7 @@ void Fuse(Run& r) {
       s.data = c;
       s.konst = true;
     }
-    // Plus, Minus and the comparisons: the small-integer case in the loop itself.
+    // Plus, Minus, Times, Mod and the comparisons: short integers in the loop itself.
     if (s.kind == Step_Kind::Op) s.kind = Inline_Kind(s.act);
     st[w++] = s;
     if (last) break;
@@ -452,8 +455,8 @@ void Run_Decoded(IPtr* const limit) {
     *top = r ? ITRUE : IFALSE;                                          \
     NEXT();                                                             \
   }
-  // Sums and differences of integers of up to 42 bits in the loop (mpShort past the
-  // small ones).
+  // Sums, differences and products of integers of up to 42 bits in the loop (mpShort past
+  // the small ones).
 #define SUM(k, op, short_op)                                                                 \
   STEP(k) : {                                                                                \
     OPERANDS(a, b);                                                                          \
@@ -541,6 +544,22 @@ dispatch:
   }
   SUM(Add, +, Short_Op::add)
   SUM(Sub, -, Short_Op::sub)
+  SUM(Mul, *, Short_Op::times)
+  STEP(Rem) : {
+    // The remainder is never negative; by 0 the handler reports.
+    OPERANDS(a, b);
+    SYNC();
+    IPtr r;
+    if (Kind(a) == Integer && Kind(b) == Integer && Int_Val(b) != 0) {
+      int32_t m = std::abs(static_cast<int32_t>(Int_Val(b))), x = Int_Val(a) % m;
+      r = New_Integer(x < 0 ? x + m : x);
+    } else if (!is_big(a) || !is_big(b) || !(r = mpShort(a, b, Short_Op::rem))) {
+      goto handler;
+    }
+    top -= !s->konst;
+    *top = r;
+    NEXT();
+  }
   COMPARE(Lt, <)
   COMPARE(Le, <=)
   COMPARE(Gt, >)
