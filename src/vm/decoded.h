@@ -50,7 +50,9 @@ struct Step {
   int16_t offset = 0;    // Op: its opcode byte's offset; Stop: where the plain walk starts
   Step_Kind kind = Step_Kind::Stop;
   bool konst = false;  // the right operand is data
-  bool bare = false;   // between a Target_Var and its Store_Var: no hand-over to the plain walk
+  bool bare = false;
+  bool branch = false;  // a comparison whose result only the branch after its label takes   //
+                        // between a Target_Var and its Store_Var: no hand-over to the plain walk
   int16_t id = 0;      // Load_Var, Target_Var: the identifier
   // Label: the Label block every push of it serves (blocks are never changed) until the
   // next collection, which may free it; made at the first push after each collection.

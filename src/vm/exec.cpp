@@ -52,7 +52,12 @@ void Trace(const char* text) {
 // The machine's interrupt poll point, at a branch or call that decoded code takes without
 // the allocation the plain walk would make: it beats the allocator's heartbeat in place of
 // that allocation (the one interrupt poll is the store's, store.h).
-inline void Poll_Point() { Heartbeat(); }
+// Inline while the beat only counts: Heartbeat polls at every 302nd and on an interrupt.
+inline void Poll_Point() {
+  if (store.poll_count > 300 || interrupt_state.BreakOutOfProcessing) [[unlikely]]
+    return Heartbeat();
+  store.poll_count++;
+}
 
 // Fuzzing builds count the steps that can repeat (a jump, call or return, and every chain
 // element the plain walk takes); at the end of the budget the run ends as interrupted.
@@ -301,8 +306,14 @@ void Fuse(Run& r) {
     st[w++] = s;
     if (last) break;
   }
-  for (int k = 0; k < w; k++)
+  for (int k = 0; k < w; k++) {
     if (st[k].kind == Step_Kind::Op && st[k].act == opPRef && st[k].id > 0) Mark_Target(st, k);
+    // A comparison; Push_Label; Br_False (or Br_True): the jump without the boolean.
+    if (st[k].kind >= Step_Kind::Lt && st[k + 1].kind == Step_Kind::Label &&
+        st[k + 2].kind == Step_Kind::Op &&
+        (st[k + 2].act == opBr_False || st[k + 2].act == opBr_True))
+      st[k].branch = true;
+  }
 }
 
 // Decodes the chain from element start into run r, up to the next unconditional jump or
@@ -414,6 +425,8 @@ inline bool Binding_Known(const Step* s) {
 void Run_Decoded(IPtr* const limit) {
   const Step* s = Run_At(machine.PC.ep_ptr).steps;
   IPtr* top = stack.Top;
+  const Step* n;  // a branch's step
+  int taken;      // whether it jumps; -1: it is not taken over
 #define SYNC() (stack.Top = top)
 #define RELOAD() (top = stack.Top)
 #ifdef TAVRO_THREADED
@@ -452,6 +465,13 @@ void Run_Decoded(IPtr* const limit) {
       r = x rel y;                                                      \
     }                                                                   \
     top -= !s->konst;                                                   \
+    if (s->branch) {                                                    \
+      top--;                                                            \
+      s++;                                                              \
+      n = s + 1;                                                        \
+      taken = r == (n->act == opBr_True);                               \
+      goto branch;                                                      \
+    }                                                                   \
     *top = r ? ITRUE : IFALSE;                                          \
     NEXT();                                                             \
   }
@@ -572,8 +592,8 @@ dispatch:
     machine.PC.ep_offset = 0;
     // A branch that takes the label at once needs no Label block. A condition that is
     // not a boolean is left to the branch itself, for its report.
-    const Step* n = s + 1;
-    int taken = -1;
+    n = s + 1;
+    taken = -1;
     if (n->kind == Step_Kind::Op) {
       if (n->act == opBr) taken = 1;
       else if ((n->act == opBr_False || n->act == opBr_True) && Kind(*top) == Boolean)
@@ -592,22 +612,26 @@ dispatch:
       NEXT();
     }
     // Push_Label; Br (or a conditional branch on a boolean): the jump without the label.
-    Poll_Point();
-    if (n->act != opBr) stack.Top = --top;
-    if (!taken) {
-      machine.PC.ep_ptr = n->elem;
-      machine.PC.ep_offset = static_cast<int16_t>(n->offset + 1);
-      s = n;
-      if (switches.trace_debug) return;
-      NEXT();
-    }
-    machine.PC.ep_ptr = s->data;
-    machine.PC.ep_offset = 0;
-    if (machine.PC.ep_ptr == Nil || switches.trace_debug) return;
-    Spend_Step();
-    s = Run_At(machine.PC.ep_ptr).steps;
-    DISPATCH();
+    if (n->act != opBr) top--;
+    goto branch;
   }
+  // Label s, branch n, taken or not (top past the condition).
+branch:
+  Poll_Point();
+  SYNC();
+  if (!taken) {
+    machine.PC.ep_ptr = n->elem;
+    machine.PC.ep_offset = static_cast<int16_t>(n->offset + 1);
+    s = n;
+    if (switches.trace_debug) return;
+    NEXT();
+  }
+  machine.PC.ep_ptr = s->data;
+  machine.PC.ep_offset = 0;
+  if (machine.PC.ep_ptr == Nil || switches.trace_debug) return;
+  Spend_Step();
+  s = Run_At(machine.PC.ep_ptr).steps;
+  DISPATCH();
   STEP(Line) : {
     if (top >= limit) goto refuse;
     machine.Last_Line = s->data;
