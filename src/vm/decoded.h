@@ -13,13 +13,14 @@ using Action = void (*)();
 // of the element `data`; Stop: the plain walk goes on at (data, offset). The rest are
 // instructions the loop does itself, falling back on the handler `act` where the operands
 // are not the ones it takes (see exec.cpp): Load_Var (PRef i; Load), Target_Var (PRef i
-// whose reference only a plain Assign takes, Store_Var); sums, differences, products,
+// whose reference only a plain Assign takes, Store_Var); Call, SMap of a function value
+// that is not watched; sums, differences, products,
 // remainders and comparisons of short integers. Any instruction of two operands may take its right
 // one from the constant `data` pushed just before it (`konst`).
 // clang-format off
 #define TAVRO_STEP_KINDS(X)                             \
   X(Op) X(Const) X(Label) X(Line) X(Next) X(Stop)       \
-  X(Load_Var) X(Target_Var) X(Store_Var)                \
+  X(Load_Var) X(Target_Var) X(Store_Var) X(Call)        \
   /* from Add on: operators, as Mark_Target counts */   \
   X(Add) X(Sub) X(Mul) X(Rem) X(Lt) X(Le) X(Gt) X(Ge) X(Eq) X(Ne)
 // clang-format on

@@ -28,6 +28,7 @@
 #include "../data/symbol.h"
 #include "instr.h"
 #include "mc_io.h"
+#include "op_aux.h"
 #include "signals.h"
 
 Machine_State machine;
@@ -252,6 +253,7 @@ Step_Kind Inline_Kind(Action a) {
   if (a == opPlus) return Step_Kind::Add;
   if (a == opMinus) return Step_Kind::Sub;
   if (a == opTimes) return Step_Kind::Mul;
+  if (a == opSMap) return Step_Kind::Call;
   if (a == opMod) return Step_Kind::Rem;
   if (a == opLt) return Step_Kind::Lt;
   if (a == opLe) return Step_Kind::Le;
@@ -376,7 +378,20 @@ inline bool Binding_Known(const Step* s) {
   return c.env == bindings.Environment && c.epoch == base_lookups.lookup_epoch &&
          c.base == bindings.Base_Env;
 }
-[[gnu::noinline]] void Find_Binding(const Step* s) {
+[[gnu::noinline]] void Search_Binding(const Step* s) {
+  const IPtr env = bindings.Environment, base = bindings.Base_Env;
+  bool from_base = false;
+  for (IPtr e = env; e != Nil && B(B(e)->list.info)->assoc.var_index != s->id;
+       e = B(e)->list.next) {
+    if (e == base) {
+      from_base = true;
+      break;
+    }
+  }
+  IPtr a = Get_Assoc(s->id);
+  s->binding = {bindings.Environment, base, a, base_lookups.lookup_epoch, from_base};
+}
+[[gnu::always_inline]] inline void Find_Binding(const Step* s) {
   Binding_Cache& c = s->binding;
   const IPtr env = bindings.Environment, base = bindings.Base_Env;
   if (c.epoch == base_lookups.lookup_epoch && c.base == base) {
@@ -395,16 +410,7 @@ inline bool Binding_Known(const Step* s) {
       }
     }
   }
-  bool from_base = false;
-  for (IPtr e = env; e != Nil && B(B(e)->list.info)->assoc.var_index != s->id;
-       e = B(e)->list.next) {
-    if (e == base) {
-      from_base = true;
-      break;
-    }
-  }
-  IPtr a = Get_Assoc(s->id);
-  c = {bindings.Environment, base, a, base_lookups.lookup_epoch, from_base};
+  Search_Binding(s);
 }
 
 // Labels as values where the compiler has them (GCC, Clang): each step jumps straight to
@@ -561,6 +567,23 @@ dispatch:
     B(a)->assoc.var_value = *top;
     top -= 2;
     NEXT();
+  }
+  STEP(Call) : {
+    // SMap of a function value that is not watched: the call itself, and on in the run of
+    // the body; an override table's answer stays in the run.
+    if (top >= limit) goto refuse;
+    IPtr f = top[-1];
+    if (Kind(f) != Func || B(f)->close.id_watched) goto handler;
+    machine.PC.ep_ptr = s->elem;
+    machine.PC.ep_offset = static_cast<int16_t>(s->offset + 1);
+    SYNC();
+    const int entered = Call_Func();
+    RELOAD();
+    if (!entered) NEXT();
+    Poll_Point();
+    Spend_Step();
+    s = Run_At(machine.PC.ep_ptr).steps;
+    DISPATCH();
   }
   SUM(Add, +, Short_Op::add)
   SUM(Sub, -, Short_Op::sub)
