@@ -14,13 +14,13 @@ using Action = void (*)();
 // instructions the loop does itself, falling back on the handler `act` where the operands
 // are not the ones it takes (see exec.cpp): Load_Var (PRef i; Load), Target_Var (PRef i
 // whose reference only a plain Assign takes, Store_Var); Call, SMap of a function value
-// that is not watched; sums, differences, products,
-// remainders and comparisons of short integers. Any instruction of two operands may take its right
-// one from the constant `data` pushed just before it (`konst`).
+// that is not watched; Bind_Params, Mk_Env of up to two parameters and nothing else; sums,
+// differences, products, remainders and comparisons of short integers. Any instruction of two
+// operands may take its right one from the constant `data` pushed just before it (`konst`).
 // clang-format off
 #define TAVRO_STEP_KINDS(X)                             \
   X(Op) X(Const) X(Label) X(Line) X(Next) X(Stop)       \
-  X(Load_Var) X(Target_Var) X(Store_Var) X(Call)        \
+  X(Load_Var) X(Target_Var) X(Store_Var) X(Call) X(Bind_Params) \
   /* from Add on: operators, as Mark_Target counts */   \
   X(Add) X(Sub) X(Mul) X(Rem) X(Lt) X(Le) X(Gt) X(Ge) X(Eq) X(Ne)
 // clang-format on
@@ -54,7 +54,9 @@ struct Step {
   bool bare = false;
   bool branch = false;  // a comparison whose result only the branch after its label takes   //
                         // between a Target_Var and its Store_Var: no hand-over to the plain walk
-  int16_t id = 0;      // Load_Var, Target_Var: the identifier
+  int16_t id = 0;       // Load_Var, Target_Var: the identifier; Bind_Params: the first
+  int16_t id2 = 0;      // Bind_Params: the second parameter
+  int8_t params = 0;    // Bind_Params: how many
   // Label: the Label block every push of it serves (blocks are never changed) until the
   // next collection, which may free it; made at the first push after each collection.
   mutable IPtr label = 0;

@@ -200,6 +200,27 @@ int16_t PRef_Word(const uint8_t* code, int at) {
   return static_cast<int16_t>(static_cast<uint16_t>(code[w] | (code[w + 1] << 8)));
 }
 
+// Mk_Env at offset at with up to two parameters, no optional ones and no locals (f(x),
+// f(x, y), f()): a Bind_Params step.
+void Plain_Params(const uint8_t* code, int at, Step& s) {
+  int off = at + 1, ids[4], n = 0;
+  auto word = [&]() {
+    off = (off + 1) & ~1;
+    int w = static_cast<int16_t>(static_cast<uint16_t>(code[off] | (code[off + 1] << 8)));
+    off += 2;
+    return w;
+  };
+  for (int w; (w = word()) != 0;) {
+    if (n == 2) return;
+    ids[n++] = w;
+  }
+  if (word() != 0 || word() != 0) return;
+  s.kind = Step_Kind::Bind_Params;
+  s.params = static_cast<int8_t>(n);
+  s.id = static_cast<int16_t>(n > 0 ? ids[0] : 0);
+  s.id2 = static_cast<int16_t>(n > 1 ? ids[1] : 0);
+}
+
 // Adds the instructions of code block e before its Cont to r.steps from n on. Unfit: they
 // do not fit in the run (n is left as it was), or the block is not one the emitter makes.
 Block_End Add_Code(IPtr e, Run& r, int& n) {
@@ -227,6 +248,7 @@ Block_End Add_Code(IPtr e, Run& r, int& n) {
     Step& s = r.steps[n++];
     s = Step{act, e, Nil, Nil, static_cast<int16_t>(at), kind};
     if (op == I_PRef) s.id = PRef_Word(code, at);
+    if (op == I_Mk_Env) Plain_Params(code, at, s);
     // Nothing after a jump or a return runs in order.
     if (op == I_Br || op == I_Return) {
       r.steps[n++] = Step{nullptr, e, e, Nil, static_cast<int16_t>(off), Step_Kind::Stop};
@@ -584,6 +606,28 @@ dispatch:
     Spend_Step();
     s = Run_At(machine.PC.ep_ptr).steps;
     DISPATCH();
+  }
+  STEP(Bind_Params) : {
+    // Mk_Env of up to two parameters with the arguments they take (a single one comes
+    // without its list); anything else, and watched identifiers, to the handler, which
+    // reports a wrong count.
+    if (top >= limit) goto refuse;
+    IPtr args = *top, v1 = OM, v2 = OM;
+    if (symbols.watching) goto handler;
+    if (Kind(args) != List) {
+      if (s->params != 1) goto handler;
+      v1 = args;
+    } else {
+      int count = 0;
+      for (IPtr l = args; l != Nil && count <= 2; l = B(l)->list.next, count++)
+        (count == 0 ? v1 : v2) = B(l)->list.info;
+      if (count != s->params) goto handler;
+    }
+    SYNC();
+    if (s->params > 0) Bind(s->id, v1);
+    if (s->params > 1) Bind(s->id2, v2);
+    top--;
+    NEXT();
   }
   SUM(Add, +, Short_Op::add)
   SUM(Sub, -, Short_Op::sub)
