@@ -79,6 +79,8 @@ IPtr Return_Record() {
   return r;
 }
 
+}  // namespace
+
 // r, taken off the stack by Return, is held by nothing if it is the record the innermost
 // call made (a report may have left others unreturned): the next call may take it again.
 void Give_Back_Record(IPtr r) {
@@ -88,8 +90,6 @@ void Give_Back_Record(IPtr r) {
   if (machine.spares < static_cast<int16_t>(machine.spare_records.size()))
     machine.spare_records[machine.spares++] = r;
 }
-
-}  // namespace
 
 void opReturn() {
   machine.call_level--;

@@ -14,13 +14,14 @@ using Action = void (*)();
 // instructions the loop does itself, falling back on the handler `act` where the operands
 // are not the ones it takes (see exec.cpp): Load_Var (PRef i; Load), Target_Var (PRef i
 // whose reference only a plain Assign takes, Store_Var); Call, SMap of a function value
-// that is not watched; Bind_Params, Mk_Env of up to two parameters and nothing else; sums,
+// that is not watched; Bind_Params, Mk_Env of up to two parameters and nothing else; Ret,
+// Return to a call that is not watched; sums,
 // differences, products, remainders and comparisons of short integers. Any instruction of two
 // operands may take its right one from the constant `data` pushed just before it (`konst`).
 // clang-format off
 #define TAVRO_STEP_KINDS(X)                             \
   X(Op) X(Const) X(Label) X(Line) X(Next) X(Stop)       \
-  X(Load_Var) X(Target_Var) X(Store_Var) X(Call) X(Bind_Params) \
+  X(Load_Var) X(Target_Var) X(Store_Var) X(Call) X(Bind_Params) X(Ret) \
   /* from Add on: operators, as Mark_Target counts */   \
   X(Add) X(Sub) X(Mul) X(Rem) X(Lt) X(Le) X(Gt) X(Ge) X(Eq) X(Ne)
 // clang-format on

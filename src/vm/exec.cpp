@@ -276,6 +276,7 @@ Step_Kind Inline_Kind(Action a) {
   if (a == opMinus) return Step_Kind::Sub;
   if (a == opTimes) return Step_Kind::Mul;
   if (a == opSMap) return Step_Kind::Call;
+  if (a == opReturn) return Step_Kind::Ret;
   if (a == opMod) return Step_Kind::Rem;
   if (a == opLt) return Step_Kind::Lt;
   if (a == opLe) return Step_Kind::Le;
@@ -628,6 +629,28 @@ dispatch:
     if (s->params > 1) Bind(s->id2, v2);
     top--;
     NEXT();
+  }
+  STEP(Ret) : {
+    // Return past the iterator states of loops left, to a return record that is not
+    // watched; the caller's code, environment and line back, and on in the run there.
+    if (top >= limit) goto refuse;
+    IPtr* r = top - 1;
+    while (r > stack.AStack && Kind(*r) == Iter) r--;
+    if (r == stack.AStack || Kind(*r) != Func || B(*r)->close.id_watched) goto handler;
+    const IPtr record = *r;
+    *r = *top;
+    top = r;
+    machine.call_level--;
+    machine.PC.ep_ptr = B(record)->close.cl_code;
+    machine.PC.ep_offset = 0;
+    bindings.Environment = B(record)->close.cl_env;
+    machine.Last_Line = B(record)->close.cl_src;
+    SYNC();
+    Give_Back_Record(record);
+    if (machine.PC.ep_ptr == Nil || switches.trace_debug) return;
+    Spend_Step();
+    s = Run_At(machine.PC.ep_ptr).steps;
+    DISPATCH();
   }
   SUM(Add, +, Short_Op::add)
   SUM(Sub, -, Short_Op::sub)
