@@ -38,9 +38,11 @@ void opMk_Closure() {
 static void Bind_Argument(const char* what, int16_t i, IPtr* rest) {
   if (switches.trace_debug) Trace_Id(what, i);
   const bool list = Kind(*rest) == List;
-  IPtr v = list ? B(*rest)->list.info : *rest;
+  IPtr v = *rest;
+  if (list) v = B(*rest)->list.info;
   Bind(i, v);
-  *rest = list ? B(*rest)->list.next : Nil;
+  if (list) *rest = B(*rest)->list.next;
+  else *rest = Nil;
   if (Watched(i)) Watch_Text(std::string("! parameter ") + Id_String(i) + " := ", v);
 }
 

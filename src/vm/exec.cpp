@@ -5,11 +5,13 @@
 //
 // Two walks with one effect. The plain walk takes the chain element by element as it is
 // stored. The decoded walk takes runs: a stretch of the chain decoded once into steps
-// (handlers, constants, labels, source lines; joins left out) kept in a table beside the
-// store. Every step sets PC as the plain walk would have it, so handlers, the collector's
-// root and a hand-over to the plain walk find the same machine. A run is decoded again
-// after a collection (a swept block's place may hold new code). The trace, code the
-// decoder does not take, and nested runs (read, the debugger's evaluate) walk plainly.
+// (handlers, constants, labels, source lines; joins left out; the pairs run most fused)
+// kept in a table beside the store, and run by a threaded loop (Run_Decoded). Before every
+// handler PC and Top are set as the plain walk would have them, so handlers, the
+// collector's roots and a hand-over to the plain walk find the same machine. A run is
+// decoded again after a collection (a swept block's place may hold new code). The trace,
+// code the decoder does not take, and nested runs (read, the debugger's evaluate) walk
+// plainly.
 #include "exec.h"
 #include "decoded.h"
 
@@ -437,8 +439,8 @@ inline bool Binding_Known(const Step* s) {
 }
 
 // Labels as values where the compiler has them (GCC, Clang): each step jumps straight to
-// the code of the next; else one switch.
-#if defined(__GNUC__) || defined(__clang__)
+// the code of the next; else (or with TAVRO_SWITCH_LOOP defined) one switch.
+#if (defined(__GNUC__) || defined(__clang__)) && !defined(TAVRO_SWITCH_LOOP)
 #define TAVRO_THREADED 1
 #endif
 
