@@ -53,8 +53,9 @@ struct Step {
   Step_Kind kind = Step_Kind::Stop;
   bool konst = false;  // the right operand is data
   bool bare = false;
-  bool branch = false;  // a comparison whose result only the branch after its label takes   //
-                        // between a Target_Var and its Store_Var: no hand-over to the plain walk
+  bool branch = false;    // a comparison whose result only the branch after its label takes
+  bool then_rem = false;  // a product whose result only the remainder by a constant takes   //
+                          // between a Target_Var and its Store_Var: no hand-over to the plain walk
   int16_t id = 0;       // Load_Var, Target_Var: the identifier; Bind_Params: the first
   int16_t id2 = 0;      // Bind_Params: the second parameter
   int8_t params = 0;    // Bind_Params: how many
