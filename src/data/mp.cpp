@@ -207,9 +207,12 @@ IPtr mpShort(IPtr a, IPtr b, Short_Op op) {
   }
   if (op == Short_Op::times && la + lb > 4) return 0;  // beyond 56 bits
   int64_t r = op == Short_Op::add ? x + y : op == Short_Op::sub ? x - y : x * y;
-  if (r > -mp_base && r < mp_base) return New_Integer(static_cast<int32_t>(r));
   // The block the general path makes: as many digits as it allots, trimmed.
-  int32_t n = op == Short_Op::times ? la + lb + 1 : std::max(la, lb) + 1;
+  return mpShort_Result(r, op == Short_Op::times ? la + lb + 1 : std::max(la, lb) + 1);
+}
+
+IPtr mpShort_Result(int64_t r, int32_t n) {
+  if (r > -mp_base && r < mp_base) return New_Integer(static_cast<int32_t>(r));
   IPtr p = New_Block(Bignum, n);
   uint64_t m = r < 0 ? -static_cast<uint64_t>(r) : static_cast<uint64_t>(r);
   int32_t used = 0;

@@ -56,6 +56,9 @@ inline bool mpShort_Value(IPtr x, int64_t* v) {
   return true;
 }
 IPtr mpShort(IPtr a, IPtr b, Short_Op op);
+// The value r as mpShort gives it: a small integer, or a trimmed bignum block of n digits
+// (n as the general path allots them, enough for r).
+IPtr mpShort_Result(int64_t r, int32_t n);
 IPtr mpAddSub(IPtr a, IPtr b, int do_add);
 IPtr mpUTimes(IPtr a, IPtr b);
 IPtr mpTimes(IPtr a, IPtr b);

@@ -15,13 +15,14 @@ using Action = void (*)();
 // are not the ones it takes (see exec.cpp): Load_Var (PRef i; Load), Target_Var (PRef i
 // whose reference only a plain Assign takes, Store_Var); Call, SMap of a function value
 // that is not watched; Bind_Params, Mk_Env of up to two parameters and nothing else; Ret,
-// Return to a call that is not watched; sums,
+// Return to a call that is not watched; Expr, the first step of an expression of
+// variables, constants and the operators below, all of it at once; sums,
 // differences, products, remainders and comparisons of short integers. Any instruction of two
 // operands may take its right one from the constant `data` pushed just before it (`konst`).
 // clang-format off
 #define TAVRO_STEP_KINDS(X)                             \
   X(Op) X(Const) X(Label) X(Line) X(Next) X(Stop)       \
-  X(Load_Var) X(Target_Var) X(Store_Var) X(Call) X(Bind_Params) X(Ret) \
+  X(Load_Var) X(Target_Var) X(Store_Var) X(Call) X(Bind_Params) X(Ret) X(Expr) \
   /* from Add on: operators, as Mark_Target counts */   \
   X(Add) X(Sub) X(Mul) X(Rem) X(Lt) X(Le) X(Gt) X(Ge) X(Eq) X(Ne)
 // clang-format on
@@ -54,7 +55,12 @@ struct Step {
   bool konst = false;  // the right operand is data
   bool bare = false;
   bool branch = false;    // a comparison whose result only the branch after its label takes
-  bool then_rem = false;  // a product whose result only the remainder by a constant takes   //
+  bool then_rem = false;  // a product whose result only the remainder by a constant takes
+  // Expr: the step's own kind, the steps after it that the expression spans, and the
+  // most values they stack.
+  Step_Kind own = Step_Kind::Stop;
+  int8_t expr_len = 0,
+         expr_depth = 0;  //
                           // between a Target_Var and its Store_Var: no hand-over to the plain walk
   int16_t id = 0;       // Load_Var, Target_Var: the identifier; Bind_Params: the first
   int16_t id2 = 0;      // Bind_Params: the second parameter

@@ -311,6 +311,33 @@ void Mark_Target(Step* st, int k) {
   for (int b = k + 1; b < j; b++) st[b].bare = true;
 }
 
+// From step k: variables and constants combined by sums, differences, products and
+// remainders, perhaps ending in a comparison, that leave one value (c + (i * j) mod 7,
+// (x * y + k) mod 301 = 0): the step becomes an Expr step, which computes them all in 64
+// bits without the blocks of the values in between, or else runs them one by one.
+constexpr int Expr_Depth = 8;
+void Mark_Expr(Step* st, int k, int w) {
+  int depth = 0, most = 0, end = -1, ops = 0;
+  for (int j = k; j < w; j++) {
+    const Step& t = st[j];
+    if (t.kind == Step_Kind::Const || t.kind == Step_Kind::Load_Var) {
+      if (++depth > Expr_Depth) break;
+      most = std::max(most, depth);
+      continue;
+    }
+    if (t.kind < Step_Kind::Add || depth < (t.konst ? 1 : 2)) break;
+    depth -= !t.konst;
+    // One operator alone runs as fast by its own step.
+    if (++ops >= 2 && depth == 1) end = j;
+    if (t.kind >= Step_Kind::Lt) break;  // a comparison ends it
+  }
+  if (end <= k) return;
+  st[k].own = st[k].kind;
+  st[k].kind = Step_Kind::Expr;
+  st[k].expr_len = static_cast<int8_t>(end - k);
+  st[k].expr_depth = static_cast<int8_t>(most);
+}
+
 // The fused steps, chosen by the instruction pairs the benchmarks and the language tests
 // run most (counted over the plain walk).
 void Fuse(Run& r) {
@@ -343,6 +370,10 @@ void Fuse(Run& r) {
         st[k + 2].kind == Step_Kind::Op &&
         (st[k + 2].act == opBr_False || st[k + 2].act == opBr_True))
       st[k].branch = true;
+  }
+  for (int k = 0; k < w; k++) {
+    if (st[k].kind == Step_Kind::Const || st[k].kind == Step_Kind::Load_Var) Mark_Expr(st, k, w);
+    if (st[k].kind == Step_Kind::Expr) k += st[k].expr_len;
   }
 }
 
@@ -441,6 +472,22 @@ inline bool Binding_Known(const Step* s) {
   Search_Binding(s);
 }
 
+// The value and the length in digits of an Integer or of a Bignum of up to three digits,
+// as mpShort counts them (an Integer has one digit, or none if it is 0).
+inline bool Short_Leaf(IPtr v, int64_t* x, int32_t* len) {
+  if (!mpShort_Value(v, x)) return false;
+  *len = Kind(v) == Integer ? *x != 0 : B(v)->bn.length;
+  return true;
+}
+// The length an intermediate value r would have as the block its step makes.
+inline int32_t Short_Len(int64_t r) {
+  uint64_t m = r < 0 ? -static_cast<uint64_t>(r) : static_cast<uint64_t>(r);
+  if (m < static_cast<uint64_t>(mp_base)) return m != 0;
+  int32_t n = 0;
+  for (; m; m >>= mp_shift) n++;
+  return n;
+}
+
 // Labels as values where the compiler has them (GCC, Clang): each step jumps straight to
 // the code of the next; else (or with TAVRO_SWITCH_LOOP defined) one switch.
 #if (defined(__GNUC__) || defined(__clang__)) && !defined(TAVRO_SWITCH_LOOP)
@@ -524,10 +571,19 @@ void Run_Decoded(IPtr* const limit) {
   }
 
 #ifdef TAVRO_THREADED
+#define DISPATCH_OWN() goto* targets[static_cast<int>(s->own)]
   DISPATCH();
 #else
+  Step_Kind kind;
+#define DISPATCH_OWN() \
+  do {                 \
+    kind = s->own;     \
+    goto dispatch_as;  \
+  } while (0)
 dispatch:
-  switch (s->kind) {
+  kind = s->kind;
+dispatch_as:
+  switch (kind) {
 #endif
   STEP(Op) : {
   handler:
@@ -633,6 +689,86 @@ dispatch:
     if (s->params > 0) Bind(s->id, v1);
     if (s->params > 1) Bind(s->id2, v2);
     top--;
+    NEXT();
+  }
+  STEP(Expr) : {
+    // An expression all at once (Mark_Expr). Where an operand is not a short integer, a
+    // value passes 64 bits, a divisor is not a small integer other than 0, or the stack
+    // could overflow on the way, its steps run one by one, the first as its own kind.
+    if (top + s->expr_depth >= limit) DISPATCH_OWN();
+    int64_t val[Expr_Depth], r = 0;
+    int32_t len[Expr_Depth], la = 0, lb = 0;
+    int d = 0;
+    bool truth = false;
+    const Step* const last = s + s->expr_len;
+    Step_Kind k = s->own;
+    for (const Step* e = s;; k = (++e)->kind) {
+      if (k == Step_Kind::Const || k == Step_Kind::Load_Var) {
+        IPtr v = e->data;
+        if (k == Step_Kind::Load_Var) {
+          if (!Binding_Known(e)) {
+            SYNC();
+            Find_Binding(e);
+          }
+          v = B(e->binding.assoc)->assoc.var_value;
+        }
+        if (!Short_Leaf(v, &val[d], &len[d])) DISPATCH_OWN();
+        d++;
+        continue;
+      }
+      int64_t y;
+      if (e->konst) {
+        if (!Short_Leaf(e->data, &y, &lb)) DISPATCH_OWN();
+      } else {
+        d--;
+        y = val[d];
+        lb = len[d];
+      }
+      const int64_t x = val[d - 1];
+      la = len[d - 1];
+      bool over = false;
+      switch (k) {
+        case Step_Kind::Add: over = __builtin_add_overflow(x, y, &r); break;
+        case Step_Kind::Sub: over = __builtin_sub_overflow(x, y, &r); break;
+        case Step_Kind::Mul: over = __builtin_mul_overflow(x, y, &r); break;
+        case Step_Kind::Rem: {
+          if (y == 0 || y >= mp_base || y <= -mp_base) DISPATCH_OWN();
+          const int64_t m = y < 0 ? -y : y;
+          r = x % m;
+          if (r < 0) r += m;
+          break;
+        }
+        case Step_Kind::Lt: truth = x < y; break;
+        case Step_Kind::Le: truth = x <= y; break;
+        case Step_Kind::Gt: truth = x > y; break;
+        case Step_Kind::Ge: truth = x >= y; break;
+        case Step_Kind::Eq: truth = x == y; break;
+        case Step_Kind::Ne: truth = x != y; break;
+        default: DISPATCH_OWN();
+      }
+      if (over) DISPATCH_OWN();
+      if (e == last) break;
+      val[d - 1] = r;
+      len[d - 1] = Short_Len(r);
+    }
+    if (k >= Step_Kind::Lt) {
+      // As the comparison does: a branch taken at once, or the boolean.
+      s = last;
+      if (s->branch) {
+        s++;
+        n = s + 1;
+        taken = truth == (n->act == opBr_True);
+        goto branch;
+      }
+      *++top = truth ? ITRUE : IFALSE;
+      NEXT();
+    }
+    // The block of the last operator's result, as its step makes it (mpShort).
+    if (k == Step_Kind::Mul && la + lb > 4) DISPATCH_OWN();
+    SYNC();
+    const IPtr v = mpShort_Result(r, k == Step_Kind::Mul ? la + lb + 1 : std::max(la, lb) + 1);
+    *++top = v;
+    s = last;
     NEXT();
   }
   STEP(Ret) : {
@@ -779,6 +915,7 @@ branch:
 #endif
 refuse : SYNC();
 Refuse_Step();
+#undef DISPATCH_OWN
 #undef SUM
 #undef COMPARE
 #undef OPERANDS
