@@ -54,8 +54,7 @@ struct Step {
   Step_Kind kind = Step_Kind::Stop;
   bool konst = false;  // the right operand is data
   bool bare = false;
-  bool branch = false;    // a comparison whose result only the branch after its label takes
-  bool then_rem = false;  // a product whose result only the remainder by a constant takes
+  bool branch = false;  // a comparison whose result only the branch after its label takes
   // Expr: the step's own kind, the steps after it that the expression spans, and the
   // most values they stack.
   Step_Kind own = Step_Kind::Stop;

@@ -362,9 +362,6 @@ void Fuse(Run& r) {
   }
   for (int k = 0; k < w; k++) {
     if (st[k].kind == Step_Kind::Op && st[k].act == opPRef && st[k].id > 0) Mark_Target(st, k);
-    // Times; Push_Const m; Mod ((i * j) mod 7): the remainder without the product.
-    if (st[k].kind == Step_Kind::Mul && st[k + 1].kind == Step_Kind::Rem && st[k + 1].konst)
-      st[k].then_rem = true;
     // A comparison; Push_Label; Br_False (or Br_True): the jump without the boolean.
     if (st[k].kind >= Step_Kind::Lt && st[k + 1].kind == Step_Kind::Label &&
         st[k + 2].kind == Step_Kind::Op &&
@@ -795,31 +792,7 @@ dispatch_as:
   }
   SUM(Add, +, Short_Op::add)
   SUM(Sub, -, Short_Op::sub)
-  STEP(Mul) : {
-    OPERANDS(a, b);
-    // A product that only a remainder by a small constant takes: the remainder of the
-    // product in 64 bits, as Mod gives it (never negative), for factors below 2^31.
-    int64_t x, y;
-    const IPtr m = s[1].data;
-    if (s->then_rem && Kind(m) == Integer && Int_Val(m) != 0 && mpShort_Value(a, &x) &&
-        mpShort_Value(b, &y) && std::abs(x) < (int64_t(1) << 31) &&
-        std::abs(y) < (int64_t(1) << 31)) {
-      const int64_t d = std::abs(static_cast<int64_t>(Int_Val(m))), r = x * y % d;
-      SYNC();
-      IPtr v = New_Integer(static_cast<int32_t>(r < 0 ? r + d : r));
-      top -= !s->konst;
-      *top = v;
-      s += 2;
-      DISPATCH();
-    }
-    SYNC();
-    IPtr r;
-    if (Kind(a) == Integer && Kind(b) == Integer) r = New_Integer(Int_Val(a) * Int_Val(b));
-    else if (!is_big(a) || !is_big(b) || !(r = mpShort(a, b, Short_Op::times))) goto handler;
-    top -= !s->konst;
-    *top = r;
-    NEXT();
-  }
+  SUM(Mul, *, Short_Op::times)
   STEP(Rem) : {
     // The remainder is never negative; by 0 the handler reports.
     OPERANDS(a, b);
