@@ -16,13 +16,14 @@ using Action = void (*)();
 // whose reference only a plain Assign takes, Store_Var); Call, SMap of a function value
 // that is not watched; Bind_Params, Mk_Env of up to two parameters and nothing else; Ret,
 // Return to a call that is not watched; Expr, the first step of an expression of
-// variables, constants and the operators below, all of it at once; sums,
+// variables, constants and the operators below, all of it at once; Bump, x := x + c or
+// x := x - c in one step; sums,
 // differences, products, remainders and comparisons of short integers. Any instruction of two
 // operands may take its right one from the constant `data` pushed just before it (`konst`).
 // clang-format off
 #define TAVRO_STEP_KINDS(X)                             \
   X(Op) X(Const) X(Label) X(Line) X(Next) X(Stop)       \
-  X(Load_Var) X(Target_Var) X(Store_Var) X(Call) X(Bind_Params) X(Ret) X(Expr) \
+  X(Load_Var) X(Target_Var) X(Store_Var) X(Call) X(Bind_Params) X(Ret) X(Expr) X(Bump) \
   /* from Add on: operators, as Mark_Target counts */   \
   X(Add) X(Sub) X(Mul) X(Rem) X(Lt) X(Le) X(Gt) X(Ge) X(Eq) X(Ne)
 // clang-format on
@@ -55,8 +56,8 @@ struct Step {
   bool konst = false;  // the right operand is data
   bool bare = false;
   bool branch = false;  // a comparison whose result only the branch after its label takes
-  // Expr: the step's own kind, the steps after it that the expression spans, and the
-  // most values they stack.
+  // Expr, Bump: the step's own kind; Expr: the steps after it that the expression spans,
+  // and the most values they stack.
   Step_Kind own = Step_Kind::Stop;
   int8_t expr_len = 0,
          expr_depth = 0;  //

@@ -368,6 +368,15 @@ void Fuse(Run& r) {
         (st[k + 2].act == opBr_False || st[k + 2].act == opBr_True))
       st[k].branch = true;
   }
+  // PRef x; PRef x; Load; Push_Const c; Plus (or Minus); Assign: x := x + c in one step.
+  for (int k = 0; k + 3 < w; k++)
+    if (st[k].kind == Step_Kind::Target_Var && st[k + 1].kind == Step_Kind::Load_Var &&
+        st[k + 1].id == st[k].id &&
+        (st[k + 2].kind == Step_Kind::Add || st[k + 2].kind == Step_Kind::Sub) && st[k + 2].konst &&
+        st[k + 3].kind == Step_Kind::Store_Var && !st[k + 3].konst) {
+      st[k].own = st[k].kind;
+      st[k].kind = Step_Kind::Bump;
+    }
   for (int k = 0; k < w; k++) {
     if (st[k].kind == Step_Kind::Const || st[k].kind == Step_Kind::Load_Var) Mark_Expr(st, k, w);
     if (st[k].kind == Step_Kind::Expr) k += st[k].expr_len;
@@ -767,6 +776,25 @@ dispatch_as:
     *++top = v;
     s = last;
     NEXT();
+  }
+  STEP(Bump) : {
+    // x := x + c (or - c) for an integer x that is not watched; else the four steps.
+    if (top + 1 >= limit) DISPATCH_OWN();
+    if (!Binding_Known(s)) {
+      SYNC();
+      Find_Binding(s);
+    }
+    const IPtr a = s->binding.assoc, x = B(a)->assoc.var_value, c = s[2].data;
+    const bool add = s[2].kind == Step_Kind::Add;
+    if (!is_big(x) || !is_big(c) || Watched(B(a)->assoc.var_index)) DISPATCH_OWN();
+    SYNC();
+    IPtr r;
+    if (Kind(x) == Integer && Kind(c) == Integer)
+      r = New_Integer(add ? Int_Val(x) + Int_Val(c) : Int_Val(x) - Int_Val(c));
+    else if (!(r = mpShort(x, c, add ? Short_Op::add : Short_Op::sub))) DISPATCH_OWN();
+    B(a)->assoc.var_value = r;
+    s += 4;
+    DISPATCH();
   }
   STEP(Ret) : {
     // Return past the iterator states of loops left, to a return record that is not
