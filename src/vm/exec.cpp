@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <utility>
 
 #include "../common/check.h"
 #include "../common/errors.h"
@@ -274,19 +275,14 @@ bool Unary(Action a) { return a == opNegate || a == opNot || a == opCount; }
 
 // The step kind the loop runs an instruction as.
 Step_Kind Inline_Kind(Action a) {
-  if (a == opPlus) return Step_Kind::Add;
-  if (a == opMinus) return Step_Kind::Sub;
-  if (a == opTimes) return Step_Kind::Mul;
-  if (a == opSMap) return Step_Kind::Call;
-  if (a == opReturn) return Step_Kind::Ret;
-  if (a == opMod) return Step_Kind::Rem;
-  if (a == opLt) return Step_Kind::Lt;
-  if (a == opLe) return Step_Kind::Le;
-  if (a == opGt) return Step_Kind::Gt;
-  if (a == opGe) return Step_Kind::Ge;
-  if (a == opEq) return Step_Kind::Eq;
-  if (a == opNe) return Step_Kind::Ne;
-  return Step_Kind::Op;
+  using K = Step_Kind;
+  static constexpr std::pair<Action, Step_Kind> own[] = {
+      {opPlus, K::Add}, {opMinus, K::Sub}, {opTimes, K::Mul}, {opMod, K::Rem},
+      {opLt, K::Lt},    {opLe, K::Le},     {opGt, K::Gt},     {opGe, K::Ge},
+      {opEq, K::Eq},    {opNe, K::Ne},     {opSMap, K::Call}, {opReturn, K::Ret}};
+  for (const auto& [act, kind] : own)
+    if (act == a) return kind;
+  return K::Op;
 }
 
 // PRef x at step k, then steps that only push values and combine them, then Assign: the
@@ -478,6 +474,15 @@ inline bool Binding_Known(const Step* s) {
   Search_Binding(s);
 }
 
+// The binding step s names; Top (top) is written back first where the search may allocate.
+inline IPtr Binding_Of(const Step* s, IPtr* top) {
+  if (!Binding_Known(s)) {
+    stack.Top = top;
+    Find_Binding(s);
+  }
+  return s->binding.assoc;
+}
+
 // The value and the length in digits of an Integer or of a Bignum of up to three digits,
 // as mpShort counts them (an Integer has one digit, or none if it is 0).
 inline bool Short_Leaf(IPtr v, int64_t* x, int32_t* len) {
@@ -621,22 +626,16 @@ dispatch_as:
   STEP(Load_Var) : {
     // PRef i; Load: the value pushed without the reference block.
     if (top >= limit) goto refuse;
-    if (!Binding_Known(s)) {
-      SYNC();
-      Find_Binding(s);
-    }
-    IPtr v = B(s->binding.assoc)->assoc.var_value;
-    *++top = Plain_Load(v) ? v : Load_Value(s->binding.assoc);
+    const IPtr a = Binding_Of(s, top);
+    IPtr v = B(a)->assoc.var_value;
+    *++top = Plain_Load(v) ? v : Load_Value(a);
     NEXT();
   }
   STEP(Target_Var) : {
     // PRef i for a plain assignment: the binding itself in the reference's slot.
     if (top >= limit) goto refuse;
-    if (!Binding_Known(s)) {
-      SYNC();
-      Find_Binding(s);
-    }
-    *++top = s->binding.assoc;
+    const IPtr a = Binding_Of(s, top);
+    *++top = a;
     NEXT();
   }
   STEP(Store_Var) : {
@@ -711,13 +710,7 @@ dispatch_as:
     for (const Step* e = s;; k = (++e)->kind) {
       if (k == Step_Kind::Const || k == Step_Kind::Load_Var) {
         IPtr v = e->data;
-        if (k == Step_Kind::Load_Var) {
-          if (!Binding_Known(e)) {
-            SYNC();
-            Find_Binding(e);
-          }
-          v = B(e->binding.assoc)->assoc.var_value;
-        }
+        if (k == Step_Kind::Load_Var) v = B(Binding_Of(e, top))->assoc.var_value;
         if (!Short_Leaf(v, &val[d], &len[d])) DISPATCH_OWN();
         d++;
         continue;
@@ -780,11 +773,7 @@ dispatch_as:
   STEP(Bump) : {
     // x := x + c (or - c) for an integer x that is not watched; else the four steps.
     if (top + 1 >= limit) DISPATCH_OWN();
-    if (!Binding_Known(s)) {
-      SYNC();
-      Find_Binding(s);
-    }
-    const IPtr a = s->binding.assoc, x = B(a)->assoc.var_value, c = s[2].data;
+    const IPtr a = Binding_Of(s, top), x = B(a)->assoc.var_value, c = s[2].data;
     const bool add = s[2].kind == Step_Kind::Add;
     if (!is_big(x) || !is_big(c) || Watched(B(a)->assoc.var_index)) DISPATCH_OWN();
     SYNC();
