@@ -295,9 +295,10 @@ void Mark_Target(Step* st, int k) {
   for (;; j++) {
     const Step& t = st[j];
     if (t.kind == Step_Kind::Const || t.kind == Step_Kind::Load_Var) depth++;
-    else if (t.kind >= Step_Kind::Add || (t.kind == Step_Kind::Op && Binary(t.act)))
-      depth -= !t.konst;
-    else if (t.kind == Step_Kind::Op && Unary(t.act) && !t.konst) continue;
+    else if (t.kind >= Step_Kind::Add || (t.kind == Step_Kind::Op && Binary(t.act))) {
+      // An operator that would take the reference itself is no part of such code.
+      if ((depth -= !t.konst) < 2) return;
+    } else if (t.kind == Step_Kind::Op && Unary(t.act) && !t.konst) continue;
     else if (t.kind == Step_Kind::Op && t.act == opAssign) break;
     else return;
   }
