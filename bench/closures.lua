@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- Closures: the same as closures.tvr.
 local function maker(start)
   local n = start

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- Nested loops: the same as nested.tvr.
 local c = 0
 for i = 1, 300 do

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- Nested for loops, 1000 x 1000: the same as nestedmod.tvr.
 local c = 0
 for i = 1, 1000 do

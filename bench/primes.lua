@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- Primes below 6000 by a loop with an all-divisors test: the same as primes.tvr.
 local ps = {}
 for p = 2, 6000 do

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- Nested quantifiers over a 300-element set: the same as quantifiers.tvr.
 local s = {}
 for i = 1, 300 do s[i] = true end

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Nested quantifiers over a 300-element set: the same as quantifiers.tvr.
 s = set(range(1, 301))
 c = 0

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- A set of 200000 integers as a table, searched for members and non-members: the same as
 -- setsearch.tvr.
 local s, size = {}, 0

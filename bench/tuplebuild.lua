@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- Sequences of 100000 elements built by t[i] = i and by a loop: the same as tuplebuild.tvr.
 local n = 100000
 local t = {}

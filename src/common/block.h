@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Value blocks: the kind codes, the header and every variant of the store's blocks.
 // Blocks live in one arena and are referred to by 32-bit byte offsets (IPtr); the
 // layouts are packed to 2-byte alignment so their sizes are those the store charges.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host record and its headless defaults.
 #include "host.h"
 

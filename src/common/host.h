@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host record: every operation the core needs of the world outside it.
 // A host fills in what it supports at start-up; every entry has a headless default.
 #pragma once

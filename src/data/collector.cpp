@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The collector: the roots, marking with an explicit mark stack, the sweep of segments
 // and large segments with the release of what dead blocks own outside the store (files,
 // leaf texts, wide atom numbers), the growth rule, and the statistics of !gc_debug.
@@ -139,7 +140,7 @@ void Mark_Children(IPtr p) {
 void Release_Dead(IPtr p) {
   Block* b = B(p);
   if (b->header.kind == File && b->file.file_value) {
-    File_Close_Slot(b->file.file_value);
+    File_Close_Dead(b->file.file_value);
     b->file.file_value = 0;
   } else if (b->header.kind == AST && Role_Of_Kind(b->ast.AST_Kind) == Tree_Role::Leaf) {
     Text_Release(static_cast<int32_t>(b->ast.AST_1));
@@ -170,6 +171,7 @@ static void Mark_Roots() {
   Mark_Root(r.live_ast);   // live syntax trees
   Mark_Root(r.last_line);  // source line of the running statement
   Mark_Root(r.func_list);  // function sources being captured
+  for (IPtr p : store.reserve_blocks) Mark_All(p);  // the reserve held for an exhaustion
 }
 
 void Register_Roots(const Store_Roots& roots) { collector.roots = roots; }
@@ -289,10 +291,7 @@ void Collect(int32_t needed, bool decide) {
   }
   int64_t free = reclaimed;
   if (!(needed <= biggest && reclaimed >= Seg_Space)) {
-    if (!Add_Segment()) {
-      Use_Reserve();
-      Exhausted();
-    }
+    if (!Add_Segment()) Out_Of_Room();
     free += Seg_Space;
   }
   // Beyond that rule the store grows, within the limit, until the free space it can use
@@ -310,4 +309,5 @@ void Collect(int32_t needed, bool decide) {
     usable += Seg_Space;
   }
   collector.left_free = free;
+  Hold_Reserve(free);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hash of values: element hashes of sets (a pair hashes by its first component) and
 // the cached hashes of tuples and sets, and the value of a number as a double.
 // All arithmetic is 16-bit and wraps; uint16_t makes the wrap-around explicit. Integral

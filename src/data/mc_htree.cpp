@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hash trees behind sets: a balanced search tree by element hash with bins of equal hashes,
 // its nodes, bins, membership, insertion and deletion, and the sets made of them. The hash
 // is in hashing.cpp, the set algebra in set_algebra.cpp.

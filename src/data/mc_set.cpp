@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Maps and set-level updates: images of a domain value, removal of a value's pairs, the
 // language's with and less, list removal and the statement x from s. A pair's element
 // hash is that of its first component, so all pairs of one domain value share a bin.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tuple trees: immutable height-balanced trees whose leaves are the components, and the
 // tuples made of them (New_Tuple trims the tree it is given).
 // Invariant: at every inner node the children's heights differ by at most one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Value operations on tuple trees, hash trees, lists and collections.
 #pragma once
 
@@ -150,10 +151,9 @@ extern Walk_State walks;
 
 // One level of nesting, counted in a depth counter while the guard lives. The default
 // guard bounds the recursion of data operations on nested values, and the stack slots
-// they use: entering one level more than Max_Data_Depth, or with fewer than Slot_Reserve
+// they use: entering one level more than nesting_limits.data, or with fewer than Slot_Reserve
 // free stack slots, reports "Stack Overflow". A guard on another counter reports it on
 // entering one level more than limit; a limit of 0 only counts.
-constexpr int Max_Data_Depth = 2000;
 constexpr int Slot_Reserve = 40;
 class Depth_Guard {
  public:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Multiple-precision integers (base-16384 digits, least significant first) and rationals.
 // Every bignum that becomes a language value is normalised: no leading zero digit and
 // at least two digits; smaller magnitudes are Integer blocks. The digit count is BN_Len

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Set algebra on hash trees: inclusion, union, intersection and difference. Each walks
 // the smaller operand where the result allows, and keeps its partial result in a slot.
 #include "manager.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the store's own files share and no other file includes: the arena's layout, the
 // large segments, the free-list primitives, and each store file's record of state.
 // Invariants: every segment's blocks lie back to back and their sizes add up to
@@ -16,6 +17,8 @@
 // Address space: the arena is reserved once and carved in order; released large
 // segments go back to a pool of regions that later segments reuse.
 constexpr uint64_t Arena_Reserve = 0xFFF00000ull;
+// The web build's arena: half of WebAssembly's 2 GiB, the rest for the program.
+constexpr uint64_t Web_Arena_Reserve = 1ull << 30;
 constexpr uint32_t Seg_Stride = 32016;  // a segment's bytes, rounded for alignment
 constexpr uint32_t Seg_Header = 12;     // Next_Seg and seg_dummy before List_Space
 // Pooled regions keep their pages until more than this lies idle for a collection cycle.
@@ -86,9 +89,15 @@ IPtr Add_Large(int32_t needed);
 // heap.cpp: segments and the exhaustion report.
 // Gives back wholly free segments until need bytes are no longer charged.
 void Release_Free_Segments(int64_t need);
-// Links the segment held in reserve outside the limit, once.
+// The store is full: the reserve is handed out for the statements after the report (the
+// segment outside the limit the first time, the blocks held since then later).
 void Use_Reserve();
+// After a collection that left free bytes: once the store has room again, the reserve is
+// held anew (blocks within the store), so that every exhaustion recovers as the first.
+void Hold_Reserve(int64_t free);
 [[noreturn]] void Exhausted();
+// No segment can be added: the reserve goes out, then the exhaustion report.
+[[noreturn]] void Out_Of_Room();
 
 // collector.cpp.
 // A collection; a forced one (stress testing) skips the decision to grow.

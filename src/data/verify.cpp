@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The heap verifier, for tests and the debug build: the tiling of every segment, the
 // free lists against the free blocks, the marks, the large segments, and every reference
 // a block holds pointing at a live block of a kind its field may hold.

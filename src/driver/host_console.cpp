@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a console host asks of the driver and tells it: the files named on the command
 // line and the start-up file, the input lines it hands over, the prompt of the wait, an
 // interrupt of the wait, and the words Tab completes with the bindings behind them.
@@ -124,7 +125,10 @@ void Set_Arguments(const char* program, int count, char** files, FILE* console) 
   driver.stdin1 = console;
 }
 
-void Set_Loading() { driver.loading = source.silent = 1; }
+void Set_Loading(FILE* file) {
+  driver.loading = source.silent = 1;
+  driver.input_file = file;
+}
 
 size_t Take_Input(const char* text, size_t n) {
   n = std::min(n, static_cast<size_t>(Input_Size - 2));
@@ -228,6 +232,13 @@ Name_Binding Binding_Of(const std::string& name) {
 bool Take_Reported() { return Take_Reported_Flag(); }
 
 bool Take_Failed() { return Take_Failed_Flag(); }
+
+bool Flush_Files() {
+  auto failed = File_Flush_All();
+  for (const auto& [name, error] : failed)
+    mcEprintf("\n!Error: %s\n", Write_Failed_Text(name.c_str(), error).c_str());
+  return failed.empty();
+}
 
 bool Value_Shown() { return driver.value_shown; }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The read-execute cycle: one input unit per cycle (parse, generate, run), the recovery
 // point every error returns to, the traceback, and the resting-state checks; the nested
 // units of a read and of the debugger's evaluate.
@@ -17,6 +18,7 @@
 #include "../common/interrupt.h"
 #include "../common/stack.h"
 #include "../common/switches.h"
+#include "../data/filetab.h"
 #include "../data/manager.h"
 #include "../data/symbol.h"
 #include "../front/codegen.h"
@@ -26,6 +28,7 @@
 #include "../vm/exec.h"
 #include "../vm/mc_io.h"
 #include "../vm/signals.h"
+#include "directives.h"
 
 Driver_State driver;
 
@@ -193,6 +196,15 @@ static void Check_Rest() {
 #endif
 }
 
+// Files the collector closed whose last writes failed are told after the statement.
+static void Check_Lost_Writes() {
+  if (file_table.lost.empty()) return;
+  for (const auto& [name, error] : file_table.lost)
+    mcEprintf("\n!Error: %s\n", Write_Failed_Text(name.c_str(), error).c_str());
+  file_table.lost.clear();
+  Note_Failure();
+}
+
 // One cycle: returns normally or through the recovery path.
 static void Cycle() {
   driver.value_shown = false;
@@ -235,6 +247,8 @@ static void Cycle() {
   }
   Check_Store();
   Check_Rest();
+  Check_Transcript();
+  Check_Lost_Writes();
   Stop_If_Reported();
 }
 

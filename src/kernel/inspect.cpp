@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kernel's inspection of a name. A built-in's description is its entry in the manual
 // (the one !help prints); the argument count comes from the predefined table. A name
 // without a value may still be one the manual knows: a reserved word, a directive.

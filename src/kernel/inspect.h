@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the kernel shows for the name under the cursor (Jupyter's inspection): for a
 // built-in its argument count from the predefined table and its rows of the manual, for
 // another bound name the kind of its value. Also the cursor arithmetic of the requests.

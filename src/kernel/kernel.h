@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Jupyter kernel host's own state: the cell being run, the interpreter that publishes
 // its output, and the thread that runs the cells. One record, changed only by the host
 // operations and the interpreter's requests in main.cpp.

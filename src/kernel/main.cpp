@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Jupyter kernel host (xeus): one interpreter per kernel process. A cell's text is
 // handed to the driver line by line as the console would type it; what the console would
 // print goes back as stream output (warnings too), an error's report as an error reply,
@@ -31,10 +32,12 @@
 #include <zmq.hpp>
 
 #include "common/host.h"
+#include "common/license.h"
 #include "driver/interp.h"
 #include "graph/graph.h"
 #include "kernel/inspect.h"
 #include "kernel/kernel.h"
+#include "kernel_js.h"
 #include "predef/predef.h"
 #include "surface/surface.h"
 #include "vm/signals.h"
@@ -308,11 +311,11 @@ class Tavro_Interpreter : public xeus::xinterpreter {
                              : xeus::create_is_complete_reply("incomplete", "");
   }
 
-  // No highlighter knows TAVRO: the lexer and the editor mode are plain text, not a guess
-  // at a language that only looks alike.
+  // The lexer is the Pygments plugin's (editors/pygments), the editor mode the one that the
+  // kernelspec's kernel.js defines.
   nl::json kernel_info_request_impl() override {
     return xeus::create_info_reply("5.3", "tavro-kernel", TAVRO_VERSION, "tavro", TAVRO_VERSION,
-                                   "text/x-tavro", ".tvr", "text", "text/plain", "",
+                                   "text/x-tavro", ".tvr", "tavro", "tavro", "",
                                    "TAVRO " TAVRO_VERSION ", a set-theoretic teaching language");
   }
 
@@ -394,13 +397,15 @@ QImage Logo(int size) {
   return img;
 }
 
-// Writes the kernelspec (kernel.json and the logos) in data/kernels/tavro, data being a
-// Jupyter data directory.
-int Install(const std::string& data) {
+// Writes the kernelspec (kernel.json, kernel.js and the logos) in data/kernels/tavro, data being a
+// Jupyter data directory. Its argv names program, else this program: a staged install
+// names the path the kernel will have once installed, not the one it has now.
+int Install(const std::string& data, const std::string& program) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
   if (ec) self = fs::absolute("tavro-kernel");
+  if (!program.empty()) self = program;
   fs::path dir = fs::path(data) / "kernels/tavro";
   fs::create_directories(dir, ec);
   nl::json kernel_json = {{"argv", {self.string(), "-f", "{connection_file}"}},
@@ -410,7 +415,12 @@ int Install(const std::string& data) {
   std::ofstream f(dir / "kernel.json");
   f << kernel_json.dump(1) << '\n';
   f.close();
-  bool ok = !f.fail() && Logo(32).save(QString::fromStdString((dir / "logo-32x32.png").string())) &&
+  // The classic notebook's editor mode for the cells.
+  std::ofstream js(dir / "kernel.js");
+  js << Kernel_Js;
+  js.close();
+  bool ok = !f.fail() && !js.fail() &&
+            Logo(32).save(QString::fromStdString((dir / "logo-32x32.png").string())) &&
             Logo(64).save(QString::fromStdString((dir / "logo-64x64.png").string()));
   if (!ok) {
     fprintf(stderr, "tavro-kernel: could not write the kernelspec in '%s'\n", dir.c_str());
@@ -433,7 +443,7 @@ std::string User_Data_Dir() {
 void Usage(FILE* f) {
   fputs(
       "Usage: tavro-kernel -f CONNECTION_FILE\n"
-      "       tavro-kernel --install [--user | --prefix DIR]\n"
+      "       tavro-kernel --install [--user | --prefix DIR] [--program PATH]\n"
       "The TAVRO kernel for Jupyter: started by a Jupyter front end with a connection file.\n"
       "\n"
       "  --install          write the kernelspec (kernel.json and the logos) for this\n"
@@ -441,6 +451,8 @@ void Usage(FILE* f) {
       "                     (default ~/.local/share/jupyter/kernels/tavro),\n"
       "                     with --prefix DIR in DIR/share/jupyter/kernels/tavro\n"
       "                     (default /usr/local)\n"
+      "  --program PATH     with --install: the kernel program the kernelspec names\n"
+      "                     (default this one)\n"
       "  -h, --help         show this help and exit\n"
       "  -v, --version      show the version and exit\n",
       f);
@@ -457,15 +469,30 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (!strcmp(a, "-v") || !strcmp(a, "--version")) {
-      printf("tavro-kernel %s\n", TAVRO_VERSION);
+      printf("tavro-kernel %s\n" TAVRO_VERSION_NOTICE, TAVRO_VERSION);
       return 0;
     }
     if (!strcmp(a, "--install")) {
-      std::string data = "/usr/local/share/jupyter";
-      if (i + 1 < argc && !strcmp(argv[i + 1], "--user")) data = User_Data_Dir();
-      else if (i + 2 < argc && !strcmp(argv[i + 1], "--prefix"))
-        data = std::string(argv[i + 2]) + "/share/jupyter";
-      return Install(data);
+      std::string data = "/usr/local/share/jupyter", program;
+      for (int j = i + 1; j < argc; j++) {
+        if (!strcmp(argv[j], "--user")) {
+          data = User_Data_Dir();
+        } else if (!strcmp(argv[j], "--prefix") && j + 1 < argc) {
+          data = std::string(argv[++j]) + "/share/jupyter";
+        } else if (!strcmp(argv[j], "--program") && j + 1 < argc) {
+          program = argv[++j];
+          if (program[0] != '/') {
+            fprintf(stderr, "tavro-kernel: --program wants an absolute path, not '%s'\n",
+                    program.c_str());
+            return 2;
+          }
+        } else {
+          fprintf(stderr, "tavro-kernel: unknown option '%s' of --install\n", argv[j]);
+          Usage(stderr);
+          return 2;
+        }
+      }
+      return Install(data, program);
     }
     if (!strcmp(a, "-f") && i + 1 < argc) {
       connection = argv[++i];

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calling convention: closures, a call's return record, the binding of parameters at
 // entry, and Return. A call replaces the function value on the stack by a return record
 // (a Func block holding the caller's environment, code and source line); Return puts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoded code: the runs the execution loop decodes a stretch of the chain into, once,
 // and the decoder's record. Only the execution loop (exec.cpp) includes this.
 #pragma once

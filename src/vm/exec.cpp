@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The execution loop: walks the code chain from PC, runs the instruction bytes of code
 // blocks through the handlers of Inst_Map and handles joins, constants, labels and source
 // lines itself. The stack-overflow test is made before every step, so handlers may use 30

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The execution loop of the stack machine and the machine's record: the program counter,
 // the running statement's line and the run state of calls.
 #pragma once

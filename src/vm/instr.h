@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instruction set: one list from which the opcodes, the handler declarations, the
 // instruction table and the listing names are all generated, so they cannot drift apart.
 // Stack effects read from deeper to top; L is a Label pushed just before the instruction.

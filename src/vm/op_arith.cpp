@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The arithmetic operators: dispatch on the operand kinds, the promotions of the numeric
 // tower (small, big, rational, real), rational arithmetic, powers, and the non-numeric
 // meanings of +, - and * on sets, strings and tuples. Operands are never modified.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers shared by the instruction handlers: operand slots, labels, watch marks and
 // the data operations the handlers take from the value modules.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Variables and scopes: references and loads, assignment, and the bindings pushed and
 // popped on Environment. Calls and returns are the calling convention's (call.cpp).
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Iterator states: their making from sets, tuples, strings, maps and prepared ranges, their
 // advance, the closing of a chain and the loading of a chain's current target values.
 // Ranges are never materialised: a range keeps only its current value, bound and step.

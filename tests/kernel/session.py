@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The Jupyter kernel driven through jupyter_client as a notebook would: output, errors,
 warnings, variables kept between cells, read through stdin, interrupts (SIGINT and
 interrupt_request), is_complete, completion, inspection, and a picture compared with the
@@ -101,14 +102,15 @@ kernel_dir = os.path.join(user_dir, "kernels", "tavro")
 with open(os.path.join(kernel_dir, "kernel.json")) as f:
     kernel_json = json.load(f)
 check(kernel_json["language"] == "tavro" and os.path.samefile(kernel_json["argv"][0], kernel)
-      and os.path.exists(os.path.join(kernel_dir, "logo-64x64.png")),
+      and os.path.exists(os.path.join(kernel_dir, "logo-64x64.png"))
+      and "defineSimpleMode(\"tavro\"" in open(os.path.join(kernel_dir, "kernel.js")).read(),
       "--install --user: %r" % kernel_json)
 
 info = kc.kernel_info(reply=True)["content"]
 lang = info["language_info"]
 check(lang["name"] == "tavro" and lang["file_extension"] == ".tvr" and lang["version"]
-      and lang["mimetype"] == "text/x-tavro" and lang["pygments_lexer"]
-      and lang["codemirror_mode"], "kernel_info: %r" % info)
+      and lang["mimetype"] == "text/x-tavro" and lang["pygments_lexer"] == "tavro"
+      and lang["codemirror_mode"] == "tavro", "kernel_info: %r" % info)
 
 reply, out, res, err, _ = run('print("hello"); x := 6 * 7;\nx;')
 check(reply["status"] == "ok" and "hello" in out, "output text: %r %r" % (reply, out))
@@ -289,6 +291,8 @@ if nbclient:
     outputs = [o for c in nb.cells if c.cell_type == "code" for o in c.outputs]
     check(not [o for o in outputs if o.output_type == "error"], "the example notebook runs")
     check([o for o in outputs if "image/png" in o.get("data", {})], "its picture is shown")
+    check(nb.metadata.language_info.get("pygments_lexer") == "tavro",
+          "the executed notebook names the lexer: %r" % nb.metadata.language_info)
 
 if failures:
     sys.exit(1)

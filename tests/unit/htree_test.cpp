@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hash trees and sets: the hash table, tree invariants after random operations against a
 // sorted model, the set algebra, and a set of 100000 integers.
 #include <gtest/gtest.h>

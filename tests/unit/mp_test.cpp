@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Multiple-precision integers and rationals: boundaries of the digit base, division signs,
 // conversions, decimal output, ranges, and a differential run against Python's integers.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store: tiling, reclamation, segment accounting, limits and large blocks.
 #include <fcntl.h>
 #include <gtest/gtest.h>
