@@ -91,7 +91,9 @@ PACKAGE_ROOT ?=
 package-test: package
 	packaging/check-packages $(PACKAGE_ROOT) $(PACKAGE_BUILD)/packages
 
+# Against the distribution's /usr/bin/python3 (or BENCH_PYTHON) and lua5.4.
 bench: build
+	@scripts/install-deps --bench
 	@bench/run $(BUILD)/src/tavro
 
 # Every language test with its Nth allocation failing, for N = 1, 2, ... (long).

@@ -215,16 +215,28 @@ IPtr mpShort(IPtr a, IPtr b, Short_Op op) {
   int64_t x, y;
   int32_t la, lb;
   if (!Short_Operand(a, &x, &la) || !Short_Operand(b, &y, &lb)) return 0;
+  if (op == Short_Op::quot || op == Short_Op::rem) {
+    if (x < 0 || y <= 0) return 0;
+    int64_t r = op == Short_Op::quot ? x / y : x % y;
+    return r < mp_base ? New_Integer(static_cast<int32_t>(r)) : 0;
+  }
   if (op == Short_Op::times && la + lb > 4) return 0;  // beyond 56 bits
   int64_t r = op == Short_Op::add ? x + y : op == Short_Op::sub ? x - y : x * y;
-  if (r > -mp_base && r < mp_base) return New_Integer(static_cast<int32_t>(r));
   // The block the general path makes: as many digits as it allots, trimmed.
-  int32_t n = op == Short_Op::times ? la + lb + 1 : std::max(la, lb) + 1;
-  IPtr p = New_Digits(n);
+  return mpShort_Result(r, op == Short_Op::times ? la + lb + 1 : std::max(la, lb) + 1);
+}
+
+IPtr mpShort_Result(int64_t r, int32_t n) {
+  if (r > -mp_base && r < mp_base) return New_Integer(static_cast<int32_t>(r));
+  IPtr p = New_Block(Bignum, n);
   uint64_t m = r < 0 ? -static_cast<uint64_t>(r) : static_cast<uint64_t>(r);
-  for (int32_t i = 0; i < n && m; i++, m >>= mp_shift) Dig(p)[i] = static_cast<C_Int>(m & mp_mask);
+  int32_t used = 0;
+  for (int32_t i = 0; i < n; i++, m >>= mp_shift) {
+    Dig(p)[i] = static_cast<C_Int>(m & mp_mask);
+    if (Dig(p)[i]) used = i + 1;
+  }
   Sgn(p) = r < 0 ? -1 : 1;
-  Trim(p);
+  Set_Len(p, used);
   return p;
 }
 

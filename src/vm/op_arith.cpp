@@ -254,6 +254,7 @@ IPtr Arith_Div(IPtr a, IPtr b) {
   if (t != T_Small && t != T_Big) BAD_ARGS("div", a, b);
   if (Is_Zero(b)) Divide_By_Zero();
   if (t == T_Small) return New_Integer(Small_Div(Int_Val(a), Int_Val(b)));
+  if (IPtr r = mpShort(a, b, Short_Op::quot)) return r;
   return With_Bigs(a, b, Big_Quotient);
 }
 
@@ -266,6 +267,7 @@ IPtr Arith_Mod(IPtr a, IPtr b) {
     if (r < 0) r += m;
     return New_Integer(r);
   }
+  if (IPtr r = mpShort(a, b, Short_Op::rem)) return r;
   return With_Bigs(a, b, Big_Remainder);
 }
 
