@@ -212,6 +212,7 @@ void Sweep_Segment(IPtr seg, Sweep_Totals& t) {
       t.reclaimed += size;
       int8_t k = b->header.kind;
       if (k == File || k == AST || k == Atom) Release_Dead(p);
+      if (b->header.mark & Mark_Side) Release_Side_Record(p);
       if (!run_size) run = p;
       run_size += size;
     }

@@ -157,6 +157,7 @@ void Init_Store() {
   }
   store.reserve_used = false;
   heap_state.wide_atoms.clear();
+  Clear_Side_Records();
   Reserve_Arena();
   Init_Constants();
   store.Store = 0;

@@ -34,6 +34,15 @@ static IPtr Find_Bin(IPtr f, int16_t h) {
 IPtr mcImages(IPtr f, IPtr i) {
   IPtr bin = Find_Bin(f, mcHash(i, 0));
   if (!bin) return NilHT;
+  if (Kind(bin) == List) {
+    IPtr pair = 0;
+    int n = Indexed_Image(bin, i, &pair);
+    if (n == 0) return NilHT;
+    if (n == 1) {
+      IPtr y = Image_Of(pair, i);
+      return y ? mcHWith(y, NilHT) : NilHT;
+    }
+  }
   Slot_Frame frame;
   IPtr* ans = Push_Slot();
   *ans = NilHT;
@@ -51,6 +60,25 @@ IPtr LDel_Image(IPtr f, IPtr i) {
   Slot_Frame frame;
   IPtr* ans = Push_Slot();
   *ans = NilHT;
+  if (Kind(f) == List) {
+    // The elements of a bin are distinct and share its hash, so adding them one by one
+    // conses each onto the ones before: the kept elements in reverse, a lone one as a leaf.
+    IPtr* first = Push_Slot();
+    *first = 0;
+    for (IPtr l = f; l != Nil; l = B(l)->list.next) {
+      Walk_Step();
+      IPtr e = B(l)->list.info;
+      if (Image_Of(e, i)) continue;
+      if (!*first) {
+        *first = e;
+        *ans = e;
+      } else {
+        if (*ans == *first) *ans = New_List(*first, Nil);
+        *ans = New_List(e, *ans);
+      }
+    }
+    return *ans;
+  }
   Elem_Walk w(f);
   IPtr e;
   while (w.Next(&e))

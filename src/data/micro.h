@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "../common/block.h"
 
@@ -55,12 +56,27 @@ IPtr mcUnion(IPtr a, IPtr b);
 IPtr mcInter(IPtr a, IPtr b);
 IPtr mcDiff(IPtr a, IPtr b);
 IPtr mcHAny(IPtr t);
-// The indexes of long bins (mc_htree.cpp): each bin's elements by full hash, kept for the
-// bin's newest list cell. They hold block addresses, so a collection drops them all.
-using Bin_Index = std::unordered_multimap<int16_t, IPtr>;
+// Full-width hashes, equal for values equal by mcEq: of the whole value, and of its key (a
+// pair's first component, else the value). Never allocate.
+uint64_t mcFull_Hash(IPtr x);
+uint64_t mcKey_Hash(IPtr x);
+// The one pair of a long bin whose first component may equal i (it is still to be compared):
+// 0 when there is none, 1 with it in *pair, 2 when there may be more or the bin is short.
+int Indexed_Image(IPtr bin, IPtr i, IPtr* pair);
+// The indexes of long bins (mc_htree.cpp): each bin's elements by full hash, and by the full
+// hash of their keys once images are asked, kept for the bin's newest list cell, which has
+// Mark_Side. A table entry is a tag (the hash's high half) and the element.
+struct Bin_Table {
+  std::vector<uint64_t> slots;
+  int32_t count = 0;
+};
+struct Bin_Index {
+  Bin_Table whole, keys;
+  int32_t len = 0;
+  bool has_keys = false;
+};
 struct Bin_Indexes {
   std::unordered_map<IPtr, Bin_Index> bin_indexes;
-  uint64_t bin_indexes_epoch = UINT64_MAX;  // the collection they belong to
 };
 extern Bin_Indexes long_bins;
 

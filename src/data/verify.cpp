@@ -163,6 +163,14 @@ bool Verify_Store(const char** why) {
     live.Set(l.block);
   }
   std::sort(frees.begin(), frees.end());
+  size_t sided = 0;
+  for (IPtr seg = store.Store; seg; seg = Next_Seg(seg)) {
+    IPtr end = List_Space(seg) + Seg_Space;
+    for (IPtr p = List_Space(seg); p < end; p += B(p)->header.size)
+      if (Kind(p) != Free && (B(p)->header.mark & Mark_Side)) sided++;
+  }
+  if (sided != Side_Record_Count()) return Failed(why, "side records and marked blocks differ");
+  if (const char* side_why; !Check_Side_Records(&side_why)) return Failed(why, side_why);
   std::vector<IPtr> listed;
   for (int c = 0; c < Free_Classes; c++) {
     IPtr head = store.Free_List[c];

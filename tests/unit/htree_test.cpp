@@ -437,3 +437,89 @@ TEST_F(Hash_Trees, OneValueWithManyImages) {
   }
   hooks.alloc = saved;
 }
+
+// Bins of 200 integers that share a hash (above 65536 elements every hash is taken): each
+// is searched through its index by full hash, not along its list, so the lookups take a
+// few steps each (the walks' polls count them); the indexes outlast a collection, and the
+// answers are those of the list, for equal reals too, after insertions and deletions.
+TEST_F(Hash_Trees, LongBinsAreIndexedByFullHash) {
+  store.max_mem = 400000000;
+  constexpr int Keys = 1000, Per_Bin = 200;
+  static int polls;
+  polls = 0;
+  auto saved = hooks.alloc;
+  hooks.alloc = [](bool poll) { polls += poll; };
+  IPtr* l = Push_Slot();
+  IPtr* s = Push_Slot();
+  IPtr* x = Push_Slot();
+  auto number = [](int64_t v) { return Number_From_Text(std::to_string(v)); };
+  *l = Nil;
+  for (int j = 0; j < Per_Bin; j++)
+    for (int r = 0; r < Keys; r++) {
+      *x = number(static_cast<int64_t>(j) * 65536 + r * 3);
+      *l = New_List(*x, *l);
+    }
+  *s = New_Set(*l);
+  *l = Nil;
+  ASSERT_EQ(mcLen(*s), Keys * Per_Bin);
+  GC(8);
+  EXPECT_GT(Side_Record_Count(), 0u) << "indexes outlast a collection";
+  int built = polls;
+  for (int pass = 0; pass < 2; pass++) {
+    IPtr t = B(*s)->set.set_value;
+    for (int j = 0; j < Per_Bin; j += 7)
+      for (int r = 0; r < 3 * Keys; r += 5) {
+        int64_t v = static_cast<int64_t>(j) * 65536 + r;
+        *x = number(v);
+        ASSERT_EQ(mcIn_HTree(*x, t), r % 3 == 0) << v;
+      }
+    *x = New_Real(65536.0 * 17 + 9);
+    EXPECT_EQ(mcIn_HTree(*x, t), 1) << "an equal real";
+    *x = New_Real(65536.0 * 17 + 9.5);
+    EXPECT_EQ(mcIn_HTree(*x, t), 1) << "a real truncated as equality does";
+    *x = number(65536 * 300 + 9);
+    *l = mcHWith(*x, t);
+    EXPECT_EQ(mcIn_HTree(*x, *l), 1);
+    EXPECT_EQ(mcIn_HTree(*x, t), 0);
+    *x = number(65536 * 17 + 9);
+    *l = mcHLess(*x, *l);
+    EXPECT_EQ(mcIn_HTree(*x, *l), 0);
+    EXPECT_EQ(mcHLen(*l), Keys * Per_Bin);
+    *l = Nil;
+    GC(8);
+  }
+  EXPECT_LT(polls - built, 300) << "lookups in long bins do not scan them";
+  const char* why = nullptr;
+  EXPECT_TRUE(Verify_Store(&why)) << why;
+  hooks.alloc = saved;
+}
+
+// A map whose keys share one bin: the image of each key is found through the bin's table
+// of keys, and a key with no pair there has none.
+TEST_F(Hash_Trees, ImagesInALongBinOfManyKeys) {
+  store.max_mem = 100000000;
+  constexpr int N = 3000;
+  IPtr* l = Push_Slot();
+  IPtr* s = Push_Slot();
+  IPtr* x = Push_Slot();
+  IPtr* hold = Push_Slot();
+  *l = Nil;
+  for (int k = 0; k < N; k++) {
+    *hold = Number_From_Text(std::to_string(static_cast<int64_t>(k) * 65536 + 5));
+    *hold = mcCat(*hold, New_Integer(k));
+    *x = New_Tuple(*hold, 1);
+    *l = New_List(*x, *l);
+  }
+  *s = New_Set(*l);
+  *l = Nil;
+  for (int k : {0, 1, 1234, N - 1}) {
+    *x = Number_From_Text(std::to_string(static_cast<int64_t>(k) * 65536 + 5));
+    IPtr img = mcImages(B(*s)->set.set_value, *x);
+    ASSERT_EQ(Kind(img), Integer) << k;
+    EXPECT_EQ(Int_Val(img), k);
+  }
+  *x = Number_From_Text(std::to_string(static_cast<int64_t>(N) * 65536 + 5));
+  EXPECT_EQ(mcImages(B(*s)->set.set_value, *x), NilHT);
+  const char* why = nullptr;
+  EXPECT_TRUE(Verify_Store(&why)) << why;
+}
