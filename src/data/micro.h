@@ -82,10 +82,9 @@ extern Bin_Indexes long_bins;
 
 // Maps: sets of pairs, looked up by the hash of the first component.
 IPtr mcImages(IPtr f, IPtr i);
-// m(x) := y where the set m is held by its variable alone and x's place is not a lone pair
-// of x (nor a bin of x's pairs only): the pair [x, y] goes in place, the nodes held once
-// that the general path would rebuild just as they stood reused. The tree is the one the
-// general path builds, node for node. All that allocates comes before the first change.
+// m(x) := y where the set m is held by its variable alone: the pair [x, y] goes in place,
+// the nodes held once that the general path would rebuild just as they stood reused. The tree is
+// the one the general path builds, node for node. All that allocates comes before the first change.
 // False, changing nothing, otherwise.
 bool mcImage_Held(IPtr set, IPtr x, IPtr y);
 IPtr mcDel_Image(IPtr f, IPtr i);

@@ -172,54 +172,94 @@ bool Same_HShape(IPtr a, IPtr b) {
 // Map assignments f(x) := y to a map its variable alone holds insert new pairs in place.
 // Each must build the tree the general path builds, node for node (the order in which a
 // set prints at random follows its shape), and leave every value that shares a part of it
-// as it was.
+// as it was. Keys are drawn from a range wide enough for new keys, with hashes that repeat (bins),
+// from a few keys updated again and again (lone pairs, and bins of one key's pairs after f{x}), and
+// from keys that share bins with elements that are no pairs.
+struct Key_Draw {
+  const char* name;
+  int64_t (*draw)(std::mt19937& rng);
+  bool images;  // some steps assign an image set f{x} := {a, b}
+  bool plain;   // some steps add a plain element of a key's hash
+  int share;    // at least steps / share go in place
+};
+const Key_Draw Key_Draws[] = {
+    {"wide",
+     [](std::mt19937& rng) -> int64_t {
+       return rng() % 4 == 0 ? static_cast<int64_t>(rng() % 300) * 65536 + 7
+                             : static_cast<int64_t>(rng() % 100000);
+     },
+     false, false, 3},
+    {"few keys", [](std::mt19937& rng) -> int64_t { return static_cast<int64_t>(rng() % 40); },
+     true, false, 4},
+    {"shared bins",
+     [](std::mt19937& rng) -> int64_t {
+       return static_cast<int64_t>(rng() % 6) * 65536 + rng() % 30;
+     },
+     true, true, 4},
+};
+
 TEST_F(Hash_Trees, MapAssignmentInPlaceBuildsWhatCopyingBuilds) {
   store.gc_stress = 17;
-  std::mt19937 rng(9);
-  IPtr* var = Push_Slot();   // the variable's value
-  IPtr* copy = Push_Slot();  // the same assignments, by the general path
-  IPtr* sel = Push_Slot();
-  IPtr* key = Push_Slot();
-  IPtr* val = Push_Slot();
-  IPtr* kept = Push_Slot();  // values read out of the variable on the way
-  *var = New_Set(Nil);
-  *copy = New_Set(Nil);
-  *kept = Nil;
-  int in_place = 0, steps = 3000;
-  for (int step = 0; step < steps; step++) {
-    // Keys in a range wide enough for new keys, hashes that repeat (bins) and old keys.
-    int64_t k = rng() % 4 == 0 ? static_cast<int64_t>(rng() % 300) * 65536 + 7
-                               : static_cast<int64_t>(rng() % 100000);
-    *key = Number_From_Text(std::to_string(k));
-    *val = New_Integer(static_cast<int32_t>(rng() % 1000));
-    {
-      Slot_Frame frame;
-      IPtr s = New_Block(Sel, 0);
-      B(s)->sel.sel_is = 1;
-      B(s)->sel.at_index = *key;
-      B(s)->sel.to_index = OM;
-      B(s)->sel.sel_next = Nil;
-      *sel = s;
+  for (const Key_Draw& d : Key_Draws) {
+    SCOPED_TRACE(d.name);
+    Slot_Frame frame;
+    std::mt19937 rng(9);
+    IPtr* var = Push_Slot();   // the variable's value
+    IPtr* copy = Push_Slot();  // the same assignments, by the general path
+    IPtr* sel = Push_Slot();
+    IPtr* key = Push_Slot();
+    IPtr* val = Push_Slot();
+    IPtr* kept = Push_Slot();  // values read out of the variable on the way
+    *var = New_Set(Nil);
+    *copy = New_Set(Nil);
+    *kept = Nil;
+    int in_place = 0, steps = 3000;
+    for (int step = 0; step < steps; step++) {
+      *key = Number_From_Text(std::to_string(d.draw(rng)));
+      int what = static_cast<int>(rng() % 10);
+      if (d.plain && what == 0) {  // an element of the key's hash that is no pair
+        *var = mcWith(*key, *var);
+        *copy = mcWith(*key, *copy);
+        continue;
+      }
+      bool image_set = d.images && what == 1;
+      if (image_set) {
+        *val = New_Integer(static_cast<int32_t>(rng() % 1000));
+        *val = New_List(*val, Nil);
+        *val = New_List(New_Integer(-1), *val);
+        *val = New_Set(*val);
+      } else {
+        *val = New_Integer(static_cast<int32_t>(rng() % 1000));
+      }
+      {
+        Slot_Frame inner;
+        IPtr s = New_Block(Sel, 0);
+        B(s)->sel.sel_is = image_set ? 2 : 1;
+        B(s)->sel.at_index = *key;
+        B(s)->sel.to_index = OM;
+        B(s)->sel.sel_next = Nil;
+        *sel = s;
+      }
+      IPtr before = *var;
+      *var = mcModify_Var(*var, *sel, *val);
+      if (*var == before) in_place++;
+      *copy = mcModify(*copy, *sel, *val);
+      ASSERT_TRUE(Same_HShape(B(*var)->set.set_value, B(*copy)->set.set_value)) << "step " << step;
+      if (rng() % 100 == 0) {  // read out of the variable, as a load does, and kept
+        Hold(*var);
+        *kept = New_List(*var, *kept);
+        *kept = New_List(*copy, *kept);  // the general path's value at that moment
+      }
     }
-    IPtr before = *var;
-    *var = mcModify_Var(*var, *sel, *val);
-    if (*var == before) in_place++;
-    *copy = mcModify(*copy, *sel, *val);
-    ASSERT_TRUE(Same_HShape(B(*var)->set.set_value, B(*copy)->set.set_value)) << "step " << step;
-    if (rng() % 100 == 0) {  // read out of the variable, as a load does, and kept
-      Hold(*var);
-      *kept = New_List(*var, *kept);
-      *kept = New_List(*copy, *kept);  // the general path's value at that moment
+    Check_HTree(B(*var)->set.set_value);
+    for (IPtr l = *kept; l != Nil; l = B(B(l)->list.next)->list.next) {
+      IPtr general = B(l)->list.info, held = B(B(l)->list.next)->list.info;
+      ASSERT_TRUE(Same_HShape(B(held)->set.set_value, B(general)->set.set_value));
     }
+    EXPECT_GT(in_place, steps / d.share);
+    const char* why = nullptr;
+    EXPECT_TRUE(Verify_Store(&why)) << why;
   }
-  Check_HTree(B(*var)->set.set_value);
-  for (IPtr l = *kept; l != Nil; l = B(B(l)->list.next)->list.next) {
-    IPtr general = B(l)->list.info, held = B(B(l)->list.next)->list.info;
-    ASSERT_TRUE(Same_HShape(B(held)->set.set_value, B(general)->set.set_value));
-  }
-  EXPECT_GT(in_place, steps / 3);
-  const char* why = nullptr;
-  EXPECT_TRUE(Verify_Store(&why)) << why;
 }
 
 TEST_F(Hash_Trees, SetAlgebraMatchesTheModel) {
