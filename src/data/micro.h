@@ -32,6 +32,12 @@ inline int16_t mcTHgt(IPtr t) { return Kind(t) == Tree ? B(t)->tree.hgt : 1; }
 IPtr mcStart(IPtr x);
 int mcNext(IPtr* x, IPtr* work, int ordered);
 
+// The same walks with their state in a block of their own, so that a step allocates
+// nothing: made for a tree and a companion value kept beside the state (a position, or OM).
+IPtr mcWalk_Start(IPtr tree, IPtr companion);
+bool mcWalk_Next(IPtr walk, IPtr* x, int ordered);
+inline IPtr& mcWalk_Companion(IPtr walk) { return B(walk)->array.data[0]; }
+
 // Tuples.
 IPtr mcTwo_Tuple(IPtr x, IPtr y);
 void mcFromb(IPtr lhs, IPtr rhs);
