@@ -315,6 +315,11 @@ IPtr Take_From_Bin(IPtr x, IPtr leaf) {
   return mcEq(x, leaf) ? Nil : leaf;
 }
 
+int mcIn_Bin(IPtr x, IPtr bin) {
+  if (const Bin_Index* index = Bin_Index_Of(bin)) return Indexed_In(*index, x);
+  return mcIn_List(x, bin);
+}
+
 int mcIn_HTree(IPtr x, IPtr t) {
   if (t == NilHT) return 0;
   int16_t h = mcHash(x, 1);
@@ -323,10 +328,7 @@ int mcIn_HTree(IPtr x, IPtr t) {
     IPtr left = B(t)->htree.htleft;
     t = Max_Hash(left) < h ? static_cast<IPtr>(B(t)->htree.htright) : left;
   }
-  if (Kind(t) == List) {
-    if (const Bin_Index* index = Bin_Index_Of(t)) return Indexed_In(*index, x);
-    return mcIn_List(x, t);
-  }
+  if (Kind(t) == List) return mcIn_Bin(x, t);
   return mcEq(x, t);
 }
 

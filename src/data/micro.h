@@ -53,6 +53,8 @@ IPtr HCat(IPtr a, IPtr b);
 IPtr Add_To_Bin(IPtr x, IPtr leaf);
 IPtr Take_From_Bin(IPtr x, IPtr leaf);
 int mcIn_HTree(IPtr x, IPtr t);
+// x is in the bin: through its index (made for a long bin), else along the list.
+int mcIn_Bin(IPtr x, IPtr bin);
 IPtr mcHWith(IPtr x, IPtr t);
 IPtr mcHLess(IPtr x, IPtr t);
 void mcNSHWith(IPtr x, IPtr* slot);

@@ -563,3 +563,45 @@ TEST_F(Hash_Trees, ImagesInALongBinOfManyKeys) {
   const char* why = nullptr;
   EXPECT_TRUE(Verify_Store(&why)) << why;
 }
+
+// Inclusion walks both trees side by side where the operands are of like sizes, and looks
+// elements up where the left one is small: both answer as the model does, with bins.
+TEST_F(Hash_Trees, SubsetByWalkingBothTrees) {
+  store.max_mem = 100000000;
+  std::set<int64_t> mb;
+  for (int j = 0; j < 10; j++)
+    for (int r = 0; r < 300; r++) mb.insert(static_cast<int64_t>(j) * 65536 + r * 7);
+  auto less = [](std::set<int64_t> s, int64_t v) {
+    s.erase(v);
+    return s;
+  };
+  auto more = [](std::set<int64_t> s, int64_t v) {
+    s.insert(v);
+    return s;
+  };
+  const struct {
+    const char* name;
+    std::set<int64_t> a;
+  } cases[] = {
+      {"equal", mb},
+      {"all but one", less(mb, 5 * 65536 + 70)},
+      {"one more in a bin", more(mb, 3 * 65536 + 14 + 65536 * 20)},
+      {"one more of a hash of its own", more(mb, 9 * 65536 + 1)},
+      {"one more below all", more(mb, -40000)},
+      {"a few", {7, 65536 + 14, 9 * 65536 + 2093}},
+      {"a few, one absent", {7, 65536 + 15, 9 * 65536 + 2093}},
+      {"empty", {}},
+  };
+  IPtr* a = Push_Slot();
+  IPtr* b = Push_Slot();
+  *b = Set_Of(mb);
+  for (const auto& c : cases) {
+    *a = Set_Of(c.a);
+    IPtr ta = B(*a)->set.set_value, tb = B(*b)->set.set_value;
+    EXPECT_EQ(mcSubset(ta, tb), std::includes(mb.begin(), mb.end(), c.a.begin(), c.a.end()))
+        << c.name;
+    EXPECT_EQ(mcSubset(tb, ta), std::includes(c.a.begin(), c.a.end(), mb.begin(), mb.end()))
+        << c.name << ", the other way";
+    EXPECT_EQ(mcEq(*a, *b), c.a == mb) << c.name;
+  }
+}
