@@ -253,6 +253,8 @@ void Collect(int32_t needed, bool decide) {
     }
   }
   arena_state.large.swap(kept);
+  heap_state.large_made = 0;
+  heap_state.live = inuse;
 
   hooks.collect(Store_Event::Collected, inuse);
 

@@ -152,6 +152,7 @@ void Init_Store() {
     Reset_Arena();
     store.current_mem = store.wanted = store.got = 0;
     store.handed_out = collector.left_free = 0;
+    heap_state.large_made = heap_state.live = 0;
     store.next_atom = store.def_orig = 1;
     store.collections++;  // blocks at the old places are new ones
   }
@@ -315,12 +316,14 @@ IPtr Any_Block(int tag, int32_t len) {
   }
 
   if (needed > Seg_Space) {
+    if (heap_state.large_made > std::max(Large_Budget, heap_state.live)) GC(needed);
     IPtr p = Add_Large(needed);
     if (!p) {
       GC(needed);
       p = Add_Large(needed);
       if (!p) Exhausted();
     }
+    heap_state.large_made += Block_Bytes(p);
     Add_Wrapping(store.got, static_cast<int32_t>(Block_Bytes(p)));
     Init_Variant(p, tag, len);
     return p;

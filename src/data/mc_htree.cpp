@@ -253,7 +253,8 @@ bool Check_Side_Records(const char** why) {
       if (s) held.insert(static_cast<IPtr>(s));
     int32_t len = 0;
     for (IPtr l = bin; l != Nil; l = B(l)->list.next, len++) {
-      if (!held.count(B(l)->list.info)) {
+      IPtr v = B(l)->list.info;  // a copy: the packed field may be misaligned
+      if (!held.count(v)) {
         *why = "a bin element missing from its index";
         return false;
       }

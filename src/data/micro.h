@@ -36,7 +36,8 @@ int mcNext(IPtr* x, IPtr* work, int ordered);
 // nothing: made for a tree and a companion value kept beside the state (a position, or OM).
 IPtr mcWalk_Start(IPtr tree, IPtr companion);
 bool mcWalk_Next(IPtr walk, IPtr* x, int ordered);
-inline IPtr& mcWalk_Companion(IPtr walk) { return B(walk)->array.data[0]; }
+inline IPtr mcWalk_Companion(IPtr walk) { return B(walk)->array.data[0]; }
+inline void mcWalk_Set_Companion(IPtr walk, IPtr v) { B(walk)->array.data[0] = v; }
 
 // Tuples.
 IPtr mcTwo_Tuple(IPtr x, IPtr y);

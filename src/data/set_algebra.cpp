@@ -9,7 +9,7 @@ namespace {
 // The leaves and bins of a hash tree in ascending hash, found by seeking a hash: the
 // subtrees wholly below it are passed over by their largest hash.
 struct Place_Seek {
-  static constexpr int Cap = Elem_Walk::Cap;
+  static constexpr int Cap = 48;  // a pending subtree per level: hash trees stay below 40
   IPtr stack[Cap];
   int n = 0;
   explicit Place_Seek(IPtr t) {
@@ -42,32 +42,38 @@ int In_Place(IPtr x, IPtr place) {
   return mcEq(x, place);
 }
 
-}  // namespace
-
-// Where a is not much smaller than b, both are walked side by side in hash order, each
-// leaf or bin of a compared with the one of its hash in b; else a's elements are looked up.
-int mcSubset(IPtr a, IPtr b) {
-  Depth_Guard guard;
-  Eq_Scope scope;  // elements sharing parts compare each pair of parts once
-  int32_t na = mcHLen(a), nb = mcHLen(b);
-  if (static_cast<int64_t>(na) * 8 < nb) {
-    Elem_Walk w(a);
-    IPtr e;
-    while (w.Next(&e))
-      if (!mcIn_HTree(e, b)) return 0;
-    return 1;
-  }
+// Both trees walked side by side in hash order, each leaf or bin of a compared with the one
+// of its hash in b. Apart, so that the nested comparisons of small sets (which look their
+// elements up) keep their frames small.
+[[gnu::noinline]] int Subset_Side_By_Side(IPtr a, IPtr b) {
   Place_Seek in_a(a), in_b(b);
   int16_t h = -32768, g = 0, gb = 0;
   for (IPtr u; (u = in_a.Seek(h, &g)) != 0; h = static_cast<int16_t>(g + 1)) {
     IPtr v = in_b.Seek(g, &gb);
     if (!v || gb != g) return 0;
-    Elem_Walk w(u);
-    IPtr e;
-    while (w.Next(&e))
-      if (!In_Place(e, v)) return 0;
+    if (Kind(u) != List) {
+      if (!In_Place(u, v)) return 0;
+    } else {
+      for (IPtr l = u; l != Nil; l = B(l)->list.next)
+        if (!In_Place(B(l)->list.info, v)) return 0;
+    }
     if (g == 32767) break;
   }
+  return 1;
+}
+
+}  // namespace
+
+// Side by side where a is not much smaller than b, else by looking a's elements up.
+int mcSubset(IPtr a, IPtr b) {
+  Depth_Guard guard;
+  Eq_Scope scope;  // elements sharing parts compare each pair of parts once
+  int32_t na = mcHLen(a), nb = mcHLen(b);
+  if (na >= 32 && static_cast<int64_t>(na) * 8 >= nb) return Subset_Side_By_Side(a, b);
+  Elem_Walk w(a);
+  IPtr e;
+  while (w.Next(&e))
+    if (!mcIn_HTree(e, b)) return 0;
   return 1;
 }
 

@@ -322,7 +322,7 @@ bool Tuple_Next(IPtr it, IPtr* value) {
       *value = New_List(*value, Nil);
       *value = New_List(*index, *value);
       *index = Succ(*index);
-      mcWalk_Companion(B(it)->iter.i_Values) = *index;
+      mcWalk_Set_Companion(B(it)->iter.i_Values, *index);
       stack.Top--;
     }
   }
