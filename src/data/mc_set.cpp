@@ -109,6 +109,22 @@ IPtr HDel_Image(IPtr f, IPtr i, int16_t h) {
 
 IPtr mcDel_Image(IPtr f, IPtr i) { return HDel_Image(f, i, mcHash(i, 0)); }
 
+// The subtree c takes the place of path[top] (the set's root when top is 0): the nodes
+// above it, held once, are changed in place and their counts fixed.
+static void Link_Held(IPtr set, const IPtr* path, const bool* side, int top, IPtr c) {
+  if (top == 0) {
+    B(set)->set.set_value = c;
+    if (Kind(c) == HTree) Set_Holders(c, Held_Once);
+  } else {
+    IPtr n = path[top - 1];
+    if (side[top - 1]) B(n)->htree.htright = c;
+    else B(n)->htree.htleft = c;
+    Hold(c);
+  }
+  for (int k = top - 1; k >= 0; k--) HTFix(path[k]);
+  B(set)->set.set_hash = 0;
+}
+
 // m(x) := y where x's place is a lone pair of x, or a bin of x's pairs only: the general
 // path takes the place out (its node N gives way to the sibling S) and puts the new pair
 // back. Where no join on the way up rotates, and the insertion comes down to S again (N's
@@ -180,18 +196,7 @@ static bool Lone_Place_Held(IPtr set, IPtr pair, const IPtr* path, const bool* s
     *fresh =
         side[k] ? New_HTree(B(a)->htree.htleft, *fresh) : New_HTree(*fresh, B(a)->htree.htright);
   }
-  IPtr r = *fresh;
-  if (top == 0) {
-    B(set)->set.set_value = r;
-    Set_Holders(r, Held_Once);
-  } else {
-    IPtr a = path[top - 1];
-    if (side[top - 1]) B(a)->htree.htright = r;
-    else B(a)->htree.htleft = r;
-    Hold(r);
-  }
-  for (int k = top - 1; k >= 0; k--) HTFix(path[k]);
-  B(set)->set.set_hash = 0;
+  Link_Held(set, path, side, top, *fresh);
   return true;
 }
 
@@ -269,18 +274,7 @@ bool mcImage_Held(IPtr set, IPtr x, IPtr y) {
     top = k;
     hgt = mcHHgt(*fresh);
   }
-  IPtr c = *fresh;
-  if (top == 0) {
-    B(set)->set.set_value = c;
-    if (Kind(c) == HTree) Set_Holders(c, Held_Once);
-  } else {
-    IPtr n = path[top - 1];
-    if (side[top - 1]) B(n)->htree.htright = c;
-    else B(n)->htree.htleft = c;
-    Hold(c);
-  }
-  for (int k = top - 1; k >= 0; k--) HTFix(path[k]);
-  B(set)->set.set_hash = 0;
+  Link_Held(set, path, side, top, *fresh);
   return true;
 }
 

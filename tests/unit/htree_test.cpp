@@ -422,6 +422,17 @@ TEST_F(Hash_Trees, HundredThousandIntegers) {
 
 }  // namespace
 
+// Counts the host's polls (every 302 allocations, every 4096 steps of a walk) while it lives.
+struct Poll_Count {
+  static inline int n = 0;
+  decltype(hooks.alloc) saved = hooks.alloc;
+  Poll_Count() {
+    n = 0;
+    hooks.alloc = [](bool poll) { n += poll; };
+  }
+  ~Poll_Count() { hooks.alloc = saved; }
+};
+
 // A map with many images of one value: its bin is searched through an index, so building
 // it takes steps in proportion to its size (the walks' polls count the steps), and the
 // answers are those of the list: equal numbers of other kinds, an element of the same
@@ -429,10 +440,7 @@ TEST_F(Hash_Trees, HundredThousandIntegers) {
 TEST_F(Hash_Trees, OneValueWithManyImages) {
   store.max_mem = 200000000;
   constexpr int N = 20000;
-  static int polls;
-  polls = 0;
-  auto saved = hooks.alloc;
-  hooks.alloc = [](bool poll) { polls += poll; };
+  Poll_Count polls;
   IPtr* l = Push_Slot();
   IPtr* s = Push_Slot();
   IPtr* x = Push_Slot();
@@ -447,7 +455,7 @@ TEST_F(Hash_Trees, OneValueWithManyImages) {
   *s = New_Set(*l);
   *l = Nil;
   EXPECT_EQ(mcLen(*s), N + 1);
-  EXPECT_LT(polls, 2000) << "insertion into one bin is not quadratic";
+  EXPECT_LT(Poll_Count::n, 2000) << "insertion into one bin is not quadratic";
   for (int pass = 0; pass < 2; pass++) {
     IPtr t = B(*s)->set.set_value;
     for (int i : {1, 2, 777, N - 1, N}) {
@@ -475,7 +483,6 @@ TEST_F(Hash_Trees, OneValueWithManyImages) {
     *l = Nil;
     GC(8);
   }
-  hooks.alloc = saved;
 }
 
 // Bins of 200 integers that share a hash (above 65536 elements every hash is taken): each
@@ -485,10 +492,7 @@ TEST_F(Hash_Trees, OneValueWithManyImages) {
 TEST_F(Hash_Trees, LongBinsAreIndexedByFullHash) {
   store.max_mem = 400000000;
   constexpr int Keys = 1000, Per_Bin = 200;
-  static int polls;
-  polls = 0;
-  auto saved = hooks.alloc;
-  hooks.alloc = [](bool poll) { polls += poll; };
+  Poll_Count polls;
   IPtr* l = Push_Slot();
   IPtr* s = Push_Slot();
   IPtr* x = Push_Slot();
@@ -504,7 +508,7 @@ TEST_F(Hash_Trees, LongBinsAreIndexedByFullHash) {
   ASSERT_EQ(mcLen(*s), Keys * Per_Bin);
   GC(8);
   EXPECT_GT(Side_Record_Count(), 0u) << "indexes outlast a collection";
-  int built = polls;
+  int built = Poll_Count::n;
   for (int pass = 0; pass < 2; pass++) {
     IPtr t = B(*s)->set.set_value;
     for (int j = 0; j < Per_Bin; j += 7)
@@ -528,10 +532,9 @@ TEST_F(Hash_Trees, LongBinsAreIndexedByFullHash) {
     *l = Nil;
     GC(8);
   }
-  EXPECT_LT(polls - built, 300) << "lookups in long bins do not scan them";
+  EXPECT_LT(Poll_Count::n - built, 300) << "lookups in long bins do not scan them";
   const char* why = nullptr;
   EXPECT_TRUE(Verify_Store(&why)) << why;
-  hooks.alloc = saved;
 }
 
 // A map whose keys share one bin: the image of each key is found through the bin's table
