@@ -50,8 +50,8 @@ void Collapse(int n) {
   *stack.Top = r;
 }
 
-// Strings and tuples keep their position in a cell of their own in front of the walk
-// state: 16 bits of i_cnt would wrap on long strings and tuples.
+// Strings keep their position in a cell of their own in front of the string (16 bits of
+// i_cnt would wrap on long strings); tuples keep the index they yield with their walk.
 IPtr Positioned(IPtr pos, IPtr rest) {
   Slot_Frame frame;
   Push(pos);
