@@ -12,6 +12,7 @@
 #include "common/stack.h"
 #include "data/micro.h"
 #include "data/mp.h"
+#include "data/random.h"
 #include "number_text.h"
 #include "support.h"
 
@@ -606,5 +607,45 @@ TEST_F(Hash_Trees, SubsetByWalkingBothTrees) {
     EXPECT_EQ(mcSubset(tb, ta), std::includes(c.a.begin(), c.a.end(), mb.begin(), mb.end()))
         << c.name << ", the other way";
     EXPECT_EQ(mcEq(*a, *b), c.a == mb) << c.name;
+  }
+}
+
+// A walk kept in its own block visits what mcNext visits, in the same order and with the
+// same random draws, for a tuple tree, a set with bins in hash order and at random, and
+// allocates nothing once made.
+TEST_F(Hash_Trees, WalksInABlockFollowTheWorkListWalk) {
+  store.max_mem = 100000000;
+  std::set<int64_t> m;
+  for (int i = 0; i < 5000; i++) m.insert(static_cast<int64_t>(i % 7) * 65536 + i * 3);
+  IPtr* set = Push_Slot();
+  IPtr* tuple = Push_Slot();
+  IPtr* work = Push_Slot();
+  IPtr* walk = Push_Slot();
+  IPtr* x = Push_Slot();
+  *set = Set_Of(m);
+  *tuple = mcList_Tree(Nil);
+  for (int i = 0; i < 3000; i++) *tuple = mcCat(*tuple, New_Integer(i % 5 ? i : -i));
+  const struct {
+    const char* name;
+    IPtr tree;
+    int ordered;
+  } cases[] = {
+      {"tuple", *tuple, 1},
+      {"set in hash order", B(*set)->set.set_value, 1},
+      {"set at random", B(*set)->set.set_value, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<IPtr> by_list, by_block;
+    random_state.seed = 77;
+    *work = mcStart(c.tree);
+    while (mcNext(x, work, c.ordered)) by_list.push_back(*x);
+    uint32_t after_list = random_state.seed;
+    random_state.seed = 77;
+    *walk = mcWalk_Start(c.tree, OM);
+    int64_t before = store.handed_out;
+    while (mcWalk_Next(*walk, x, c.ordered)) by_block.push_back(*x);
+    EXPECT_EQ(store.handed_out, before) << c.name << ": a step allocates";
+    EXPECT_EQ(by_block, by_list) << c.name;
+    EXPECT_EQ(random_state.seed, after_list) << c.name << ": the same draws";
   }
 }
