@@ -137,7 +137,7 @@ void IC2() {
 }
 
 // Stack: lo nx hi. The range list replaces lo: [current, bound, step], or for reals
-// [first, last index, step, index of the next value].
+// [first, last index, step, index of the next value (a Real the range changes in place)].
 void IC3() {
   IPtr lo = Opnd(2), nx = Opnd(1), hi = Opnd(0);
   if (Kind(lo) == Integer && Kind(nx) == Integer && Kind(hi) == Integer) {
@@ -155,7 +155,7 @@ void IC3() {
     Opnd(2) = New_Real(l);
     Opnd(1) = New_Integer(n);
     Opnd(0) = New_Real(step);
-    Push(New_Integer(0));
+    Push(New_Real(0));  // the range's own count, changed in place
     Collapse(4);
     return;
   } else {
@@ -224,15 +224,15 @@ bool Big_Next(IPtr range, IPtr* value) {
 }
 
 // Real range [first, last index, step, next index]: each value from the first and the
-// index, so no rounding accumulates.
+// index, so no rounding accumulates. The next index is a Real of the range's own.
 bool Real_Next(IPtr range, IPtr* value) {
-  IPtr idx = Cell(range, 3);
-  int64_t i = Whole(Info(idx)), n = Whole(Info(Cell(range, 1)));
-  if (i > n) return false;
+  IPtr idx = Info(Cell(range, 3));
+  double i = B(idx)->real.real_value;
+  if (i > static_cast<double>(Whole(Info(Cell(range, 1))))) return false;
   double first = B(Info(range))->real.real_value;
   double step = B(Info(Cell(range, 2)))->real.real_value;
-  *value = New_Real(first + step * static_cast<double>(i));
-  B(idx)->list.info = New_Integer(static_cast<int32_t>(i + 1));
+  *value = New_Real(first + step * i);
+  B(idx)->real.real_value = i + 1;
   return true;
 }
 
