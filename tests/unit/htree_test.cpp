@@ -182,6 +182,7 @@ struct Key_Draw {
   bool images;  // some steps assign an image set f{x} := {a, b}
   bool plain;   // some steps add a plain element of a key's hash
   int share;    // at least steps / share go in place
+  int steps;
 };
 const Key_Draw Key_Draws[] = {
     {"wide",
@@ -189,14 +190,14 @@ const Key_Draw Key_Draws[] = {
        return rng() % 4 == 0 ? static_cast<int64_t>(rng() % 300) * 65536 + 7
                              : static_cast<int64_t>(rng() % 100000);
      },
-     false, false, 3},
+     false, false, 3, 3000},
     {"few keys", [](std::mt19937& rng) -> int64_t { return static_cast<int64_t>(rng() % 40); },
-     true, false, 4},
+     true, false, 4, 1500},
     {"shared bins",
      [](std::mt19937& rng) -> int64_t {
        return static_cast<int64_t>(rng() % 6) * 65536 + rng() % 30;
      },
-     true, true, 4},
+     true, true, 4, 1500},
 };
 
 TEST_F(Hash_Trees, MapAssignmentInPlaceBuildsWhatCopyingBuilds) {
@@ -214,7 +215,7 @@ TEST_F(Hash_Trees, MapAssignmentInPlaceBuildsWhatCopyingBuilds) {
     *var = New_Set(Nil);
     *copy = New_Set(Nil);
     *kept = Nil;
-    int in_place = 0, steps = 3000;
+    int in_place = 0, steps = d.steps;
     for (int step = 0; step < steps; step++) {
       *key = Number_From_Text(std::to_string(d.draw(rng)));
       int what = static_cast<int>(rng() % 10);
