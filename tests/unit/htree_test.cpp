@@ -574,7 +574,7 @@ TEST_F(Hash_Trees, ImagesInALongBinOfManyKeys) {
 TEST_F(Hash_Trees, SubsetByWalkingBothTrees) {
   store.max_mem = 100000000;
   std::set<int64_t> mb;
-  for (int j = 0; j < 10; j++)
+  for (int j = 0; j < 20; j++)  // bins of 20: long enough for an index
     for (int r = 0; r < 300; r++) mb.insert(static_cast<int64_t>(j) * 65536 + r * 7);
   auto less = [](std::set<int64_t> s, int64_t v) {
     s.erase(v);
