@@ -246,6 +246,7 @@ void Sweep_Segment(IPtr seg, Sweep_Totals& t) {
       t.reclaimed += size;
       int8_t k = b->header.kind;
       if (k == File || k == AST || k == Atom) Release_Dead(p);
+      if (b->header.mark & Mark_Side) Release_Side_Record(p);
       if (!run_size) run = p;
       run_size += size;
     }
@@ -287,6 +288,8 @@ void Collect(int32_t needed, bool decide) {
     }
   }
   arena_state.large.resize(kept);
+  heap_state.large_made = 0;
+  heap_state.live = inuse;
 
   hooks.collect(Store_Event::Collected, inuse);
 

@@ -172,12 +172,14 @@ void Init_Store() {
     Reset_Arena();
     store.current_mem = store.wanted = store.got = 0;
     store.handed_out = collector.left_free = 0;
+    heap_state.large_made = heap_state.live = 0;
     store.next_atom = store.def_orig = 1;
     store.collections++;  // blocks at the old places are new ones
   }
   store.reserve_used = false;
   for (IPtr& p : store.reserve_blocks) p = Nil;
   heap_state.wide_atoms.clear();
+  Clear_Side_Records();
   Reserve_Arena();
   Init_Constants();
   store.Store = 0;
@@ -361,12 +363,14 @@ IPtr Any_Block(int tag, int32_t len) {
   }
 
   if (needed > Seg_Space) {
+    if (heap_state.large_made > std::max(Large_Budget, heap_state.live)) GC(needed);
     IPtr p = Add_Large(needed);
     if (!p) {
       GC(needed);
       p = Add_Large(needed);
       if (!p) Exhausted();
     }
+    heap_state.large_made += Block_Bytes(p);
     Add_Wrapping(store.got, static_cast<int32_t>(Block_Bytes(p)));
     Init_Variant(p, tag, len);
     return p;

@@ -328,6 +328,14 @@ int32_t Free_Space(int32_t* blocks = nullptr);
 // Some free block (the first of the smallest class), Nil when there is none.
 IPtr First_Free();
 
+// Records kept beside the store for single blocks marked Mark_Side: the indexes of long
+// bins, owned by the hash trees (mc_htree.cpp). The sweep releases the record of each dead
+// block, a fresh start all of them; the verifier checks them against the blocks.
+void Release_Side_Record(IPtr p);
+void Clear_Side_Records();
+size_t Side_Record_Count();
+bool Check_Side_Records(const char** why);
+
 // Heap verification for tests and the debug build: checks tiling and the free list.
 bool Verify_Store(const char** why);
 // Number of segments in the chain (tests and statistics).

@@ -46,8 +46,14 @@ extern Arena_State arena_state;
 constexpr C_Int Wide_Atom = -1;
 
 // The allocator's own state beside the store record (heap.cpp).
+// Bytes of large blocks made since the last collection: past the live data a collection
+// left (and at least Large_Budget), the next large request collects first, so that dead
+// large blocks are reused instead of piling up, at a collection work in proportion.
+constexpr int64_t Large_Budget = 4 << 20;
 struct Heap_State {
   int32_t stress_count = 0;  // allocations since the last forced collection
+  int64_t large_made = 0;    // bytes of large blocks since the last collection
+  int64_t live = 0;          // bytes in use after the last collection, large blocks included
   std::unordered_map<IPtr, int32_t> wide_atoms;
 };
 extern Heap_State heap_state;

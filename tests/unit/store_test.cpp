@@ -15,6 +15,7 @@
 #include "common/interrupt.h"
 #include "common/stack.h"
 #include "common/switches.h"
+#include "data/micro.h"
 #include "data/store_internal.h"
 #include "support.h"
 
@@ -320,6 +321,25 @@ TEST_F(Store, DeadLargeBlocksKeepTheirPagesUntilTheyLieIdle) {
   EXPECT_EQ(*middle, 'y');
   GC(8);
   EXPECT_EQ(*middle, 0);
+  Expect_Valid_Store();
+}
+
+// A long string rebuilt again and again: once the large blocks made since a collection
+// pass the live data (and a few megabytes), the next large request collects first, so the
+// dead ones are reused and the memory charged stays near the live data, not the limit.
+TEST_F(Store, DeadLargeBlocksAreReusedBeforeTheyPileUp) {
+  store.max_mem = 1000000000;
+  IPtr* s = Push_Slot();
+  *s = New_String(std::string(100000, 'a').c_str());
+  IPtr* b = Push_Slot();
+  *b = New_String("b");
+  int32_t most = 0;
+  for (int i = 0; i < 400; i++) {
+    *s = mcStr_Concat(*s, *b);
+    most = std::max(most, store.current_mem);
+  }
+  EXPECT_EQ(mcLen(*s), 100400);
+  EXPECT_LT(most, 12000000) << "400 dead strings of 100 KB each would pass 40 MB";
   Expect_Valid_Store();
 }
 
