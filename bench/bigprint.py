@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Decimal output of long integers: the same values as bigprint.tvr.
 import sys
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The transitive closure of a relation on 200 points: the same as closure.tvr.
 n = 200
 succ = {}

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Closures: the same as closures.tvr.
 def maker(start):
     n = [start]

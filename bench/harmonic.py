@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The harmonic number H(2000) as an exact fraction: the same as harmonic.tvr.
 from fractions import Fraction
 

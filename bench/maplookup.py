@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A map built by assignment and applied in a loop: the same as maplookup.tvr.
 f = {}
 for i in range(1, 2001):

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Nested loops: the same as nested.tvr.
 c = 0
 for i in range(1, 301):

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The power set of a 16-element set as a set of frozensets: the same as powerset.tvr.
 s = set(range(1, 17))
 p = {frozenset()}

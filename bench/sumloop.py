@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sums with a while loop and a for loop, a count in nested loops: the same as sumloop.tvr.
 n = 300000
 s = 0

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where GMP's routines overtake the own ones: each operation timed both ways on the same
 // random operands, size by size; the thresholds in src/data/mp.cpp are read off the ratio.
 // cmake --build build --target mp_thresholds && build/bench/mp_thresholds

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Tuples of 100000 elements built by assignment and by a comprehension: as tuplebuild.tvr.
 n = 100000
 t = []

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Value blocks: the kind codes, the header and every variant of the store's blocks.
 // Blocks live in one arena and are referred to by 32-bit byte offsets (IPtr); the
 // layouts are packed to 2-byte alignment so their sizes are those the store charges.
@@ -71,14 +72,16 @@ struct Block_Head {
 };
 constexpr int16_t Large_Size = -1;
 
-// The mark byte: bit 0 is the collector's mark; bits 1 and 2 count the holders of a block
-// (none, one, more), kept for tuples and sets and the nodes of their trees, never counted
-// down. A tree node counts the nodes, tuples, sets and closures that hold it. A tuple or a
-// set counts one only while a variable holds it alone, having been given it by an
-// assignment to a component or an image; one read out of a variable or held anywhere else
-// counts more. Such an assignment may change the value in place where the value and every
-// node on the path count one.
+// The mark byte: bit 0 is the collector's mark (bit 3: see Mark_Side); bits 1 and 2 count the
+// holders of a block (none, one, more), kept for tuples and sets and the nodes of their trees,
+// never counted down. A tree node counts the nodes, tuples, sets and closures that hold it. A tuple
+// or a set counts one only while a variable holds it alone, having been given it by an assignment
+// to a component or an image; one read out of a variable or held anywhere else counts more. Such an
+// assignment may change the value in place where the value and every node on the path count one.
 constexpr uint8_t Mark_Live = 1;
+// Bit 3: the block has a record kept beside the store (a long bin's index), which the sweep
+// releases when the block dies.
+constexpr uint8_t Mark_Side = 1 << 3;
 constexpr int Holders_Shift = 1;
 constexpr uint8_t Holders_Mask = 3 << Holders_Shift;
 enum Holders_Count : uint8_t { Held_None = 0, Held_Once = 1, Held_More = 2 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stops the program on a broken internal invariant.
 #include "check.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Internal invariants: a broken one stops the program naming the condition, module and line.
 #pragma once
 

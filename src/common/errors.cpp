@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Error reports and console output: the message form of every report, the value reports,
 // and the console output through the host. Messages are formatted into io_temp; one too
 // long for it is written whole.
@@ -81,7 +82,9 @@ void Note_Report() {
   Stop_If_Reported();
 }
 
-void Note_Syntax_Error() {
+void Note_Syntax_Error() { Note_Failure(); }
+
+void Note_Failure() {
   report.failed = 1;
   Note_Report();
 }
@@ -134,7 +137,19 @@ void Report(const char* category, const char* message) {
   Jump_Err_Ret();
 }
 
-void Warn(const char* category, const char* message) { Message(category, message); }
+void Warn(const char* category, const char* message) {
+  host.warning(true);
+  Message(category, message);
+  host.warning(false);
+}
+
+std::string Write_Failed_Text(const char* name, int error) {
+  return std::string("Cannot write to '") + name + "': " + strerror(error);
+}
+
+void Write_Failed(const char* name, int error) {
+  Report("Error", Write_Failed_Text(name, error).c_str());
+}
 
 // ---------------------------------------------------------------------------------------
 // Value reports

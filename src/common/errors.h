@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Error reports: Show_Line, then "\n!%s: %s\n", then the jump to the recovery point
 // (throw Recovery). Also the console output routines the reports rely on. Low in the
 // layers so that every module can report; values are printed through the printer hooks.
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "block.h"
 
@@ -31,6 +33,8 @@ extern Report_State report;
 void Note_Report();
 // A syntax error was reported: it dropped its statement.
 void Note_Syntax_Error();
+// A failure was reported that dropped nothing (a write that failed).
+void Note_Failure();
 // Whether a report (an error) was made since the last call.
 bool Take_Reported_Flag();
 bool Take_Failed_Flag();
@@ -47,6 +51,11 @@ void Show_Place();
 void Show_Line();
 // Show_Line, then "\n!%s: %s\n", then the jump to the recovery point.
 [[noreturn]] void Report(const char* category, const char* message);
+// The error "Cannot write to 'NAME': REASON" of a write or close that failed with the
+// error number given.
+[[noreturn]] void Write_Failed(const char* name, int error);
+// The text of that message.
+std::string Write_Failed_Text(const char* name, int error);
 // The same without the jump (warnings).
 void Warn(const char* category, const char* message);
 // Writes io_temp to the console (mcEputs) or to a file (mcEfputs).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hooks and their defaults: a core without a machine, a front end or built-ins.
 #include "hooks.h"
 

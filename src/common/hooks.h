@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hooks: the few services a lower layer asks of a higher one. The layer that owns a
 // service sets its hook at start-up (Init_TAVRO, Install_Predefined); every hook has a
 // harmless default, so that the store and the values also work alone (unit tests).

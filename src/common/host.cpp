@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host record and its headless defaults.
 #include "host.h"
 
@@ -152,6 +153,7 @@ void Host_Defaults() {
   host.quit = Quit;
   host.about = About_Text;
   host.system = System;
+  host.warning = [](bool) {};
 }
 
 void Host_Exit(int status) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host record: every operation the core needs of the world outside it.
 // A host fills in what it supports at start-up; every entry has a headless default.
 #pragma once
@@ -83,6 +84,9 @@ struct Host {
   void (*quit)();
   // The line the credits and version directives print: where this host shows them.
   const char* (*about)(About topic);
+  // A warning's text begins (true) or has ended (false): a host that shows warnings apart
+  // from the other output. The default does nothing.
+  void (*warning)(bool begins);
   // Starts the user's shell (the system directive) and returns when it ends; a failure
   // is the host's own message box.
   void (*system)();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The interrupt request and the codes of abandoned input. The interrupt's signal handler
 // and the hosts (the Interrupt command, a quit during a run) ask; the allocator's
 // heartbeat and the machine's poll act on the request through on_int.

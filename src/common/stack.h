@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The value stack: AStack and Top. The machine's operands, the arguments of calls and
 // every temporary slot a routine holds across an allocation live here, so every layer
 // pushes and pops it (the store's slot frames, the handlers, the reports' traceback).
@@ -17,3 +18,13 @@ struct Stack_State {
   IPtr* Jump_Top = nullptr;
 };
 extern Stack_State stack;
+
+// How deep the recursive walks of nested values and syntax trees may go before they report
+// "Stack Overflow": bounds that the machine's own stack holds. A host whose stack is
+// smaller (a browser's) lowers them at start-up.
+struct Nesting_Limits {
+  int data = 2000;   // data operations on nested values (equality, hashing, order, ...)
+  int walk = 4000;   // the code generator's walks of syntax trees
+  int print = 5000;  // the value printer (its line breaking stops deep nesting long before)
+};
+extern Nesting_Limits nesting_limits;

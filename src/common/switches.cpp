@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The switches and their table of directive words: the directives turn them on and off
 // through Set_Switch, every layer reads them.
 #include "switches.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The switches: the on/off settings the directives turn on and off and every layer reads
 // (tracing, listing, echo, the collector's statistics, the printed order of sets, ...).
 // The directives' table of switch words names these fields.

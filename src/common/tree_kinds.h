@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Token numbers and syntax-tree kinds: one list from which the front end's TK_ constants,
 // the grammar's number checks and the tree dump's names are generated, and from which the
 // store learns what a syntax-tree node's AST_1 holds without knowing any token number.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The arena: the address space reserved once at start-up, carved in order into segments
 // and large segments; the regions that released large segments give back, pooled for
 // reuse; the large-segment table behind Block_Bytes and long bignums; the static
@@ -88,9 +89,20 @@ void Reserve_Arena() {
   rlimit as;
   if (getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY)
     first = std::max(std::min<uint64_t>(first, as.rlim_cur / 2), least);
+#ifdef __EMSCRIPTEN__
+  // WebAssembly memory cannot be reserved without being made: the arena is an ordinary
+  // allocation of at most Web_Arena_Reserve, whose pages the browser makes as they are
+  // first touched (an anonymous mapping there would be cleared byte by byte).
+  first = std::min(first, Web_Arena_Reserve);
+#endif
   for (uint64_t size = first;; size = std::max(size / 2, least)) {
+#ifdef __EMSCRIPTEN__
+    void* p = malloc(size);
+    if (!p) p = MAP_FAILED;
+#else
     void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE,
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+#endif
     if (p != MAP_FAILED) {
       arena = static_cast<char*>(p);
       arena_state.arena_size = size;
@@ -114,7 +126,8 @@ void Reset_Arena() {
 
 int64_t Store_Reach() {
   uint64_t room = arena_state.arena_size - Round16(Const_Area);
-  return static_cast<int64_t>(room / Seg_Stride) * Seg_Charge;
+  int64_t reach = static_cast<int64_t>(room / Seg_Stride) * Seg_Charge;
+  return store.ceiling > 0 ? std::min(reach, store.ceiling) : reach;
 }
 
 // ---------------------------------------------------------------------------------------

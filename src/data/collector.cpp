@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The collector: the roots, marking with an explicit mark stack, the sweep of segments
 // and large segments with the release of what dead blocks own outside the store (files,
 // leaf texts, wide atom numbers), the growth rule, and the statistics of !gc_debug.
@@ -37,16 +38,16 @@ void Print_Stat(const char* fmt, ...) {
 
 namespace {
 
-void Grow_Mark_Stack() {
+// Whether the stack grew; when memory is short it stays as it is.
+bool Grow_Mark_Stack() {
   Collector_State& c = collector;
   size_t cap = c.mark_cap ? 2 * c.mark_cap : 4096;
+  if (cap > c.mark_most) return false;
   IPtr* s = static_cast<IPtr*>(realloc(c.mark_stack, cap * sizeof(IPtr)));
-  if (!s) {
-    fputs("TAVRO: out of memory while collecting\n", stderr);
-    abort();
-  }
+  if (!s) return false;
   c.mark_stack = s;
   c.mark_cap = cap;
+  return true;
 }
 
 // The kinds that hold no references: marked, never pushed.
@@ -59,7 +60,10 @@ inline void Mark_Push(IPtr q) {
   if (c->header.mark & Mark_Live) return;
   c->header.mark |= Mark_Live;
   if (Leaf_Kinds >> c->header.kind & 1) return;
-  if (collector.mark_sp == collector.mark_cap) Grow_Mark_Stack();
+  if (collector.mark_sp == collector.mark_cap && !Grow_Mark_Stack()) {
+    collector.mark_overflow = true;  // its children are marked by the rescan (Mark_All)
+    return;
+  }
   collector.mark_stack[collector.mark_sp++] = q;
 }
 
@@ -139,7 +143,7 @@ void Mark_Children(IPtr p) {
 void Release_Dead(IPtr p) {
   Block* b = B(p);
   if (b->header.kind == File && b->file.file_value) {
-    File_Close_Slot(b->file.file_value);
+    File_Close_Dead(b->file.file_value);
     b->file.file_value = 0;
   } else if (b->header.kind == AST && Role_Of_Kind(b->ast.AST_Kind) == Tree_Role::Leaf) {
     Text_Release(static_cast<int32_t>(b->ast.AST_1));
@@ -150,9 +154,38 @@ void Release_Dead(IPtr p) {
 
 }  // namespace
 
+namespace {
+
+void Drain_Mark_Stack() {
+  while (collector.mark_sp) Mark_Children(collector.mark_stack[--collector.mark_sp]);
+}
+
+// After an overflow of the marking stack: the children of every marked block are marked,
+// pass after pass over the store, until a pass leaves no marked block unpushed.
+void Rescan_Marked() {
+  while (collector.mark_overflow) {
+    collector.mark_overflow = false;
+    auto rescan = [](IPtr p) {
+      Block* b = B(p);
+      if ((b->header.mark & Mark_Live) && !(Leaf_Kinds >> b->header.kind & 1)) {
+        Mark_Children(p);
+        Drain_Mark_Stack();
+      }
+    };
+    for (IPtr seg = store.Store; seg; seg = Next_Seg(seg))
+      for (IPtr p = List_Space(seg), end = p + Seg_Space; p < end;
+           p += static_cast<IPtr>(B(p)->header.size))
+        rescan(p);
+    for (const Large_Seg& l : arena_state.large) rescan(l.block);
+  }
+}
+
+}  // namespace
+
 void Mark_All(IPtr p) {
   Mark_Push(p);
-  while (collector.mark_sp) Mark_Children(collector.mark_stack[--collector.mark_sp]);
+  Drain_Mark_Stack();
+  Rescan_Marked();
 }
 
 static void Mark_Root(const IPtr* root) {
@@ -170,6 +203,7 @@ static void Mark_Roots() {
   Mark_Root(r.live_ast);   // live syntax trees
   Mark_Root(r.last_line);  // source line of the running statement
   Mark_Root(r.func_list);  // function sources being captured
+  for (IPtr p : store.reserve_blocks) Mark_All(p);  // the reserve held for an exhaustion
 }
 
 void Register_Roots(const Store_Roots& roots) { collector.roots = roots; }
@@ -212,6 +246,7 @@ void Sweep_Segment(IPtr seg, Sweep_Totals& t) {
       t.reclaimed += size;
       int8_t k = b->header.kind;
       if (k == File || k == AST || k == Atom) Release_Dead(p);
+      if (b->header.mark & Mark_Side) Release_Side_Record(p);
       if (!run_size) run = p;
       run_size += size;
     }
@@ -236,14 +271,15 @@ void Collect(int32_t needed, bool decide) {
           reclaimed = t.reclaimed;
   Trim_Idle_Regions();
   // Large blocks: kept while marked, their segments released once dead.
-  std::vector<Large_Seg> kept;
+  // Kept in place: a collection allocates nothing outside the store.
+  size_t kept = 0;
   for (const Large_Seg& l : arena_state.large) {
     Block* b = B(l.block);
     if (b->header.mark & Mark_Live) {
       b->header.mark &= static_cast<uint8_t>(~Mark_Live);
       marked++;
       inuse += static_cast<int32_t>(l.bytes);
-      kept.push_back(l);
+      arena_state.large[kept++] = l;
     } else {
       unmarked++;
       Release_Dead(l.block);
@@ -251,7 +287,9 @@ void Collect(int32_t needed, bool decide) {
       Give_Region(l.block, Round16(l.bytes));
     }
   }
-  arena_state.large.swap(kept);
+  arena_state.large.resize(kept);
+  heap_state.large_made = 0;
+  heap_state.live = inuse;
 
   hooks.collect(Store_Event::Collected, inuse);
 
@@ -289,10 +327,7 @@ void Collect(int32_t needed, bool decide) {
   }
   int64_t free = reclaimed;
   if (!(needed <= biggest && reclaimed >= Seg_Space)) {
-    if (!Add_Segment()) {
-      Use_Reserve();
-      Exhausted();
-    }
+    if (!Add_Segment()) Out_Of_Room();
     free += Seg_Space;
   }
   // Beyond that rule the store grows, within the limit, until the free space it can use
@@ -310,4 +345,5 @@ void Collect(int32_t needed, bool decide) {
     usable += Seg_Space;
   }
   collector.left_free = free;
+  Hold_Reserve(free);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hash of values: element hashes of sets (a pair hashes by its first component) and
 // the cached hashes of tuples and sets, and the value of a number as a double.
 // All arithmetic is 16-bit and wraps; uint16_t makes the wrap-around explicit. Integral
@@ -5,7 +6,9 @@
 // collections are walked with explicit stacks outside the store.
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <new>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -195,4 +198,97 @@ int16_t mcHash(IPtr x, int is_element) {
   } catch (const std::bad_alloc&) {
     Memory_Exhausted();
   }
+}
+
+// ---------------------------------------------------------------------------------------
+// Full-width hashes: what a long bin is indexed by (mc_htree.cpp). Values equal by mcEq
+// hash alike: an integer by its exact value, so that a real equal to it (integral, or
+// truncated where it is 16384 or more, as equality truncates) hashes the same; a rational
+// by its value as a real, as equality compares it. Sets keep to their size and cached hash,
+// which equality checks first. Within a tuple, components nested deeper than a few levels
+// add their 16-bit hash.
+
+namespace {
+
+inline uint64_t Mix(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  h ^= h >> 33;
+  return h;
+}
+inline uint64_t Combine_Full(uint64_t h, uint64_t g) { return Mix(h * 0x9e3779b97f4a7c15ull + g); }
+
+// An integer of the given sign and base-16384 digits, least significant first.
+uint64_t Digits_Full(const C_Int* d, int32_t len, int sign) {
+  while (len > 0 && d[len - 1] == 0) len--;
+  uint64_t h = len == 0 ? 0 : sign < 0 ? 1 : 2;
+  for (int32_t i = 0; i < len; i++) h = Combine_Full(h, static_cast<uint16_t>(d[i]));
+  return h;
+}
+
+uint64_t Int_Full(int32_t v) {
+  C_Int d[3];
+  int32_t a = v < 0 ? -v : v, n = 0;
+  for (; a > 0; a /= 16384) d[n++] = static_cast<C_Int>(a % 16384);
+  return Digits_Full(d, n, v < 0 ? -1 : 1);
+}
+
+uint64_t Real_Full(double v) {
+  if (!std::isfinite(v)) return 17;
+  double r = std::fabs(v);
+  if (r >= 16384.0) {
+    C_Int d[80];
+    int n = Real_Digits(v, d);
+    return Digits_Full(d, n, v < 0 ? -1 : 1);
+  }
+  if (r == std::floor(r)) return Int_Full(static_cast<int32_t>(v));
+  uint64_t bits;
+  static_assert(sizeof bits == sizeof v);
+  memcpy(&bits, &v, sizeof bits);
+  return Mix(bits);
+}
+
+constexpr int Full_Depth = 4;    // tuple levels taken apart
+constexpr int Full_Prefix = 16;  // components taken of a long tuple, besides its hash
+
+uint64_t Full(IPtr x, int depth) {
+  switch (Kind(x)) {
+    case Integer: return Int_Full(Int_Val(x));
+    case Bignum: return Digits_Full(BN_Digits(x), BN_Len(x), B(x)->bn.sign);
+    case Real: return Real_Full(B(x)->real.real_value);
+    case Rational: return Real_Full(Num_Double(x));
+    case String: return Mix(std::hash<std::string_view>{}(std::string_view(Str_Val(x))));
+    case Atom: return Mix(static_cast<uint64_t>(Atom_Serial(x)) + 0x100000000ull);
+    case Func:
+    case Predef:
+    case File: return Mix(x);  // equal only to themselves; blocks do not move
+    case Set:
+      return Combine_Full(static_cast<uint16_t>(mcHash(x, 0)),
+                          static_cast<uint64_t>(mcHLen(B(x)->set.set_value)));
+    case Tuple: {
+      IPtr t = B(x)->tuple.tuple_value;
+      int32_t len = t == NilT ? 0 : mcTLen(t);
+      uint64_t h =
+          Combine_Full(static_cast<uint64_t>(len), static_cast<uint32_t>(B(x)->tuple.tuple_origin));
+      if (depth >= Full_Depth) return Combine_Full(h, static_cast<uint16_t>(mcHash(x, 0)));
+      if (len > Full_Prefix) h = Combine_Full(h, static_cast<uint16_t>(mcHash(x, 0)));
+      Elem_Walk w(t);
+      IPtr c;
+      for (int i = 0; i < Full_Prefix && w.Next(&c); i++) h = Combine_Full(h, Full(c, depth + 1));
+      return h;
+    }
+    default: return static_cast<uint16_t>(mcHash(x, 0));
+  }
+}
+
+}  // namespace
+
+uint64_t mcFull_Hash(IPtr x) { return Full(x, 0); }
+
+uint64_t mcKey_Hash(IPtr x) {
+  if (Kind(x) == Tuple && B(x)->tuple.tuple_value != NilT && mcTLen(B(x)->tuple.tuple_value) == 2)
+    return Full(mcAccess(B(x)->tuple.tuple_value, 0), 0);
+  return Full(x, 0);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The heap: the store record, segments tiled by blocks, the free lists by size class,
 // the general allocation path (Any_Block) with its heartbeat, forced collections and
 // injected failures, atoms' serial numbers, the exhaustion report and the store's start-up.
@@ -69,13 +70,17 @@ bool Find_Free(int32_t needed, Fit& fit) {
 
 // Gives back wholly free segments until need bytes are no longer charged: the room that
 // the growth rule took in advance, wanted now by a large block under the limit.
+static bool Wholly_Free(IPtr seg) {
+  const Block* b = B(List_Space(seg));
+  return b->header.kind == Free && b->header.size == Seg_Space;
+}
+
 void Release_Free_Segments(int64_t need) {
   std::vector<IPtr> gone;
   IPtr prev = 0;
   for (IPtr seg = store.Store; seg && need > 0;) {
     IPtr next = Next_Seg(seg);
-    Block* b = B(List_Space(seg));
-    if (b->header.kind == Free && b->header.size == Seg_Space) {
+    if (Wholly_Free(seg)) {
       if (prev) Next_Seg(prev) = next;
       else store.Store = next;
       gone.push_back(seg);
@@ -140,10 +145,25 @@ int Add_Segment() {
 
 // A store full of live data is fragmented: even a statement that would free it (t := om)
 // may find no room to be read and run. So at the first exhaustion report the store links
-// one segment held in reserve, outside the limit's accounting.
+// one segment held in reserve, outside the limit's accounting. Its room is used like any
+// other, and live data may stay in it: so once the store has room again the reserve is
+// held as blocks within the store (Hold_Reserve), which the next report frees. The store
+// never grows beyond the limit by more than the one segment.
 void Use_Reserve() {
-  if (store.reserve_used) return;
-  store.reserve_used = Link_Segment();
+  if (!store.reserve_used) {
+    store.reserve_used = Link_Segment();
+    return;
+  }
+  for (IPtr& p : store.reserve_blocks) {
+    if (p == Nil) continue;
+    Free_Push(p, B(p)->header.size);
+    p = Nil;
+  }
+}
+
+void Out_Of_Room() {
+  Use_Reserve();
+  Exhausted();
 }
 
 void Init_Store() {
@@ -152,11 +172,14 @@ void Init_Store() {
     Reset_Arena();
     store.current_mem = store.wanted = store.got = 0;
     store.handed_out = collector.left_free = 0;
+    heap_state.large_made = heap_state.live = 0;
     store.next_atom = store.def_orig = 1;
     store.collections++;  // blocks at the old places are new ones
   }
   store.reserve_used = false;
+  for (IPtr& p : store.reserve_blocks) p = Nil;
   heap_state.wide_atoms.clear();
+  Clear_Side_Records();
   Reserve_Arena();
   Init_Constants();
   store.Store = 0;
@@ -171,6 +194,8 @@ void Init_Store() {
   store.gc_stress = stress ? atoi(stress) : 0;
   const char* fail = getenv("TAVRO_FAIL_ALLOC");
   store.fail_alloc = fail ? atoll(fail) : 0;
+  const char* again = fail ? strchr(fail, ',') : nullptr;
+  store.fail_again = again ? atoll(again + 1) : 0;
   store.allocations = 0;
   store.counting = false;
 }
@@ -293,43 +318,10 @@ void Memory_Exhausted() { Exhausted(); }
   }
 }
 
-// The general path: every kind and size, the poll, the interrupt, forced collections and
-// injected failures.
-IPtr Any_Block(int tag, int32_t len) {
-  Heartbeat();
-  int32_t v = static_cast<unsigned>(tag) <= Max_Kind ? Fixed_Size[tag] : 0;
-  if (v == 0) {
-    if (Too_Large(tag, len)) Report("Error", "Internal object too large.");
-    v = Variant_Size(tag, len);
-  }
-  Add_Wrapping(store.wanted, v);
-  int32_t needed = 4 + std::max(v, 4);
-
-  // Failure injection: the Nth allocation takes the exhaustion path (tests/fuzz/oom_sweep.py).
-  if (store.counting && ++store.allocations == store.fail_alloc) [[unlikely]]
-    Exhausted();
-  if (store.gc_stress > 0 && ++heap_state.stress_count >= store.gc_stress) {
-    heap_state.stress_count = 0;
-    Collect(needed, false);
-  }
-
-  if (needed > Seg_Space) {
-    IPtr p = Add_Large(needed);
-    if (!p) {
-      GC(needed);
-      p = Add_Large(needed);
-      if (!p) Exhausted();
-    }
-    Add_Wrapping(store.got, static_cast<int32_t>(Block_Bytes(p)));
-    Init_Variant(p, tag, len);
-    return p;
-  }
-
-  Fit fit;
-  while (!Find_Free(needed, fit)) GC(needed);
-
-  // A stretch is split from its end, so that it stays where it is on its list while it
-  // stays in its class; a piece of 12 bytes or less is not split off.
+// A block of needed bytes from the stretch found. A stretch is split from its end, so that
+// it stays where it is on its list while it stays in its class; a piece of 12 bytes or
+// less is not split off.
+static IPtr Take_Fit(const Fit& fit, int32_t needed) {
   int32_t size = B(fit.f)->header.size;
   IPtr p = fit.f;
   if (size > needed + 12) {
@@ -344,9 +336,68 @@ IPtr Any_Block(int tag, int32_t len) {
   } else {
     Free_Unlink(fit.c, fit.prev, fit.f);
   }
+  return p;
+}
+
+// The general path: every kind and size, the poll, the interrupt, forced collections and
+// injected failures.
+IPtr Any_Block(int tag, int32_t len) {
+  Heartbeat();
+  int32_t v = static_cast<unsigned>(tag) <= Max_Kind ? Fixed_Size[tag] : 0;
+  if (v == 0) {
+    if (Too_Large(tag, len)) Report("Error", "Internal object too large.");
+    v = Variant_Size(tag, len);
+  }
+  Add_Wrapping(store.wanted, v);
+  int32_t needed = 4 + std::max(v, 4);
+
+  // Failure injection: the Nth allocation takes the exhaustion path, and then the Mth
+  // (tests/fuzz/oom_sweep.py).
+  if (store.counting && ++store.allocations == store.fail_alloc) [[unlikely]] {
+    store.fail_alloc = store.fail_again;
+    Out_Of_Room();
+  }
+  if (store.gc_stress > 0 && ++heap_state.stress_count >= store.gc_stress) {
+    heap_state.stress_count = 0;
+    Collect(needed, false);
+  }
+
+  if (needed > Seg_Space) {
+    if (heap_state.large_made > std::max(Large_Budget, heap_state.live)) GC(needed);
+    IPtr p = Add_Large(needed);
+    if (!p) {
+      GC(needed);
+      p = Add_Large(needed);
+      if (!p) Exhausted();
+    }
+    heap_state.large_made += Block_Bytes(p);
+    Add_Wrapping(store.got, static_cast<int32_t>(Block_Bytes(p)));
+    Init_Variant(p, tag, len);
+    return p;
+  }
+
+  Fit fit;
+  while (!Find_Free(needed, fit)) GC(needed);
+  IPtr p = Take_Fit(fit, needed);
   Add_Wrapping(store.got, B(p)->header.size);
   store.handed_out += B(p)->header.size;
 
   Init_Variant(p, tag, len);
   return p;
+}
+
+void Hold_Reserve(int64_t free) {
+  if (!store.reserve_used || store.reserve_blocks[0] != Nil) return;
+  const int32_t needed = 4 + std::max(Variant_Size(String, Reserve_Text), 4);
+  // Room again: the free space would leave two segments' worth besides the reserve.
+  const int64_t held = static_cast<int64_t>(needed) * std::size(store.reserve_blocks);
+  if (free < held + 2 * Seg_Space) return;
+  for (IPtr& p : store.reserve_blocks) {
+    Fit fit;
+    if (!Find_Free(needed, fit)) return;
+    p = Take_Fit(fit, needed);
+    Init_Variant(p, String, Reserve_Text);
+    memset(Str_Val(p), 'r', Reserve_Text);
+    Str_Val(p)[Reserve_Text] = 0;
+  }
 }

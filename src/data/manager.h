@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data layer's public header: the store (store.h) and the value constructors, each
 // defined beside the values it makes: integers in mp.cpp, tuples and tuple trees in
 // mc_tree.cpp, sets and hash trees in mc_htree.cpp, the plain values in values.cpp.

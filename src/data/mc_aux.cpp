@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Places: rebuilding a value along a chain of selectors (selector assignment), reading the
 // current value of a place, string slices, and the removal of iterator bindings.
 // Selectors: 1 single selection t(i), s(i), f(x); 2 image set f{x}; 3 slice t(i..j), s(i..j).

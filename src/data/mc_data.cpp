@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Generic value operations: equality, the numeric and string order, length, strings,
 // list primitives, ranges of small integers and assignment to places.
 // mcEq never allocates: components of nested tuples are compared with an explicit stack,
@@ -21,7 +22,8 @@
 Walk_State walks;
 
 Depth_Guard::Depth_Guard() : depth_(walks.data_depth) {
-  if (walks.data_depth >= Max_Data_Depth || stack.Top >= stack.AStack + AStack_Size - Slot_Reserve)
+  if (walks.data_depth >= nesting_limits.data ||
+      stack.Top >= stack.AStack + AStack_Size - Slot_Reserve)
     Report("Error", "Stack Overflow");
   walks.data_depth++;
 }

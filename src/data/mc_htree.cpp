@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hash trees behind sets: a balanced search tree by element hash with bins of equal hashes,
 // its nodes, bins, membership, insertion and deletion, and the sets made of them. The hash
 // is in hashing.cpp, the set algebra in set_algebra.cpp.
@@ -6,6 +7,7 @@
 #include <algorithm>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "../common/check.h"
 #include "manager.h"
@@ -129,80 +131,177 @@ IPtr mcHCat(IPtr a, IPtr b) {
 // ---------------------------------------------------------------------------------------
 // Bins, membership, functional insertion and deletion
 
-// A long bin (a map with many images of one value) is searched through an index of its
-// elements by full hash, kept beside the store for the bin's newest list cell and moved
-// to the new cell at each insertion, so that building such a bin is not quadratic. The
-// indexes hold block addresses: a collection may free and reuse them, so they are all
-// dropped once one has run. A bin's cells are never changed in place.
+// A long bin (a set above 65536 elements, a map with many images of one value, a relation
+// whose pairs share a first component) is searched through an index of its elements by
+// full-width hash (mcFull_Hash), kept beside the store for the bin's newest list cell and
+// moved to the new cell at each insertion; the cell is marked Mark_Side, and the sweep
+// releases the index of a dead one. A lookup compares full hashes before values. Images
+// are found through a second table by the full hash of the pair's first component, made
+// when first asked. A bin's cells are never changed in place.
 namespace {
 
-constexpr int32_t Bin_Index_Min = 32;
+constexpr int32_t Bin_Index_Min = 16;
 
-void Check_Bin_Epoch() {
-  if (long_bins.bin_indexes_epoch == store.collections) return;
-  long_bins.bin_indexes.clear();
-  long_bins.bin_indexes_epoch = store.collections;
+// Open addressing, linear probing; an entry is tag << 32 | element, 0 when empty. The tag
+// is the hash's high half with its low bit set, and chooses the first slot too, so that a
+// table grows without the elements' hashes.
+inline uint32_t Tag_Of(uint64_t h) { return static_cast<uint32_t>(h >> 32) | 1; }
+inline size_t First_Slot(const Bin_Table& t, uint32_t tag) {
+  return (tag * 0x9e3779b1u >> 1) & (t.slots.size() - 1);
 }
 
-bool Indexed_In(const Bin_Index& index, IPtr x) {
-  auto [from, to] = index.equal_range(mcHash(x, 0));
-  for (auto it = from; it != to; ++it) {
+void Table_Put(Bin_Table& t, uint32_t tag, IPtr e) {
+  size_t mask = t.slots.size() - 1;
+  size_t i = First_Slot(t, tag);
+  while (t.slots[i]) i = (i + 1) & mask;
+  t.slots[i] = static_cast<uint64_t>(tag) << 32 | e;
+  t.count++;
+}
+
+void Table_Add(Bin_Table& t, uint64_t h, IPtr e) {
+  if (2 * (static_cast<size_t>(t.count) + 1) > t.slots.size()) {
+    std::vector<uint64_t> old(t.slots.empty() ? 16 : 2 * t.slots.size(), 0);
+    old.swap(t.slots);
+    t.count = 0;
+    for (uint64_t s : old)
+      if (s) Table_Put(t, static_cast<uint32_t>(s >> 32), static_cast<IPtr>(s));
+  }
+  Table_Put(t, Tag_Of(h), e);
+}
+
+// Calls f(element) for each entry of h's tag until f answers true; answers that.
+template <class F>
+bool Table_Find(const Bin_Table& t, uint64_t h, F&& f) {
+  if (t.slots.empty()) return false;
+  uint32_t tag = Tag_Of(h);
+  size_t mask = t.slots.size() - 1;
+  for (size_t i = First_Slot(t, tag); t.slots[i]; i = (i + 1) & mask) {
     Walk_Step();
-    if (mcEq(x, it->second)) return true;
+    if (static_cast<uint32_t>(t.slots[i] >> 32) == tag && f(static_cast<IPtr>(t.slots[i])))
+      return true;
   }
   return false;
 }
 
-// The index of a bin, or null when it has none.
-const Bin_Index* Find_Bin_Index(IPtr bin) {
-  Check_Bin_Epoch();
-  if (long_bins.bin_indexes.empty()) return nullptr;  // the common case: no bin is long
-  auto it = long_bins.bin_indexes.find(bin);
-  return it == long_bins.bin_indexes.end() ? nullptr : &it->second;
+void Fill(Bin_Table& t, IPtr bin, uint64_t (*hash)(IPtr)) {
+  for (IPtr l = bin; l != Nil; l = B(l)->list.next) {
+    Walk_Step();
+    IPtr v = B(l)->list.info;  // a copy: the packed field may be misaligned
+    Table_Add(t, hash(v), v);
+  }
 }
 
-// bin = x consed onto old: old's index, if still valid, moves to bin with x added;
-// otherwise a bin long enough gets a new one.
-void Index_Bin(IPtr bin, IPtr old, int32_t len) {
-  Check_Bin_Epoch();
-  auto node = long_bins.bin_indexes.extract(old);
-  if (node.empty() && len < Bin_Index_Min) return;
-  uint64_t epoch = store.collections;
-  Bin_Index index;
-  try {
-    if (!node.empty()) {
-      index = std::move(node.mapped());
-      IPtr v = B(bin)->list.info;  // a copy: the packed field may be misaligned
-      index.emplace(mcHash(v, 0), v);
-    } else {
-      for (IPtr l = bin; l != Nil; l = B(l)->list.next) {
-        Walk_Step();
-        IPtr v = B(l)->list.info;
-        index.emplace(mcHash(v, 0), v);
-      }
-    }
-  } catch (const std::bad_alloc&) {
-    return;  // no index: the bin is searched along its list
+// The index of a bin: the one it has, or a new one for a bin long enough; null otherwise
+// (and when the memory outside the store runs out: the bin is then searched along its list).
+Bin_Index* Bin_Index_Of(IPtr bin) {
+  if (B(bin)->header.mark & Mark_Side) {
+    auto it = long_bins.bin_indexes.find(bin);
+    tv_assert(it != long_bins.bin_indexes.end());
+    return &it->second;
   }
-  if (epoch != store.collections) return;
-  long_bins.bin_indexes.emplace(bin, std::move(index));
+  int32_t len = 0;
+  for (IPtr l = bin; l != Nil && len < Bin_Index_Min; l = B(l)->list.next) len++;
+  if (len < Bin_Index_Min) return nullptr;
+  try {
+    Bin_Index index;
+    Fill(index.whole, bin, mcFull_Hash);
+    index.len = index.whole.count;
+    auto [it, fresh] = long_bins.bin_indexes.emplace(bin, std::move(index));
+    tv_assert(fresh);
+    B(bin)->header.mark |= Mark_Side;
+    return &it->second;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+bool Indexed_In(const Bin_Index& index, IPtr x) {
+  return Table_Find(index.whole, mcFull_Hash(x), [&](IPtr e) { return mcEq(x, e) != 0; });
+}
+
+// bin = x consed onto old: old's index, if it has one, moves to bin with x added.
+void Index_Cons(IPtr bin, IPtr old) {
+  if (!(B(old)->header.mark & Mark_Side)) return;
+  auto node = long_bins.bin_indexes.extract(old);
+  B(old)->header.mark &= static_cast<uint8_t>(~Mark_Side);
+  IPtr v = B(bin)->list.info;
+  try {
+    Bin_Index& index = node.mapped();
+    Table_Add(index.whole, mcFull_Hash(v), v);
+    if (index.has_keys) Table_Add(index.keys, mcKey_Hash(v), v);
+    index.len++;
+  } catch (const std::bad_alloc&) {
+    return;  // the index is dropped: the new bin is indexed again when next searched
+  }
+  node.key() = bin;
+  long_bins.bin_indexes.insert(std::move(node));
+  B(bin)->header.mark |= Mark_Side;
 }
 
 }  // namespace
 
-IPtr Add_To_Bin(IPtr x, IPtr leaf) {
-  if (Kind(leaf) == List) {
+void Release_Side_Record(IPtr p) { long_bins.bin_indexes.erase(p); }
+void Clear_Side_Records() { long_bins.bin_indexes.clear(); }
+
+bool Check_Side_Records(const char** why) {
+  for (const auto& [bin, index] : long_bins.bin_indexes) {
+    if (Kind(bin) != List || !(B(bin)->header.mark & Mark_Side)) {
+      *why = "a bin index for a block that is no marked bin";
+      return false;
+    }
+    std::unordered_set<IPtr> held;
+    for (uint64_t s : index.whole.slots)
+      if (s) held.insert(static_cast<IPtr>(s));
     int32_t len = 0;
-    if (const Bin_Index* index = Find_Bin_Index(leaf)) {
-      if (Indexed_In(*index, x)) return leaf;
-    } else {
-      for (IPtr l = leaf; l != Nil; l = B(l)->list.next, len++) {
-        Walk_Step();
-        if (mcEq(x, B(l)->list.info)) return leaf;
+    for (IPtr l = bin; l != Nil; l = B(l)->list.next, len++) {
+      IPtr v = B(l)->list.info;  // a copy: the packed field may be misaligned
+      if (!held.count(v)) {
+        *why = "a bin element missing from its index";
+        return false;
       }
     }
+    if (len != index.len || index.whole.count != len ||
+        (index.has_keys && index.keys.count != len)) {
+      *why = "a bin index of another length than its bin";
+      return false;
+    }
+  }
+  return true;
+}
+
+size_t Side_Record_Count() { return long_bins.bin_indexes.size(); }
+
+// The one element of a long bin whose key (a pair's first component) may equal i: 0 when
+// there is none, 1 with it in *pair, 2 when there are more or the bin has no index.
+int Indexed_Image(IPtr bin, IPtr i, IPtr* pair) {
+  Bin_Index* index = Bin_Index_Of(bin);
+  if (!index) return 2;
+  try {
+    if (!index->has_keys) {
+      Fill(index->keys, bin, mcKey_Hash);
+      index->has_keys = true;
+    }
+  } catch (const std::bad_alloc&) {
+    index->keys = Bin_Table();
+    return 2;
+  }
+  int found = 0;
+  Table_Find(index->keys, mcKey_Hash(i), [&](IPtr e) {
+    *pair = e;
+    return ++found > 1;
+  });
+  return found;
+}
+
+IPtr Add_To_Bin(IPtr x, IPtr leaf) {
+  if (Kind(leaf) == List) {
+    if (const Bin_Index* index = Bin_Index_Of(leaf)) {
+      if (Indexed_In(*index, x)) return leaf;
+    } else if (mcIn_List(x, leaf)) {
+      return leaf;
+    }
     IPtr bin = New_List(x, leaf);
-    Index_Bin(bin, leaf, len + 1);
+    Index_Cons(bin, leaf);
     return bin;
   }
   if (mcEq(x, leaf)) return leaf;
@@ -218,6 +317,11 @@ IPtr Take_From_Bin(IPtr x, IPtr leaf) {
   return mcEq(x, leaf) ? Nil : leaf;
 }
 
+int mcIn_Bin(IPtr x, IPtr bin) {
+  if (const Bin_Index* index = Bin_Index_Of(bin)) return Indexed_In(*index, x);
+  return mcIn_List(x, bin);
+}
+
 int mcIn_HTree(IPtr x, IPtr t) {
   if (t == NilHT) return 0;
   int16_t h = mcHash(x, 1);
@@ -226,10 +330,7 @@ int mcIn_HTree(IPtr x, IPtr t) {
     IPtr left = B(t)->htree.htleft;
     t = Max_Hash(left) < h ? static_cast<IPtr>(B(t)->htree.htright) : left;
   }
-  if (Kind(t) == List) {
-    if (const Bin_Index* index = Find_Bin_Index(t)) return Indexed_In(*index, x);
-    return mcIn_List(x, t);
-  }
+  if (Kind(t) == List) return mcIn_Bin(x, t);
   return mcEq(x, t);
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Maps and set-level updates: images of a domain value, removal of a value's pairs, the
 // language's with and less, list removal and the statement x from s. A pair's element
 // hash is that of its first component, so all pairs of one domain value share a bin.
@@ -34,6 +35,15 @@ static IPtr Find_Bin(IPtr f, int16_t h) {
 IPtr mcImages(IPtr f, IPtr i) {
   IPtr bin = Find_Bin(f, mcHash(i, 0));
   if (!bin) return NilHT;
+  if (Kind(bin) == List) {
+    IPtr pair = 0;
+    int n = Indexed_Image(bin, i, &pair);
+    if (n == 0) return NilHT;
+    if (n == 1) {
+      IPtr y = Image_Of(pair, i);
+      return y ? mcHWith(y, NilHT) : NilHT;
+    }
+  }
   Slot_Frame frame;
   IPtr* ans = Push_Slot();
   *ans = NilHT;
@@ -51,6 +61,25 @@ IPtr LDel_Image(IPtr f, IPtr i) {
   Slot_Frame frame;
   IPtr* ans = Push_Slot();
   *ans = NilHT;
+  if (Kind(f) == List) {
+    // The elements of a bin are distinct and share its hash, so adding them one by one
+    // conses each onto the ones before: the kept elements in reverse, a lone one as a leaf.
+    IPtr* first = Push_Slot();
+    *first = 0;
+    for (IPtr l = f; l != Nil; l = B(l)->list.next) {
+      Walk_Step();
+      IPtr e = B(l)->list.info;
+      if (Image_Of(e, i)) continue;
+      if (!*first) {
+        *first = e;
+        *ans = e;
+      } else {
+        if (*ans == *first) *ans = New_List(*first, Nil);
+        *ans = New_List(e, *ans);
+      }
+    }
+    return *ans;
+  }
   Elem_Walk w(f);
   IPtr e;
   while (w.Next(&e))
@@ -81,6 +110,97 @@ IPtr HDel_Image(IPtr f, IPtr i, int16_t h) {
 
 IPtr mcDel_Image(IPtr f, IPtr i) { return HDel_Image(f, i, mcHash(i, 0)); }
 
+// The subtree c takes the place of path[top] (the set's root when top is 0): the nodes
+// above it, held once, are changed in place and their counts fixed.
+static void Link_Held(IPtr set, const IPtr* path, const bool* side, int top, IPtr c) {
+  if (top == 0) {
+    B(set)->set.set_value = c;
+    if (Kind(c) == HTree) Set_Holders(c, Held_Once);
+  } else {
+    IPtr n = path[top - 1];
+    if (side[top - 1]) B(n)->htree.htright = c;
+    else B(n)->htree.htleft = c;
+    Hold(c);
+  }
+  for (int k = top - 1; k >= 0; k--) HTFix(path[k]);
+  B(set)->set.set_hash = 0;
+}
+
+// m(x) := y where x's place is a lone pair of x, or a bin of x's pairs only: the general
+// path takes the place out (its node N gives way to the sibling S) and puts the new pair
+// back. Where no join on the way up rotates, and the insertion comes down to S again (N's
+// largest hash stays where the path turns left above it), that builds the tree as it
+// stood, with N rebuilt: the new pair beside S if S is a leaf or a bin; if S is a node of
+// two leaves, the pair joined to the nearer of them, and that to the other. The nodes held
+// once are changed in place, those from the first held more down copied; false, changing
+// nothing, where the general path builds something else.
+static bool Lone_Place_Held(IPtr set, IPtr pair, const IPtr* path, const bool* side, int depth,
+                            int held, int16_t h) {
+  int top = held < 0 ? depth : held;  // path[top] and below are copied
+  if (depth == 0) {
+    B(set)->set.set_value = pair;
+    B(set)->set.set_hash = 0;
+    return true;
+  }
+  IPtr n = path[depth - 1];
+  bool right = side[depth - 1];  // the pair is N's right child
+  IPtr sib = right ? B(n)->htree.htleft : B(n)->htree.htright;
+  int c = mcHHgt(sib);  // the height of what takes N's place
+  if (c > 2) return false;
+  if (right)
+    for (int k = 0; k < depth - 1; k++)
+      if (!side[k] && Max_Hash(B(path[k])->htree.htleft) == h) return false;
+  for (int k = depth - 2; k >= 0; k--) {
+    IPtr a = path[k];
+    int o = mcHHgt(side[k] ? B(a)->htree.htleft : B(a)->htree.htright);
+    if (c - o > Max_Height_Delta || o - c > Max_Height_Delta) return false;
+    c = std::max(c, o) + 1;
+    if (c == mcHHgt(a)) break;
+  }
+  bool two = Kind(sib) == HTree;
+  IPtr s1 = two ? B(sib)->htree.htleft : 0, s2 = two ? B(sib)->htree.htright : 0;
+  if (top == depth && (!two || Holders(sib) == Held_Once)) {
+    if (!two) {
+      if (right) B(n)->htree.htright = pair;
+      else B(n)->htree.htleft = pair;
+    } else if (!right) {  // (p, (s1, s2)) becomes ((p', s1), s2)
+      B(sib)->htree.htleft = pair;
+      B(sib)->htree.htright = s1;
+      B(n)->htree.htleft = sib;
+      B(n)->htree.htright = s2;
+      HTFix(sib);
+    } else {  // ((s1, s2), p) becomes (s1, (s2, p'))
+      B(sib)->htree.htleft = s2;
+      B(sib)->htree.htright = pair;
+      B(n)->htree.htleft = s1;
+      B(n)->htree.htright = sib;
+      HTFix(sib);
+    }
+    for (int k = depth - 1; k >= 0; k--) HTFix(path[k]);
+    B(set)->set.set_hash = 0;
+    return true;
+  }
+  Slot_Frame frame;
+  IPtr* fresh = Push_Slot();
+  if (!two) {
+    *fresh = right ? New_HTree(sib, pair) : New_HTree(pair, sib);
+  } else if (!right) {
+    *fresh = New_HTree(pair, s1);
+    *fresh = New_HTree(*fresh, s2);
+  } else {
+    *fresh = New_HTree(s2, pair);
+    *fresh = New_HTree(s1, *fresh);
+  }
+  if (top == depth) top = depth - 1;  // N itself is rebuilt
+  for (int k = depth - 2; k >= top; k--) {
+    IPtr a = path[k];
+    *fresh =
+        side[k] ? New_HTree(B(a)->htree.htleft, *fresh) : New_HTree(*fresh, B(a)->htree.htright);
+  }
+  Link_Held(set, path, side, top, *fresh);
+  return true;
+}
+
 bool mcImage_Held(IPtr set, IPtr x, IPtr y) {
   if (Kind(y) == Undef) return false;
   IPtr root = B(set)->set.set_value;
@@ -105,18 +225,26 @@ bool mcImage_Held(IPtr set, IPtr x, IPtr y) {
   }
   const int16_t g = mcHash(t, 1);
   const bool bin = Kind(t) == List && g == h;
-  if (Kind(t) != List && g == h && Image_Of(t, x)) return false;
+  Slot_Frame frame;
+  IPtr* pair = Push_Slot();
+  IPtr* fresh = Push_Slot();
+  if (Kind(t) != List && g == h && Image_Of(t, x)) {
+    *pair = mcTwo_Tuple(x, y);
+    Hold(*pair);
+    return Lone_Place_Held(set, *pair, path, side, depth, held, h);
+  }
   // What the general path builds (mcHWith on the unchanged tree), found from the bottom:
   // from the first node held more down, and below the highest level that must rotate, the
   // subtree is built as mcHWith builds it; a level above, whose new child stays within one
   // of its sibling's height, is that node with the new child, and is reused. Only then is
   // anything changed.
-  Slot_Frame frame;
-  IPtr* pair = Push_Slot();
-  IPtr* fresh = Push_Slot();
   if (bin) {
     *fresh = LDel_Image(t, x);  // the bin as the removal leaves it
-    if (*fresh == NilHT) return false;
+    if (*fresh == NilHT) {
+      *pair = mcTwo_Tuple(x, y);
+      Hold(*pair);
+      return Lone_Place_Held(set, *pair, path, side, depth, held, h);
+    }
   }
   *pair = mcTwo_Tuple(x, y);
   Hold(*pair);
@@ -147,18 +275,7 @@ bool mcImage_Held(IPtr set, IPtr x, IPtr y) {
     top = k;
     hgt = mcHHgt(*fresh);
   }
-  IPtr c = *fresh;
-  if (top == 0) {
-    B(set)->set.set_value = c;
-    if (Kind(c) == HTree) Set_Holders(c, Held_Once);
-  } else {
-    IPtr n = path[top - 1];
-    if (side[top - 1]) B(n)->htree.htright = c;
-    else B(n)->htree.htleft = c;
-    Hold(c);
-  }
-  for (int k = top - 1; k >= 0; k--) HTFix(path[k]);
-  B(set)->set.set_hash = 0;
+  Link_Held(set, path, side, top, *fresh);
   return true;
 }
 

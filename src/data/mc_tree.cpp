@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tuple trees: immutable height-balanced trees whose leaves are the components, and the
 // tuples made of them (New_Tuple trims the tree it is given).
 // Invariant: at every inner node the children's heights differ by at most one.
@@ -379,4 +380,69 @@ int mcNext(IPtr* x, IPtr* work, int ordered) {
       }
     }
   }
+}
+
+// ---------------------------------------------------------------------------------------
+// Walks kept in a block of their own: a Tuple_Array whose entry 0 is the walk's companion
+// value (a position, or OM) and whose further entries, len counting those in use, are the
+// subtrees still to visit, the next on top. The block has room for the deepest stack the
+// tree can need (one pending subtree per level, and a bin's rest), so a step allocates
+// nothing; the visit order and the random draws are those of mcNext.
+
+IPtr mcWalk_Start(IPtr tree, IPtr companion) {
+  int32_t room = 1;
+  if (tree != NilT && tree != NilHT && tree != Nil) {
+    int k = Kind(tree);
+    room += (k == Tree ? B(tree)->tree.hgt : k == HTree ? B(tree)->htree.hhgt : 1) + 2;
+  }
+  Slot_Frame frame;
+  Push(tree);
+  Push(companion);
+  IPtr w = New_Block(Tuple_Array, room);
+  B(w)->array.data[0] = companion;
+  B(w)->array.len = 1;
+  if (room > 1) {
+    B(w)->array.data[1] = tree;
+    B(w)->array.len = 2;
+  }
+  return w;
+}
+
+// The entries a walk block has room for.
+static int32_t mcWalk_Room(IPtr w) { return (Block_Bytes(w) - 10) / 4; }
+
+bool mcWalk_Next(IPtr w, IPtr* x, int ordered) {
+  Array_Block& a = B(w)->array;
+  int n = a.len;
+  const int room = mcWalk_Room(w);
+  while (n > 1) {
+    IPtr v = a.data[--n];
+    for (;;) {
+      if (v == Nil || v == NilT || v == NilHT) break;
+      int k = Kind(v);
+      IPtr push;
+      if (k == Tree) {
+        push = B(v)->tree.tright;
+        v = B(v)->tree.tleft;
+      } else if (k == HTree) {
+        bool swap = !ordered && rrand() >= 0.5;
+        IPtr first = B(v)->htree.htleft, second = B(v)->htree.htright;
+        if (swap) std::swap(first, second);
+        push = second;
+        v = first;
+      } else if (k == List) {
+        push = B(v)->list.next;
+        v = B(v)->list.info;
+      } else {
+        a.len = static_cast<C_Int>(n);
+        *x = v;
+        return true;
+      }
+      tv_assert(n < room);
+      a.data[n++] = push;
+    }
+  }
+  a.len = 1;
+  *x = OM;
+  return false;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tuple-level operations: pairs and the statements that take the first or last component
 // (or character) off a tuple or string held in a place.
 #include "../common/errors.h"

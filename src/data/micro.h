@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Value operations on tuple trees, hash trees, lists and collections.
 #pragma once
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "../common/block.h"
 
@@ -31,6 +33,13 @@ inline int16_t mcTHgt(IPtr t) { return Kind(t) == Tree ? B(t)->tree.hgt : 1; }
 IPtr mcStart(IPtr x);
 int mcNext(IPtr* x, IPtr* work, int ordered);
 
+// The same walks with their state in a block of their own, so that a step allocates
+// nothing: made for a tree and a companion value kept beside the state (a position, or OM).
+IPtr mcWalk_Start(IPtr tree, IPtr companion);
+bool mcWalk_Next(IPtr walk, IPtr* x, int ordered);
+inline IPtr mcWalk_Companion(IPtr walk) { return B(walk)->array.data[0]; }
+inline void mcWalk_Set_Companion(IPtr walk, IPtr v) { B(walk)->array.data[0] = v; }
+
 // Tuples.
 IPtr mcTwo_Tuple(IPtr x, IPtr y);
 void mcFromb(IPtr lhs, IPtr rhs);
@@ -46,6 +55,8 @@ IPtr HCat(IPtr a, IPtr b);
 IPtr Add_To_Bin(IPtr x, IPtr leaf);
 IPtr Take_From_Bin(IPtr x, IPtr leaf);
 int mcIn_HTree(IPtr x, IPtr t);
+// x is in the bin: through its index (made for a long bin), else along the list.
+int mcIn_Bin(IPtr x, IPtr bin);
 IPtr mcHWith(IPtr x, IPtr t);
 IPtr mcHLess(IPtr x, IPtr t);
 void mcNSHWith(IPtr x, IPtr* slot);
@@ -55,21 +66,35 @@ IPtr mcUnion(IPtr a, IPtr b);
 IPtr mcInter(IPtr a, IPtr b);
 IPtr mcDiff(IPtr a, IPtr b);
 IPtr mcHAny(IPtr t);
-// The indexes of long bins (mc_htree.cpp): each bin's elements by full hash, kept for the
-// bin's newest list cell. They hold block addresses, so a collection drops them all.
-using Bin_Index = std::unordered_multimap<int16_t, IPtr>;
+// Full-width hashes, equal for values equal by mcEq: of the whole value, and of its key (a
+// pair's first component, else the value). Never allocate.
+uint64_t mcFull_Hash(IPtr x);
+uint64_t mcKey_Hash(IPtr x);
+// The one pair of a long bin whose first component may equal i (it is still to be compared):
+// 0 when there is none, 1 with it in *pair, 2 when there may be more or the bin is short.
+int Indexed_Image(IPtr bin, IPtr i, IPtr* pair);
+// The indexes of long bins (mc_htree.cpp): each bin's elements by full hash, and by the full
+// hash of their keys once images are asked, kept for the bin's newest list cell, which has
+// Mark_Side. A table entry is a tag (the hash's high half) and the element.
+struct Bin_Table {
+  std::vector<uint64_t> slots;
+  int32_t count = 0;
+};
+struct Bin_Index {
+  Bin_Table whole, keys;
+  int32_t len = 0;
+  bool has_keys = false;
+};
 struct Bin_Indexes {
   std::unordered_map<IPtr, Bin_Index> bin_indexes;
-  uint64_t bin_indexes_epoch = UINT64_MAX;  // the collection they belong to
 };
 extern Bin_Indexes long_bins;
 
 // Maps: sets of pairs, looked up by the hash of the first component.
 IPtr mcImages(IPtr f, IPtr i);
-// m(x) := y where the set m is held by its variable alone and x's place is not a lone pair
-// of x (nor a bin of x's pairs only): the pair [x, y] goes in place, the nodes held once
-// that the general path would rebuild just as they stood reused. The tree is the one the
-// general path builds, node for node. All that allocates comes before the first change.
+// m(x) := y where the set m is held by its variable alone: the pair [x, y] goes in place,
+// the nodes held once that the general path would rebuild just as they stood reused. The tree is
+// the one the general path builds, node for node. All that allocates comes before the first change.
 // False, changing nothing, otherwise.
 bool mcImage_Held(IPtr set, IPtr x, IPtr y);
 IPtr mcDel_Image(IPtr f, IPtr i);
@@ -150,10 +175,9 @@ extern Walk_State walks;
 
 // One level of nesting, counted in a depth counter while the guard lives. The default
 // guard bounds the recursion of data operations on nested values, and the stack slots
-// they use: entering one level more than Max_Data_Depth, or with fewer than Slot_Reserve
+// they use: entering one level more than nesting_limits.data, or with fewer than Slot_Reserve
 // free stack slots, reports "Stack Overflow". A guard on another counter reports it on
 // entering one level more than limit; a limit of 0 only counts.
-constexpr int Max_Data_Depth = 2000;
 constexpr int Slot_Reserve = 40;
 class Depth_Guard {
  public:

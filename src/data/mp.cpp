@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Multiple-precision integers of base-16384 digits, least significant first, rationals,
 // and the integers of the language (New_Integer: small ones in an Integer block).
 // Results that become values are normalised (mpNorm); working bignums stay inside the
@@ -7,7 +8,11 @@
 // one the own routines give below the thresholds.
 #include "mp.h"
 
+#if TAVRO_GMP
 #include <gmp.h>
+#else
+#include "mp_own.h"
+#endif
 
 #include <algorithm>
 #include <cfloat>
@@ -26,8 +31,18 @@
 
 // Measured with bench/thresholds.cpp (figures in bench/RESULTS.md): from these sizes on GMP
 // takes less time, conversions included. A gcd is faster with GMP at every size.
+#if TAVRO_GMP
 MP_Thresholds mp_thresholds = {
     .times_shorter = 3, .times_work = 64, .divide = 4, .gcd = 1, .print = 3, .read = 24};
+#else
+// Without GMP the own routines do all the work.
+MP_Thresholds mp_thresholds = {.times_shorter = INT32_MAX,
+                               .times_work = INT32_MAX,
+                               .divide = INT32_MAX,
+                               .gcd = INT32_MAX,
+                               .print = INT32_MAX,
+                               .read = INT32_MAX};
+#endif
 
 static inline int32_t Len(IPtr p) { return BN_Len(p); }
 static inline void Set_Len(IPtr p, int32_t n) { Set_BN_Len(p, n); }
@@ -200,16 +215,28 @@ IPtr mpShort(IPtr a, IPtr b, Short_Op op) {
   int64_t x, y;
   int32_t la, lb;
   if (!Short_Operand(a, &x, &la) || !Short_Operand(b, &y, &lb)) return 0;
+  if (op == Short_Op::quot || op == Short_Op::rem) {
+    if (x < 0 || y <= 0) return 0;
+    int64_t r = op == Short_Op::quot ? x / y : x % y;
+    return r < mp_base ? New_Integer(static_cast<int32_t>(r)) : 0;
+  }
   if (op == Short_Op::times && la + lb > 4) return 0;  // beyond 56 bits
   int64_t r = op == Short_Op::add ? x + y : op == Short_Op::sub ? x - y : x * y;
-  if (r > -mp_base && r < mp_base) return New_Integer(static_cast<int32_t>(r));
   // The block the general path makes: as many digits as it allots, trimmed.
-  int32_t n = op == Short_Op::times ? la + lb + 1 : std::max(la, lb) + 1;
-  IPtr p = New_Digits(n);
+  return mpShort_Result(r, op == Short_Op::times ? la + lb + 1 : std::max(la, lb) + 1);
+}
+
+IPtr mpShort_Result(int64_t r, int32_t n) {
+  if (r > -mp_base && r < mp_base) return New_Integer(static_cast<int32_t>(r));
+  IPtr p = New_Block(Bignum, n);
   uint64_t m = r < 0 ? -static_cast<uint64_t>(r) : static_cast<uint64_t>(r);
-  for (int32_t i = 0; i < n && m; i++, m >>= mp_shift) Dig(p)[i] = static_cast<C_Int>(m & mp_mask);
+  int32_t used = 0;
+  for (int32_t i = 0; i < n; i++, m >>= mp_shift) {
+    Dig(p)[i] = static_cast<C_Int>(m & mp_mask);
+    if (Dig(p)[i]) used = i + 1;
+  }
   Sgn(p) = r < 0 ? -1 : 1;
-  Trim(p);
+  Set_Len(p, used);
   return p;
 }
 
@@ -251,6 +278,7 @@ static mp_size_t To_Limbs(const C_Int* d, int32_t n, mp_limb_t* out) {
   return k;
 }
 
+#if TAVRO_GMP
 // Digits d[0 .. n) of the magnitude l[0 .. k), which must fit in them.
 static void From_Limbs(const mp_limb_t* l, mp_size_t k, C_Int* d, int32_t n) {
   mp_size_t j = 0;
@@ -355,6 +383,8 @@ static std::string Gmp_Decimal(IPtr x, int32_t n) {
   return text;
 }
 
+#endif
+
 // ---------------------------------------------------------------------------------------
 // Multiplication and division
 
@@ -369,14 +399,17 @@ IPtr mpUTimes(IPtr a, IPtr b) {
     r = New_Digits(static_cast<int64_t>(la) + lb + 1);
   }
   // A factor of one or two digits keeps the product linear: the own loop is faster.
+#if TAVRO_GMP
   int32_t ua = Used(a), ub = Used(b);
   if (std::min(ua, ub) >= std::max(mp_thresholds.times_shorter, 1) &&
       static_cast<int64_t>(ua) * ub >= mp_thresholds.times_work) {
     Gmp_Times(a, ua, b, ub, r);
     return r;
   }
+#endif
   C_Int *ra = Dig(r), *da = Dig(a), *db = Dig(b);
   for (int32_t i = 0; i < lb; i++) {
+    Walk_Steps(la / 16 + 1);
     int32_t m = db[i];
     if (m == 0) continue;
     int32_t carry = 0, k = i;
@@ -452,6 +485,7 @@ void mpUDivMod(IPtr a, IPtr b, IPtr* q, IPtr* r) {
   Sgn(qq) = 1;
   IPtr rr = *sr;
   b = *sb;
+#if TAVRO_GMP
   int32_t ua = Used(rr);
   if (ua - lb + 1 >= std::max(mp_thresholds.divide, 1)) {
     Gmp_DivMod(rr, ua, b, lb, qq);
@@ -459,10 +493,12 @@ void mpUDivMod(IPtr a, IPtr b, IPtr* q, IPtr* r) {
     *r = rr;
     return;
   }
+#endif
   double trialb = Dig(b)[lb - 1];
   if (lb > 1) trialb += (Dig(b)[lb - 2] + 1) / 16384.0;
   int32_t trialr = 0;
   for (; n >= 0; n--) {
+    Walk_Steps(lb / 16 + 1);
     trialr = Digit(rr, n + lb - 1) + trialr * mp_base;
     int16_t m = static_cast<int16_t>(trialr / trialb);
     mpUTSub(rr, b, m, n);
@@ -703,6 +739,7 @@ IPtr mpStrToInt(const char* s) {
     s++;
     n--;
   }
+#if TAVRO_GMP
   if (n >= static_cast<size_t>(std::max(mp_thresholds.read, 1)) && *s != '0') {
     std::string values(s, n);
     for (char& c : values) c = static_cast<char>(c - '0');
@@ -712,6 +749,7 @@ IPtr mpStrToInt(const char* s) {
     From_Limbs(l.data(), k, Dig(p), Len(p));
     return mpNorm(p);
   }
+#endif
   size_t i = 0, first = n % 4;
   if (first == 0) first = 4;
   while (i < n) {
@@ -753,13 +791,16 @@ IPtr mpCnt(IPtr i, IPtr j, IPtr step) {
 static std::string Decimal(IPtr x) {
   int32_t n = Used(x);
   if (n == 0) return "0";
+#if TAVRO_GMP
   if (n >= std::max(mp_thresholds.print, 1)) return Gmp_Decimal(x, n);
+#endif
   std::vector<uint64_t> mag(static_cast<size_t>((n + 1) / 2));
   for (int32_t i = 0; i < n; i++)
     mag[static_cast<size_t>(i / 2)] |= static_cast<uint64_t>(Dig(x)[i]) << (i % 2 * mp_shift);
   std::string text;
   text.reserve(static_cast<size_t>(n * 4.228 + 10.0));
   while (!mag.empty()) {
+    Walk_Steps(static_cast<int32_t>(mag.size() / 16) + 1);
     uint64_t rem = 0;
     for (size_t i = mag.size(); i-- > 0;) {
       uint64_t t = rem << (2 * mp_shift) | mag[i];
@@ -815,10 +856,13 @@ IPtr RatNorm(IPtr num, IPtr den) {
   *sd = den;
   *a = num;
   *b = den;
+#if TAVRO_GMP
   int32_t ln = Used(num), ld = Used(den);
   if (std::min(ln, ld) >= std::max(mp_thresholds.gcd, 1)) {
     *a = Gmp_Gcd(num, ln, den, ld);
-  } else {
+  } else
+#endif
+  {
     while (Used(*b) > 0) {
       mpUDivMod(*a, *b, q, r);
       *a = *b;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Multiple-precision integers (base-16384 digits, least significant first) and rationals.
 // Every bignum that becomes a language value is normalised: no leading zero digit and
 // at least two digits; smaller magnitudes are Integer blocks. The digit count is BN_Len
@@ -38,9 +39,27 @@ bool mpEq(IPtr a, IPtr b);
 IPtr mpUAddSub(IPtr a, IPtr b, int do_add);
 // a + b, a - b or a * b of Integer or Bignum operands of up to three digits (a product
 // of up to four in all), computed in 64 bits: the value and the block mpAddSub or mpTimes
-// give after mpForce, without the forced copies. 0 for longer operands.
-enum class Short_Op { add, sub, times };
+// give after mpForce, without the forced copies. 0 for longer operands. The quotient and
+// remainder (quot, rem) only of a non-negative by a positive operand, and only where the
+// result is a small integer, the one mpDivMod normalises to; 0 otherwise.
+enum class Short_Op { add, sub, times, quot, rem };
+// The value of an Integer, or of a Bignum of up to three digits (42 bits), in *v.
+inline bool mpShort_Value(IPtr x, int64_t* v) {
+  if (Kind(x) == Integer) {
+    *v = Int_Val(x);
+    return true;
+  }
+  if (Kind(x) != Bignum || B(x)->bn.length > 3 || B(x)->bn.length < 0) return false;
+  const C_Int* d = B(x)->bn.digits;
+  int64_t m = 0;
+  for (int i = B(x)->bn.length - 1; i >= 0; i--) m = m * 16384 + d[i];
+  *v = B(x)->bn.sign < 0 ? -m : m;
+  return true;
+}
 IPtr mpShort(IPtr a, IPtr b, Short_Op op);
+// The value r as mpShort gives it: a small integer, or a trimmed bignum block of n digits
+// (n as the general path allots them, enough for r).
+IPtr mpShort_Result(int64_t r, int32_t n);
 IPtr mpAddSub(IPtr a, IPtr b, int do_add);
 IPtr mpUTimes(IPtr a, IPtr b);
 IPtr mpTimes(IPtr a, IPtr b);

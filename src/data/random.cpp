@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The linear congruential generator shared by the sets and the predefined functions.
 #include "random.h"
 

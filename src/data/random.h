@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The random-number generator behind random choices: the random walks of sets and the
 // predefined functions that choose (arb, random, randomize).
 #pragma once

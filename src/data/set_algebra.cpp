@@ -1,11 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Set algebra on hash trees: inclusion, union, intersection and difference. Each walks
 // the smaller operand where the result allows, and keeps its partial result in a slot.
+#include "../common/check.h"
 #include "manager.h"
 #include "micro.h"
 
+namespace {
+
+// The leaves and bins of a hash tree in ascending hash, found by seeking a hash: the
+// subtrees wholly below it are passed over by their largest hash.
+struct Place_Seek {
+  static constexpr int Cap = 48;  // a pending subtree per level: hash trees stay below 40
+  IPtr stack[Cap];
+  int n = 0;
+  explicit Place_Seek(IPtr t) {
+    if (t != NilHT) stack[n++] = t;
+  }
+  // The first leaf or bin of hash h or above, with its hash in *g; 0 when there is none.
+  IPtr Seek(int16_t h, int16_t* g) {
+    while (n > 0) {
+      Walk_Step();
+      IPtr p = stack[n - 1];
+      if (Kind(p) == HTree) {
+        n--;
+        if (B(p)->htree.hmax < h) continue;
+        tv_assert(n + 2 <= Cap);
+        stack[n++] = B(p)->htree.htright;
+        stack[n++] = B(p)->htree.htleft;
+        continue;
+      }
+      *g = mcHash(p, 1);
+      if (*g >= h) return p;
+      n--;
+    }
+    return 0;
+  }
+};
+
+// x is in the leaf or bin place.
+int In_Place(IPtr x, IPtr place) {
+  if (Kind(place) == List) return mcIn_Bin(x, place);
+  return mcEq(x, place);
+}
+
+// Both trees walked side by side in hash order, each leaf or bin of a compared with the one
+// of its hash in b. Apart, so that the nested comparisons of small sets (which look their
+// elements up) keep their frames small.
+[[gnu::noinline]] int Subset_Side_By_Side(IPtr a, IPtr b) {
+  Place_Seek in_a(a), in_b(b);
+  int16_t h = -32768, g = 0, gb = 0;
+  for (IPtr u; (u = in_a.Seek(h, &g)) != 0; h = static_cast<int16_t>(g + 1)) {
+    IPtr v = in_b.Seek(g, &gb);
+    if (!v || gb != g) return 0;
+    if (Kind(u) != List) {
+      if (!In_Place(u, v)) return 0;
+    } else {
+      for (IPtr l = u; l != Nil; l = B(l)->list.next)
+        if (!In_Place(B(l)->list.info, v)) return 0;
+    }
+    if (g == 32767) break;
+  }
+  return 1;
+}
+
+}  // namespace
+
+// Side by side where a is not much smaller than b, else by looking a's elements up.
 int mcSubset(IPtr a, IPtr b) {
   Depth_Guard guard;
   Eq_Scope scope;  // elements sharing parts compare each pair of parts once
+  int32_t na = mcHLen(a), nb = mcHLen(b);
+  if (na >= 32 && static_cast<int64_t>(na) * 8 >= nb) return Subset_Side_By_Side(a, b);
   Elem_Walk w(a);
   IPtr e;
   while (w.Next(&e))

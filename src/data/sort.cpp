@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printing order and the sorted copies behind ordered printing. Numbers come first,
 // then the other kinds by kind code. Two OMs are equal; two files, and two blocks of any
 // internal kind, are ordered by their place in the store, which is stable while they live.

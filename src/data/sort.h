@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printing order: a total order on printable values, and the sorted copies of sets
 // (and plain copies of tuples) that the ordered printer shows.
 #pragma once

@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store's interface: the memory limit and its accounting, block allocation (the free
 // lists' inline fast path, the heartbeat), the collector's entry points, block sizes, the
 // operand stack's slots and the text pool. It knows blocks by kind and layout only: the
 // value constructors are built on it (manager.h) and it calls none of them.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +19,7 @@
 // Store accounting (bytes).
 constexpr int32_t Seg_Space = 32000;      // bytes a segment's blocks tile
 constexpr int32_t Seg_Charge = 32012;     // what a segment costs against max_mem
+constexpr int32_t Reserve_Text = 1990;    // characters of each block of the held reserve
 constexpr int32_t Default_Mem = 1000000;  // max_mem at start-up
 // The free list is kept by size class, so that a request finds a stretch that fits without
 // passing the small pieces a large heap collects: one list for each size below 64 bytes,
@@ -44,14 +47,18 @@ struct Store_State {
   int32_t next_atom = 1;      // the number of the next atom made
   int32_t def_orig = 1;       // the origin of new tuples
   int32_t gc_stress = 0;      // TAVRO_GC_STRESS: collect every N allocations
-  int64_t fail_alloc = 0;     // TAVRO_FAIL_ALLOC: the Nth allocation reports exhaustion
+  int64_t fail_alloc = 0;     // TAVRO_FAIL_ALLOC=N[,M]: the Nth allocation reports exhaustion
+  int64_t fail_again = 0;     // and then the Mth
   int64_t allocations = 0;    // allocations since the first statement, for TAVRO_FAIL_ALLOC
   bool counting = false;      // the driver has started: start-up allocations are not counted
   int32_t walk_steps = 0;     // steps of walks that allocate nothing, since their last poll
   uint64_t collections = 0;   // and fresh starts: what is remembered of blocks lasts till the next
   bool reserve_used = false;  // the segment outside the limit is linked (see GC)
+  // The reserve held since, within the store: strings that the next exhaustion frees.
+  IPtr reserve_blocks[8] = {Nil, Nil, Nil, Nil, Nil, Nil, Nil, Nil};
   int32_t poll_count = 0;     // allocations since the host's last poll
   int64_t handed_out = 0;     // bytes handed out of segments since the last collection
+  int64_t ceiling = 0;        // the most a host allows the limit to be (0: what the arena holds)
 };
 extern Store_State store;
 
@@ -59,6 +66,13 @@ extern Store_State store;
 // use leaves the limit as it was.
 inline void Set_Memory_Limit(long n) {
   if (n > store.current_mem) store.max_mem = static_cast<int32_t>(n > INT32_MAX ? INT32_MAX : n);
+}
+// The most the limit may be raised to, set by a host (a class's share of a machine); a
+// limit above it is lowered to it.
+inline void Set_Memory_Ceiling(int64_t n) {
+  store.ceiling = n > 0 ? n : 0;
+  if (store.ceiling > 0 && store.max_mem > store.ceiling)
+    store.max_mem = static_cast<int32_t>(std::min<int64_t>(store.ceiling, INT32_MAX));
 }
 // Start-up is over: allocations from here on count for TAVRO_FAIL_ALLOC.
 inline void Count_Allocations() { store.counting = true; }
@@ -227,7 +241,8 @@ IPtr Any_Block(int tag, int32_t len);
 //   an allocation, it beats the heartbeat instead, so a loop that no longer allocates
 //   still polls;
 // - walks that allocate nothing (equality, hashing, membership, printing, sorting), which
-//   count their steps and poll the host every 4096 (Walk_Step).
+//   count their steps and poll the host every 4096 (Walk_Step), and the own arithmetic's
+//   passes over long numbers, each counted by its length (Walk_Steps).
 inline void Interrupt_Poll(bool host) {
   if (host || interrupt_state.BreakOutOfProcessing) hooks.alloc(host);
 }
@@ -235,6 +250,13 @@ void Heartbeat();
 void Walk_Poll();
 inline void Walk_Step() {
   if (++store.walk_steps >= 4096) [[unlikely]]
+    Walk_Poll();
+}
+// A step worth n plain ones: a pass of the own arithmetic over a long number, which
+// allocates nothing (without GMP such passes can take seconds).
+inline void Walk_Steps(int32_t n) {
+  store.walk_steps += n;
+  if (store.walk_steps >= 4096) [[unlikely]]
     Walk_Poll();
 }
 void GC(int32_t needed);
@@ -305,6 +327,14 @@ void Text_Release(int32_t index);
 int32_t Free_Space(int32_t* blocks = nullptr);
 // Some free block (the first of the smallest class), Nil when there is none.
 IPtr First_Free();
+
+// Records kept beside the store for single blocks marked Mark_Side: the indexes of long
+// bins, owned by the hash trees (mc_htree.cpp). The sweep releases the record of each dead
+// block, a fresh start all of them; the verifier checks them against the blocks.
+void Release_Side_Record(IPtr p);
+void Clear_Side_Records();
+size_t Side_Record_Count();
+bool Check_Side_Records(const char** why);
 
 // Heap verification for tests and the debug build: checks tiling and the free list.
 bool Verify_Store(const char** why);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the store's own files share and no other file includes: the arena's layout, the
 // large segments, the free-list primitives, and each store file's record of state.
 // Invariants: every segment's blocks lie back to back and their sizes add up to
@@ -16,6 +17,8 @@
 // Address space: the arena is reserved once and carved in order; released large
 // segments go back to a pool of regions that later segments reuse.
 constexpr uint64_t Arena_Reserve = 0xFFF00000ull;
+// The web build's arena: half of WebAssembly's 2 GiB, the rest for the program.
+constexpr uint64_t Web_Arena_Reserve = 1ull << 30;
 constexpr uint32_t Seg_Stride = 32016;  // a segment's bytes, rounded for alignment
 constexpr uint32_t Seg_Header = 12;     // Next_Seg and seg_dummy before List_Space
 // Pooled regions keep their pages until more than this lies idle for a collection cycle.
@@ -43,8 +46,14 @@ extern Arena_State arena_state;
 constexpr C_Int Wide_Atom = -1;
 
 // The allocator's own state beside the store record (heap.cpp).
+// Bytes of large blocks made since the last collection: past the live data a collection
+// left (and at least Large_Budget), the next large request collects first, so that dead
+// large blocks are reused instead of piling up, at a collection work in proportion.
+constexpr int64_t Large_Budget = 4 << 20;
 struct Heap_State {
   int32_t stress_count = 0;  // allocations since the last forced collection
+  int64_t large_made = 0;    // bytes of large blocks since the last collection
+  int64_t live = 0;          // bytes in use after the last collection, large blocks included
   std::unordered_map<IPtr, int32_t> wide_atoms;
 };
 extern Heap_State heap_state;
@@ -54,6 +63,9 @@ struct Collector_State {
   // The marking stack: a block is marked when it is pushed, so each is pushed once.
   IPtr* mark_stack = nullptr;
   size_t mark_cap = 0, mark_sp = 0;
+  // The stack could not grow: a block was marked but not pushed, its children not yet.
+  bool mark_overflow = false;
+  size_t mark_most = SIZE_MAX;  // the stack grows no further (tests lower it)
   // The free bytes the last collection left (store.handed_out counts what was used of them).
   int64_t left_free = 0;
   // The roots that higher layers' records hold.
@@ -86,9 +98,15 @@ IPtr Add_Large(int32_t needed);
 // heap.cpp: segments and the exhaustion report.
 // Gives back wholly free segments until need bytes are no longer charged.
 void Release_Free_Segments(int64_t need);
-// Links the segment held in reserve outside the limit, once.
+// The store is full: the reserve is handed out for the statements after the report (the
+// segment outside the limit the first time, the blocks held since then later).
 void Use_Reserve();
+// After a collection that left free bytes: once the store has room again, the reserve is
+// held anew (blocks within the store), so that every exhaustion recovers as the first.
+void Hold_Reserve(int64_t free);
 [[noreturn]] void Exhausted();
+// No segment can be added: the reserve goes out, then the exhaustion report.
+[[noreturn]] void Out_Of_Room();
 
 // collector.cpp.
 // A collection; a forced one (stress testing) skips the decision to grow.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The identifier table: names, their numbers, watch and lock flags and the bindings of
 // global identifiers. The table grows as names arrive; index 0 is never an identifier.
 // Anonymous (negative) indices are handed out stack-wise by Mk_Var / Free_Var.

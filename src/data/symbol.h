@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The identifier table: names, their numbers, watch and lock flags and the bindings of
 // global identifiers. Named identifiers are 1 ... known; anonymous ones are negative.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text pool: the texts of syntax-tree leaves, which keep an index here so that no
 // native pointer lives in a block. The sweep releases the texts of dead leaves; released
 // indices are reused. Index 0 is never handed out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Constructors of the plain values: booleans (the two constants), reals, strings, files
 // (a slot of the file table), lists and labels. Each keeps its operands in stack slots
 // across the allocation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The heap verifier, for tests and the debug build: the tiling of every segment, the
 // free lists against the free blocks, the marks, the large segments, and every reference
 // a block holds pointing at a live block of a kind its field may hold.
@@ -28,8 +29,10 @@ constexpr Kinds Elem = Value | Of(Ref);  // tuples of references are assignment 
 constexpr Kinds Chain =
     Of(Code) | Of(Join) | Of(Push_Label) | Of(Push_Const) | Of(Source) | Nil_Only;
 constexpr Kinds Hash_Node = Of(HTree) | Of(List) | Elem;  // a List is a bin of equal hashes
-// Arrays are also the work tables of the built-ins, which may hold lists.
-constexpr Kinds Array_Entry = Elem | Of(Set_Array) | Of(Tuple_Array) | Of(List);
+// Arrays are also the work tables of the built-ins, which may hold lists, and the stacks
+// of walks (mcWalk_Start), which hold tree nodes.
+constexpr Kinds Array_Entry =
+    Elem | Of(Set_Array) | Of(Tuple_Array) | Of(List) | Of(Tree) | Of(HTree);
 
 // Calls f(field, target, allowed) for each reference the marker follows in a block. A fresh
 // block holds OM or Nil in its references, so those are allowed where it starts with them.
@@ -69,7 +72,7 @@ void Each_Ref(IPtr p, F&& f) {
     case Label: f("lab_value", b->lab.lab_value, Chain); break;
     case Iter:
       f("i_LHS", b->iter.i_LHS, Elem);
-      f("i_Values", b->iter.i_Values, Of(List) | Of(Undef));
+      f("i_Values", b->iter.i_Values, Of(List) | Of(Undef) | Of(Tuple_Array));
       f("i_Rest", b->iter.i_Rest, Of(Iter) | Nil_Only);
       break;
     case Ref:
@@ -163,6 +166,14 @@ bool Verify_Store(const char** why) {
     live.Set(l.block);
   }
   std::sort(frees.begin(), frees.end());
+  size_t sided = 0;
+  for (IPtr seg = store.Store; seg; seg = Next_Seg(seg)) {
+    IPtr end = List_Space(seg) + Seg_Space;
+    for (IPtr p = List_Space(seg); p < end; p += B(p)->header.size)
+      if (Kind(p) != Free && (B(p)->header.mark & Mark_Side)) sided++;
+  }
+  if (sided != Side_Record_Count()) return Failed(why, "side records and marked blocks differ");
+  if (const char* side_why; !Check_Side_Records(&side_why)) return Failed(why, side_why);
   std::vector<IPtr> listed;
   for (int c = 0; c < Free_Classes; c++) {
     IPtr head = store.Free_List[c];

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The single-step debugger: at each source-line marker it shows the statement and reads
 // one command letter; 'e' runs a nested input unit while the stopped statement waits.
 #include "debug.h"

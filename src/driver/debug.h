@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The single-step debugger, entered at every source-line marker while single_step is 1.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Directives: the split of a directive line, alias expansion and the dispatch table of
 // directive words; a word of no directive may name an on/off switch (Set_Switch of the
 // switches). Each directive prints its own messages; only an include nested too deeply
@@ -15,6 +16,7 @@
 
 #include "../common/errors.h"
 #include "../common/host.h"
+#include "../common/license.h"
 #include "../common/switches.h"
 #include "../data/filetab.h"
 #include "../data/manager.h"
@@ -113,9 +115,11 @@ static int Do_Alias(const char*, char* arg) {
   return 0;
 }
 
-// Where the credits and the version are shown depends on the host.
+// Where the credits and the version are shown depends on the host; the licence is the same
+// everywhere.
 static int Do_Credits(const char*, char*) {
   mcPutString(host.about(About::credits));
+  mcPutString(TAVRO_LICENSE "\n");
   return 0;
 }
 
@@ -288,8 +292,12 @@ static int Do_Pp(const char*, char* arg) {
   }
   Pp_Source(B(v)->close.cl_src);
   if (directives.pp_out != stdout) {
-    fflush(directives.pp_out);
-    mcEprintf("!'%s' appended\n", name);
+    if (int error = File_Flush(directives.pp_out)) {
+      mcEprintf("!%s\n", Write_Failed_Text(directives.ppfilename.c_str(), error).c_str());
+      Note_Failure();
+    } else {
+      mcEprintf("!'%s' appended\n", name);
+    }
   }
   return 0;
 }
@@ -322,6 +330,11 @@ static int Do_Memory(const char*, char* arg) {
     mcEprintf("A limit of %ld bytes cannot be reached: the data store has room for %ld\n", n,
               reach);
     n = reach;
+  } else if (n > INT32_MAX) {
+    // The limit is counted in 32 bits.
+    mcEprintf("A limit of %ld bytes cannot be reached: the largest limit is %ld\n", n,
+              static_cast<long>(INT32_MAX));
+    n = INT32_MAX;
   }
   Set_Memory_Limit(n);
   mcEprintf("Current GC memory = %ld, New Limit = %ld\n", static_cast<long>(store.current_mem),
@@ -392,9 +405,26 @@ static int Do_Include(const char*, char* arg) {
   return 0;
 }
 
+static void Record_Failed(const std::string& name, int error) {
+  mcEprintf("! %s\n", Write_Failed_Text(name.c_str(), error).c_str());
+  Note_Failure();
+}
+
 static void Close_Record() {
-  Close_Transcript();
+  int error = Close_Transcript();
+  std::string name = std::move(directives.recordfilename);
   directives.recordfilename.clear();
+  if (error) Record_Failed(name, error);
+}
+
+void Check_Transcript() {
+  int error = Take_Transcript_Error();
+  if (!error || !scanner.record) return;
+  std::string name = directives.recordfilename;
+  Close_Transcript();  // a failure of its own is the same failure
+  directives.recordfilename.clear();
+  Record_Failed(name, error);
+  mcPutString("! Recording off\n");
 }
 
 // A transcript that cannot be opened is announced all the same and records nothing.

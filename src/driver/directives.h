@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Directives: input lines beginning with "!", run by the scanner (through the hooks) as
 // they are read. Dispatch goes through one table of directive words, then the switches'
 // own table of on/off words.
@@ -35,6 +36,9 @@ bool good_id(const char* s);
 
 // Lists the identifiers: the locked, the defined and the undefined ones.
 void All();
+
+// A transcript that could not be written is reported ("Cannot write to ...") and closed.
+void Check_Transcript();
 
 // The aliases in use, the pp destination and the transcript's name (both names shown by
 // the shell; "" for the console and for no transcript). The transcript itself is

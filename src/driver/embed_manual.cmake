@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes OUT, a header holding pages of the manual (PAGES, Markdown files separated by
 # "|") as string constants: !help and the kernel's inspection show the manual's own text,
 # so that it is written once.

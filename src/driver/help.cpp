@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The manual's entries. A table row is named by the first word of each code span of its
 // first cell (`abs(x)`, `!ids`, `while c do ss end;`), or, when that word is no name of
 // its own (`e where ...`), by the span's first reserved word; a paragraph is named by the

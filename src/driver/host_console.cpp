@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a console host asks of the driver and tells it: the files named on the command
 // line and the start-up file, the input lines it hands over, the prompt of the wait, an
 // interrupt of the wait, and the words Tab completes with the bindings behind them.
@@ -15,6 +16,8 @@
 #include "../common/errors.h"
 #include "../common/interrupt.h"
 #include "../data/filetab.h"
+#include "../data/micro.h"
+#include "../data/store.h"
 #include "../data/symbol.h"
 #include "../front/keywords.h"
 #include "../front/scanner.h"
@@ -124,7 +127,10 @@ void Set_Arguments(const char* program, int count, char** files, FILE* console) 
   driver.stdin1 = console;
 }
 
-void Set_Loading() { driver.loading = source.silent = 1; }
+void Set_Loading(FILE* file) {
+  driver.loading = source.silent = 1;
+  driver.input_file = file;
+}
 
 size_t Take_Input(const char* text, size_t n) {
   n = std::min(n, static_cast<size_t>(Input_Size - 2));
@@ -206,7 +212,8 @@ std::vector<std::string> Completions(bool directive) {
   return words;
 }
 
-Name_Binding Binding_Of(const std::string& name) {
+// The binding of name, or Nil.
+static IPtr Assoc_Of(const std::string& name) {
   IPtr assoc = Nil;
   for (IPtr e = bindings.Environment; e != Nil && assoc == Nil; e = B(e)->list.next) {
     IPtr a = B(e)->list.info;
@@ -216,18 +223,39 @@ Name_Binding Binding_Of(const std::string& name) {
   // Looked up without find_id, which would enter a name that is new.
   for (int i = 1; i <= symbols.known && assoc == Nil; i++)
     if (name == Id_String(static_cast<int16_t>(i))) assoc = Global_Val(static_cast<int16_t>(i));
+  return assoc;
+}
+
+IPtr Value_Of(const std::string& name) {
+  IPtr assoc = Assoc_Of(name);
+  if (assoc == Nil || Kind(B(assoc)->assoc.var_value) == Undef) return Nil;
+  return B(assoc)->assoc.var_value;
+}
+
+Name_Binding Binding_Of(const std::string& name) {
   Name_Binding b;
+  IPtr assoc = Assoc_Of(name);
   if (assoc == Nil) return b;
   IPtr v = B(assoc)->assoc.var_value;
   if (Kind(v) == Undef) return b;
   b.kind = Kind(v);
   if (b.kind == Predef) b.pd_row = B(v)->pd.pd_name;
+  if (b.kind == Set || b.kind == Tuple || b.kind == String) b.size = mcLen(v);
   return b;
 }
+
+void Limit_Memory(long bytes) { Set_Memory_Ceiling(bytes); }
 
 bool Take_Reported() { return Take_Reported_Flag(); }
 
 bool Take_Failed() { return Take_Failed_Flag(); }
+
+bool Flush_Files() {
+  auto failed = File_Flush_All();
+  for (const auto& [name, error] : failed)
+    mcEprintf("\n!Error: %s\n", Write_Failed_Text(name.c_str(), error).c_str());
+  return failed.empty();
+}
 
 bool Value_Shown() { return driver.value_shown; }
 

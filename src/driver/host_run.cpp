@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a window host tells the driver about its run, and what it asks: the interrupt,
 // the lines of a run handed over one at a time, the still-running box, the timing.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The read-execute cycle: one input unit per cycle (parse, generate, run), the recovery
 // point every error returns to, the traceback, and the resting-state checks; the nested
 // units of a read and of the debugger's evaluate.
@@ -17,6 +18,7 @@
 #include "../common/interrupt.h"
 #include "../common/stack.h"
 #include "../common/switches.h"
+#include "../data/filetab.h"
 #include "../data/manager.h"
 #include "../data/symbol.h"
 #include "../front/codegen.h"
@@ -26,6 +28,7 @@
 #include "../vm/exec.h"
 #include "../vm/mc_io.h"
 #include "../vm/signals.h"
+#include "directives.h"
 
 Driver_State driver;
 
@@ -184,6 +187,29 @@ static void Recover() {
   bindings.Environment = bindings.Base_Env;
 }
 
+void Report_Memory_Exhausted() {
+  try {
+    Memory_Exhausted();
+  } catch (const Recovery&) {
+    Recover();
+  }
+}
+
+// Printed at rest, between runs: a report while printing (an interrupt, memory) ends the
+// printing only.
+bool Print_Value_Of(const std::string& name) {
+  IPtr v = Value_Of(name);
+  if (v == Nil) return false;
+  try {
+    mcPrint(v, stdout, 1);
+    mcFlush(stdout);
+  } catch (const Recovery&) {
+    Recover();
+    return false;
+  }
+  return true;
+}
+
 // Debug and sanitizer builds check after every cycle, failed or not, that the interpreter
 // is at rest: nothing left on the stack, the base environment, no data file open for a
 // read, the interrupt signal not held.
@@ -194,6 +220,15 @@ static void Check_Rest() {
   tv_assert(scanner.pushes == 0);
   tv_assert(!Signals_Held_Now());
 #endif
+}
+
+// Files the collector closed whose last writes failed are told after the statement.
+static void Check_Lost_Writes() {
+  if (file_table.lost.empty()) return;
+  for (const auto& [name, error] : file_table.lost)
+    mcEprintf("\n!Error: %s\n", Write_Failed_Text(name.c_str(), error).c_str());
+  file_table.lost.clear();
+  Note_Failure();
 }
 
 // One cycle: returns normally or through the recovery path.
@@ -228,16 +263,13 @@ static void Cycle() {
   } catch (const Recovery&) {
     Recover();
   } catch (const std::bad_alloc&) {
-    // Memory outside the store ran out where no walk expected it: the exhaustion report,
-    // then the recovery as after any report.
-    try {
-      Memory_Exhausted();
-    } catch (const Recovery&) {
-      Recover();
-    }
+    // Memory outside the store ran out where no walk expected it.
+    Report_Memory_Exhausted();
   }
   Check_Store();
   Check_Rest();
+  Check_Transcript();
+  Check_Lost_Writes();
   Stop_If_Reported();
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The read-execute driver and the console start-up helpers.
 #pragma once
 
@@ -63,8 +64,10 @@ std::string Elapsed_Text(long ms);
 // The console start-up: the program's path, the files named on the command line, and the
 // console input that follows them.
 void Set_Arguments(const char* program, int count, char** files, FILE* console);
-// The input that follows (a start-up file) runs silently, as a loaded file does.
-void Set_Loading();
+// The input that follows (the start-up file, read from file) runs silently, as a loaded
+// file does; like a file named on the command line, it is being read (a transcript on it
+// is refused).
+void Set_Loading(FILE* file);
 // Hands over the next piece of an input line (wait_input): as much of text as the input
 // buffer takes; returns how many characters it took.
 size_t Take_Input(const char* text, size_t n);
@@ -154,11 +157,26 @@ std::vector<std::string> Completions(bool directive);
 struct Name_Binding {
   int kind = 0;
   int32_t pd_row = -1;
+  int32_t size = -1;  // the elements of a set or tuple, the characters of a string
 };
 Name_Binding Binding_Of(const std::string& name);
+// The exhaustion report of the store, then the recovery as after any report: for memory
+// outside the store that ran out (std::bad_alloc).
+void Report_Memory_Exhausted();
+// The value name is bound to now; Nil when it has none.
+IPtr Value_Of(const std::string& name);
+// Prints the value of name as the console shows a value (without the ";"); false when the
+// name has no value or printing it failed.
+bool Print_Value_Of(const std::string& name);
+// The most a memory limit may be raised to (a class's share of a machine), bytes; a limit
+// above it is lowered to it. 0: no more than the data store holds.
+void Limit_Memory(long bytes);
 // Whether an error, warning or syntax error was reported since the last call (a host that
 // answers reports itself, without Set_Stop_On_Error).
 bool Take_Reported();
+// Flushes the files still open for writing, as the program ends: each that cannot be
+// written is reported ("Cannot write to ..."); false when any was.
+bool Flush_Files();
 // Whether an error has dropped a statement since the last call: a report that abandons
 // the input, a syntax error, a failed output. A warning lets the statement run on, and
 // on_int drops input without an error (a directive line, the end of the input, an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record that names every module's record (interpreter.h).
 #include "interpreter.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole interpreter's state, reachable from one place: the record of every module,
 // from the lowest layer up. Each record is its module's own, declared in its owner's
 // header and changed through its owner; this one only names them, for a debugger, a test

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The input readers of the read and readf statements: a read item is an expression parsed
 // and run in a nested input unit; a readf item is a word of the input, or a fixed number
 // of its characters, taken as an integer, a real or a string. A read from a file pushes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The input readers of the read and readf statements, which the machine reaches through
 // the hooks (read_value, readf_item, end_read).
 #pragma once

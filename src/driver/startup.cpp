@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up of the interpreter in the order the subsystems depend on each other, the hooks
 // through which the lower layers reach the services of the higher ones, and the driver's
 // own answers: the host's poll and the interrupt at an allocation, the still-running box

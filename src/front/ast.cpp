@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Syntax-tree nodes: the builders of the grammar actions, copying, reversal and spreading
 // of iterators, the generator state reset per input unit, and a readable dump.
 // Nodes never move and stay reachable through Live_AST, so builders may hold them in locals.

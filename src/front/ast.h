@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Syntax trees: the node builders the grammar actions call, the tree utilities the code
 // generator shares, and the generator state reset before each parse.
 // Every node is linked into Live_AST when made, so a tree stays alive until the reset.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Code generation for expressions: literals, variables, operators, selections and calls,
 // formers, iterators, quantifiers, insertions, where-expressions and assignment targets.
 // Keeps the scope list of bound identifiers; every walker restores what it bound.
@@ -9,6 +10,7 @@
 
 #include "../common/check.h"
 #include "../common/errors.h"
+#include "../common/stack.h"
 #include "../data/manager.h"
 #include "../data/symbol.h"
 #include "emitter.h"
@@ -141,7 +143,7 @@ bool Is_Operator(int k) {
 }  // namespace
 
 void w_Expr(IPtr t) {
-  Depth_Guard guard(parser.gen_depth, Max_Walk_Depth);
+  Depth_Guard guard(parser.gen_depth, nesting_limits.walk);
   int k = AST_Kind(t);
   switch (k) {
     case K_Ident: Out_Ref(find_id(Leaf_Text(t))); Emit(I_Load); return;
@@ -311,7 +313,7 @@ void w_Former(IPtr body) {
 }
 
 void w_Iter(IPtr list, IPtr* next_label, IPtr* exit_br) {
-  Depth_Guard guard(parser.gen_depth, Max_Walk_Depth);
+  Depth_Guard guard(parser.gen_depth, nesting_limits.walk);
   IPtr s = AST_1(list);
   switch (AST_Kind(s)) {
     case K_In: In_Iterator(s); break;
@@ -468,7 +470,7 @@ void Tuple_Target(IPtr t, int bind) {
 }  // namespace
 
 void w_LHS(IPtr t, int bind) {
-  Depth_Guard guard(parser.gen_depth, Max_Walk_Depth);
+  Depth_Guard guard(parser.gen_depth, nesting_limits.walk);
   switch (AST_Kind(t)) {
     case K_Ident: Identifier_Target(t, bind); return;
     case K_Tilde:

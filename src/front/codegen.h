@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The code generator: walks a syntax tree and emits code for the stack machine through the
 // emitter. Owns the scope bookkeeping (identifiers bound by iterators, formers, quantifiers
 // and where-clauses) and the kind of body being generated.
@@ -70,9 +71,8 @@ void Fix_Here(IPtr label);
 // Emits the label and the branch of a backward jump.
 void Jump_Back(IPtr target);
 
-// Bounds the recursion of the walkers (a Depth_Guard on parser.gen_depth): deeply nested
-// input ends in an error, not a crash.
-constexpr int Max_Walk_Depth = 4000;
+// The recursion of the walkers is bounded by a Depth_Guard on parser.gen_depth at
+// nesting_limits.walk (common/stack.h): deeply nested input ends in an error, not a crash.
 
 // The loop head of an iterator node(333, simple iterators, condition): the iterators'
 // set-up and advance, then the condition, whose failure tries the next element.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Code generation for statements, function literals and programs. A function body is a
 // chain of its own whose first code block is the local-variable table read by Mk_Env; the
 // table is built after the body, once its anonymous variables are known.
@@ -57,7 +58,7 @@ void Expression_Stmt(IPtr e, int need_expr) {
 }  // namespace
 
 void w_Stmt(IPtr t, int need_expr) {
-  Depth_Guard guard(parser.gen_depth, Max_Walk_Depth);
+  Depth_Guard guard(parser.gen_depth, nesting_limits.walk);
   for (; t != Nil && AST_Kind(t) == K_Mark; t = AST_2(t))
     if (AST_1(t) != Nil && Kind(AST_1(t)) == String) Out_SRC(AST_1(t));
   if (t == Nil) return;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The code emitter: instruction bytes go into the buffer Working_Code and are flushed into
 // exactly sized code blocks; constants, labels and source lines become blocks of their own.
 // Invariant: after every flush Tail_Code is a join block whose cnext is Nil.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The code emitter: builds the chain of code, join, constant, label and source-line
 // blocks that the machine runs. Jump targets are join blocks, never byte offsets.
 // During generation PC is the emission cursor: (Working_Code, fill level).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reserved-word table. Words are bound in a fixed order, so collisions always
 // resolve to the same slots; 50 of the 103 slots are filled, so every probe ends.
 #include "keywords.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reserved words: a 103-slot open-addressing table from word to token number,
 // filled once at start-up and read by the scanner for every identifier.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parser state shared with the grammar actions: source capture (Source_List, Func_List,
 // Source_Flush), statement and function marks, function literals, the syntax-error action.
 // Func_List is Nil outside an outermost function literal; func_level is 0 between them.
@@ -118,11 +119,7 @@ void fix_error(bool clear_in_hand) {
   // Discarding the rest of the line may take more text from the shell, so the "!clear"
   // is queued only afterwards.
   yyclear();
-  if (!clear_in_hand) {
-    strcpy(source.StringToBeExecuted, "!clear\n");
-    source.new_data = 1;
-    source.queued_clear = 1;
-  }
+  if (!clear_in_hand) Queue_Clear();
 }
 
 void Parser_Overflow() {

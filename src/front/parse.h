@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parser's interface: one call of yyparse per input unit, the source capture of
 // statements and functions, and the error action of a syntax error.
 #pragma once

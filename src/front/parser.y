@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The grammar: one statement ended by ";" or one whole program per call of yyparse.
    Every action is one call of a tree builder (ast.h, parse.h). The parser accepts inside
    the reductions of `input`, never asking for the token after the final ";". */

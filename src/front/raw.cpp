@@ -1,4 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Raw input: the character source with its line buffer, echo, transcript and error ring.
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -71,6 +73,12 @@ static void Wait_For_Data() {
     source.pos = 0;
     return;
   }
+  if (!source.new_data && !source.after_clear.empty()) {
+    strcpy(source.StringToBeExecuted, source.after_clear.c_str());
+    source.after_clear.clear();
+    source.pos = 0;
+    return;
+  }
   if (scanner.line_split && !source.new_data) return;
   if (!source.new_data && source.inside) host.next_line();
   if (!source.new_data) {
@@ -115,6 +123,16 @@ const std::string& Current_Line_Text() { return scanner.line_text; }
 void Set_Line_Text(const char* text) {
   scanner.line_text = text;
   scanner.line_open = false;
+}
+
+void Queue_Clear() {
+  if (source.held) {
+    source.after_clear = source.StringToBeExecuted;
+    source.held = 0;
+  }
+  strcpy(source.StringToBeExecuted, "!clear\n");
+  source.new_data = 1;
+  source.queued_clear = 1;
 }
 
 void Note_File_End() {
@@ -215,13 +233,14 @@ static void Fill_Line() {
     if (c == -1 || c == '\n') break;
   }
   scanner.line_split = from_shell && n == Line_Size && c != '\n' && c != -1;
-  n = Skip_File_Marks(n, from_shell && !source.file_name.empty());
+  // The "!clear" queued after a syntax error is no line of the file being read.
+  bool queued =
+      from_shell && source.queued_clear && n == 7 && !memcmp(scanner.catch_line, "!clear\n", 7);
+  if (from_shell) source.queued_clear = 0;
+  if (!queued) n = Skip_File_Marks(n, from_shell && !source.file_name.empty());
   scanner.catch_line[n] = 0;
   scanner.c_len = static_cast<int16_t>(n);
   scanner.c_next = 0;
-  // The "!clear" queued after a syntax error is no line of the file being read.
-  bool queued = from_shell && source.queued_clear && !strcmp(scanner.catch_line, "!clear\n");
-  if (from_shell) source.queued_clear = 0;
   if (scanner.new_line && !queued) scanner.line_num++;
   scanner.new_line = scanner.end_mark >= 0 || (n > 0 && scanner.catch_line[n - 1] == '\n');
   Keep_Line_Text(n);
@@ -236,8 +255,10 @@ static void Fill_Line() {
 
 static void Keep(int c) {
   if (scanner.record && scanner.pushes == 0) {
-    putc(c, scanner.record);
-    if (c == '\n') fflush(scanner.record);
+    bool failed = putc(c, scanner.record) == EOF;
+    if (c == '\n' && fflush(scanner.record) != 0) failed = true;
+    // Told by the driver when the statement is done; the transcript goes on failing till then.
+    if (failed && !scanner.record_error) scanner.record_error = errno ? errno : EIO;
   }
   scanner.errbuff[scanner.in_err] = static_cast<char>(c);
   scanner.in_err = static_cast<int16_t>((scanner.in_err + 1) % Err_Ring);

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scanner: lookahead and push-back, the token recogniser yylex and the input-file
 // stack. A token never reads past what it needs: ";" is returned with nothing read after
 // it, so the next input unit starts with an unread character.
 #include "scanner.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -30,6 +32,7 @@ void Init_Scanner() {
   scanner.top = scanner.pushes = 0;
   scanner.file_poll = false;
   source.file_ended = source.held = source.skip_rest = source.queued_clear = 0;
+  source.after_clear.clear();
   source.file_start = 1;
   Reset_Source();
 }
@@ -428,11 +431,23 @@ bool Take_Input_End() {
   return ended;
 }
 
-void Set_Transcript(FILE* f) { scanner.record = f; }
+void Set_Transcript(FILE* f) {
+  scanner.record = f;
+  scanner.record_error = 0;
+}
 
-void Close_Transcript() {
-  fclose(scanner.record);
+int Close_Transcript() {
+  errno = 0;
+  bool failed = ferror(scanner.record) != 0;
+  int error = fclose(scanner.record) != 0 || failed ? (errno ? errno : EIO) : 0;
   scanner.record = nullptr;
+  return error;
+}
+
+int Take_Transcript_Error() {
+  int error = scanner.record_error;
+  scanner.record_error = 0;
+  return error;
 }
 
 int fpop() {

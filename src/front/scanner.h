@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scanner: the character source with its line buffer, echo and error ring, the
 // one-character lookahead with its push-back store, the token recogniser yylex, and the
 // input-file stack shared by includes and by reads from files.
@@ -41,9 +42,12 @@ void Leave_ReadF();
 void Note_Input_End(bool ended);
 bool Take_Input_End();
 // The transcript of the input read (a file opened for it, or nullptr: none kept), and
-// its end (the file closed).
+// its end (the file closed; the error number when what was left could not be written).
 void Set_Transcript(FILE* f);
-void Close_Transcript();
+int Close_Transcript();
+// The error number of the first write to the transcript that failed since the last call,
+// else 0.
+int Take_Transcript_Error();
 
 // ---------------------------------------------------------------------------------------
 // Input-file stack: at most 9 levels above the primary input.
@@ -122,6 +126,7 @@ struct Scanner_State {
   int16_t in_err = 0;
   flag errfull = 0;
   FILE* record = nullptr;
+  int record_error = 0;    // why a write to the transcript failed, until the driver asks
   bool file_poll = false;  // the interrupt is polled while a file is read
 };
 extern Scanner_State scanner;
@@ -151,6 +156,7 @@ struct Source_State {
   flag file_start = 1;  // the next fill starts a file: a byte-order mark goes
   flag skip_rest = 0;   // the rest of a script's "#!" line goes
   flag queued_clear = 0;  // the next text is the queued "!clear": no line of the file
+  std::string after_clear;  // a held text, which waits behind the queued "!clear"
   // The name of the file the host reads ("" for the console or one not named) and of the
   // one that ended last; the line and first token of the statement being read.
   std::string file_name;
@@ -161,6 +167,9 @@ struct Source_State {
 };
 extern Source_State source;
 
+// Queues the "!clear" line that ends a syntax error's recovery; a held text (the next
+// file's first line) waits behind it.
+void Queue_Clear();
 // The host's input file ended (Note_File_End); the text it hands over next comes from the
 // file named name, "" for the console (Note_File_Name).
 void Note_File_End();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Token numbers shared by the scanner, the parser and the syntax-tree kinds, as TK_
 // constants made from the one list (common/tree_kinds.h). Numbers below 256 are the
 // character itself; the tree kinds reuse these numbers.

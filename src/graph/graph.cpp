@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The graph object model: the queues of actions, the objects and the image list, the
 // erasable layer, the mapping from user coordinates to the host's surface, and the drawing
 // primitives on that surface. A repaint leaves the pen where it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The graph object model: every drawing step is an action recorded in the queue of a graph
 // object and drawn at once on the host's surface. Objects are shown and hidden by number;
 // the erasable layer is drawn over them with the not-XOR raster operation. Actions hold

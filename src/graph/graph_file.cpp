@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Graph files: a picture as plain text, one action a line ("kind fields..."), the shown
 // objects in image order and then the erasable layer. Loading records every action into
 // the current object (or the layer), as if it had just been drawn.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kernel's inspection of a name. A built-in's description is its entry in the manual
 // (the one !help prints); the argument count comes from the predefined table. A name
 // without a value may still be one the manual knows: a reserved word, a directive.
@@ -35,6 +36,13 @@ const char* Kind_Word(int kind) {
     case File: return "a file";
     default: return "a value";
   }
+}
+
+// The elements of a set or tuple, the characters of a string.
+std::string Size_Words(const Name_Binding& b) {
+  if (b.size < 0) return "";
+  const char* unit = b.kind == String ? " character" : " element";
+  return ", " + std::to_string(b.size) + unit + (b.size == 1 ? "" : "s");
 }
 
 }  // namespace
@@ -89,11 +97,28 @@ std::string Name_At(const std::string& code, size_t cursor) {
   return "";
 }
 
+bool In_String_Or_Comment(const std::string& code, size_t at) {
+  at = std::min(at, code.size());
+  size_t line = code.rfind('\n', at == 0 ? 0 : at - 1);
+  char quote = 0;
+  for (size_t i = line == std::string::npos || at == 0 ? 0 : line + 1; i < at; i++) {
+    char c = code[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '$') {
+      return true;
+    }
+  }
+  return quote != 0;
+}
+
 std::string Inspect_Text(const std::string& name) {
   Name_Binding b = Binding_Of(name);
   if (b.kind == 0) return Manual_Entry(name);  // a reserved word, a directive, a switch
   if (b.kind != Predef || b.pd_row < 0 || b.pd_row >= Pd_Count)
-    return name + ": a variable holding " + Kind_Word(b.kind) + "\n";
+    return name + ": a variable holding " + Kind_Word(b.kind) + Size_Words(b) + "\n";
   const Pd_Row& row = PdList[b.pd_row];
   std::string text = name + ": ";
   if (name != row.name) text += std::string("the built-in function ") + row.name + ", ";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Jupyter kernel host (xeus): one interpreter per kernel process. A cell's text is
 // handed to the driver line by line as the console would type it; what the console would
 // print goes back as stream output (warnings too), an error's report as an error reply,
@@ -10,14 +11,20 @@
 #include <QByteArray>
 #include <QImage>
 #include <QPainter>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
+#include <mutex>
+#include <streambuf>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -31,10 +38,13 @@
 #include <zmq.hpp>
 
 #include "common/host.h"
+#include "common/license.h"
 #include "driver/interp.h"
 #include "graph/graph.h"
 #include "kernel/inspect.h"
 #include "kernel/kernel.h"
+#include "kernel_js.h"
+#include "kernel/protocol.h"
 #include "predef/predef.h"
 #include "surface/surface.h"
 #include "vm/signals.h"
@@ -82,9 +92,21 @@ void Flush_Stream();
 
 // A long run's output is sent as it grows, so that the front end shows it and the kernel
 // does not keep it all.
+// Memory that runs short while output is kept drops the output kept so far (bad_alloc
+// thrown here would be reported by writing once more).
 void Put_String(const char* s) {
-  kernel.cell.out += s;
-  if (kernel.cell.out.size() > 65536) Flush_Stream();
+  try {
+    kernel.cell.out += s;
+    if (kernel.cell.out.size() > 65536) Flush_Stream();
+  } catch (const std::bad_alloc&) {
+    std::string().swap(kernel.cell.out);
+  }
+}
+
+// A warning goes on the stderr stream, the output before it on stdout.
+void Warning(bool begins) {
+  Flush_Stream();
+  kernel.cell.stream = begins ? "stderr" : "stdout";
 }
 
 void Message_Box(const char* text, const char* caption) {
@@ -95,9 +117,11 @@ void Message_Box(const char* text, const char* caption) {
 }
 
 void Flush_Stream() {
-  if (kernel.cell.out.empty() || !kernel.interpreter) return;
-  Interrupts_Held held;
-  kernel.interpreter->publish_stream("stdout", kernel.cell.out);
+  if (kernel.cell.out.empty() || !kernel.interpreter || !kernel.cell.running) return;
+  if (!kernel.cell.silent) {
+    Interrupts_Held held;
+    kernel.interpreter->publish_stream(kernel.cell.stream, kernel.cell.out);
+  }
   kernel.cell.out.clear();
 }
 
@@ -136,8 +160,13 @@ bool Wait_Input() {
   return true;
 }
 
+// A quit inside a cell ends the cell: the kernel answers it, then ends (see the server).
+struct Quit_Request {
+  int status;
+};
+
 [[noreturn]] void Exit(int status) {
-  Flush_Stream();
+  if (kernel.cell.running) throw Quit_Request{status};
   fflush(stdout);
   _exit(status);
 }
@@ -158,72 +187,53 @@ nl::json Png_Of(const QImage& image) {
   return std::string(bytes.toBase64().constData());
 }
 
-std::vector<std::string> Lines_Of(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t from = 0;
-  while (from < text.size()) {
-    size_t nl = text.find('\n', from);
-    if (nl == std::string::npos) nl = text.size();
-    lines.push_back(text.substr(from, nl - from));
-    from = nl + 1;
+// Memory held back for the answer to a cell whose memory ran out: given up then, so that
+// the report and the reply can still be made and sent, and taken again for the next cell.
+struct Memory_Reserve {
+  static constexpr size_t Size = 8 << 20;
+  void* block = nullptr;
+  void Take() {
+    if (!block) block = malloc(Size);
   }
-  return lines;
-}
-
-// Without running anything: a text is complete when its brackets are closed, every block
-// word (if, do, func, proc, program, where) has its end, and it ends with a ";"; directive
-// and comment lines are complete. A newline ends an open string, as the scanner has it.
-bool Is_Complete(const std::string& code) {
-  int brackets = 0, blocks = 0;
-  char last = 0;
-  bool after_end = false;
-  for (const std::string& line : Lines_Of(code)) {
-    size_t i = line.find_first_not_of(" \t\r");
-    if (i == std::string::npos) continue;
-    if (line[i] == '!' || line[i] == '$') {
-      last = ';';
-      continue;
-    }
-    bool in_string = false;
-    std::string word;
-    for (size_t k = i; k <= line.size(); k++) {
-      char c = k < line.size() ? line[k] : ' ';
-      if (!in_string && (isalnum(static_cast<unsigned char>(c)) || c == '_')) {
-        word += c;
-        continue;
-      }
-      if (!word.empty()) {
-        // The word after end repeats the block's (end func, end proc).
-        if (word == "end") blocks--;
-        else if (!after_end && (word == "if" || word == "do" || word == "func" || word == "proc" ||
-                                word == "program" || word == "where"))
-          blocks++;
-        after_end = word == "end";
-        last = 'a';
-        word.clear();
-      }
-      if (c == '"') in_string = !in_string;
-      if (in_string) continue;
-      if (c == '(' || c == '[' || c == '{') brackets++;
-      if (c == ')' || c == ']' || c == '}') brackets--;
-      if (c != ' ' && c != '\t' && c != '\r') {
-        last = c;
-        if (c != ';') after_end = false;
-      }
-    }
+  void Give_Up() {
+    free(block);
+    block = nullptr;
   }
-  return last == 0 || (brackets <= 0 && blocks <= 0 && last == ';');
-}
+};
+Memory_Reserve reserve;
 
 class Tavro_Interpreter : public xeus::xinterpreter {
   void configure_impl() override {}
 
-  nl::json execute_request_impl(int count, const std::string& code, bool silent, bool, nl::json,
+  nl::json execute_request_impl(int, const std::string& code, bool silent, bool, nl::json,
                                 bool allow_stdin) override {
     kernel.cell = Cell{};
     kernel.cell.text = code;
     if (!kernel.cell.text.empty() && kernel.cell.text.back() != '\n') kernel.cell.text += '\n';
     kernel.cell.allow_stdin = allow_stdin;
+    kernel.cell.silent = silent;
+    kernel.cell.running = true;
+    reserve.Take();
+    nl::json reply;
+    try {
+      reply = Run_Cell();
+    } catch (const Quit_Request& quit) {
+      // The output so far, then the reply that asks the front end to close the notebook.
+      Flush_Stream();
+      kernel.exit_status = quit.status;
+      reply = xeus::create_successful_reply(
+          nl::json::array({{{"source", "ask_exit"}, {"keepkernel", false}}}));
+    } catch (const std::bad_alloc&) {
+      reserve.Give_Up();
+      reply = Exhausted_Reply();
+    }
+    kernel.cell.out.clear();
+    kernel.cell.running = false;
+    return reply;
+  }
+
+  // The cell's statements, run one cycle after another as the console runs its lines.
+  nl::json Run_Cell() {
     QImage before = Surface_Image();
     std::string error_text, ename, result;
     Take_Interrupted();
@@ -240,13 +250,13 @@ class Tavro_Interpreter : public xeus::xinterpreter {
         bool warned = Take_Reported() && !failed;
         if (kernel.cell.done && !interrupted) break;
         if (failed || interrupted) {
-          ename = interrupted ? "Interrupt" : "Error";
           error_text = kernel.cell.out;
+          ename = interrupted ? "Interrupt" : Error_Name(error_text);
           break;
         }
         // A value shown by the last statement of the cell is its result; after a warning
         // the two stay together as output, in the console's order.
-        if (Value_Shown() && kernel.cell.at == kernel.cell.text.size() && !silent && !warned) {
+        if (Value_Shown() && kernel.cell.at == kernel.cell.text.size() && !warned) {
           result = kernel.cell.out;
           kernel.cell.out.clear();
         }
@@ -255,34 +265,68 @@ class Tavro_Interpreter : public xeus::xinterpreter {
     }
     kernel.cell.out.clear();
     if (kernel.cell.unfinished) {
-      ename = "Error";
+      ename = "Syntax";
       error_text = "!Error: the cell ends inside an unfinished statement\n";
     } else if (kernel.cell.no_input) {
       ename = "Error";
       error_text = "!Error: read: no input, this front end does not take any\n";
     }
-    if (!silent && Surface_Image() != before) {
+    if (!kernel.cell.silent && Surface_Image() != before) {
       nl::json data;
       data["image/png"] = Png_Of(Surface_Image());
       data["text/plain"] = "<picture>";
       display_data(data, nl::json::object(), nl::json::object());
     }
-    if (!ename.empty()) {
-      while (!error_text.empty() && error_text[0] == '\n') error_text.erase(0, 1);
-      while (error_text.size() > 1 && error_text.ends_with("\n\n")) error_text.pop_back();
-      std::vector<std::string> trace = Lines_Of(error_text);
-      publish_execution_error(ename, error_text, trace);
-      // Built here: this xeus's create_error_reply exchanges ename and evalue.
-      return nl::json{
-          {"status", "error"}, {"ename", ename}, {"evalue", error_text}, {"traceback", trace}};
-    }
-    if (!result.empty()) {
+    if (!ename.empty()) return Error_Reply(ename, error_text);
+    if (!result.empty() && !kernel.cell.silent) {
       while (!result.empty() && result.back() == '\n') result.pop_back();
       nl::json data;
       data["text/plain"] = result;
-      publish_execution_result(count, data, nl::json::object());
+      publish_execution_result(kernel.execution_count, data, nl::json::object());
     }
     return xeus::create_successful_reply();
+  }
+
+  // A report names its kind: a syntax error, memory exhaustion, or another error.
+  static std::string Error_Name(const std::string& report) {
+    if (report.find("\n!Syntax") != std::string::npos || report.starts_with("!Syntax"))
+      return "Syntax";
+    if (report.find("Allocated data memory exhausted") != std::string::npos) return "Memory";
+    return "Error";
+  }
+
+  // The traceback is folded (protocol.h); the value is the whole report, as the console
+  // prints it, without the housekeeping lines.
+  nl::json Error_Reply(const std::string& ename, const std::string& report) {
+    std::vector<std::string> trace = Traceback_Lines(report);
+    while (!trace.empty() && trace.front().empty()) trace.erase(trace.begin());
+    std::string text;
+    for (const std::string& line : Lines_Of(report))
+      if (line != "!clear" && line != "!clear complete") text += line + "\n";
+    while (!text.empty() && text[0] == '\n') text.erase(0, 1);
+    while (text.size() > 1 && text.ends_with("\n\n")) text.pop_back();
+    if (!kernel.cell.silent) publish_execution_error(ename, text, trace);
+    // Built here: this xeus's create_error_reply exchanges ename and evalue.
+    return nl::json{{"status", "error"}, {"ename", ename}, {"evalue", text}, {"traceback", trace}};
+  }
+
+  // Memory ran out outside the interpreter's cycle (the kernel's own texts, a message): the
+  // output kept is given up for the store's exhaustion report.
+  nl::json Exhausted_Reply() {
+    std::string().swap(kernel.cell.out);
+    std::string text;
+    try {
+      Report_Memory_Exhausted();
+      text = kernel.cell.out;
+      std::string().swap(kernel.cell.out);
+      return Error_Reply("Memory", text);
+    } catch (const std::bad_alloc&) {
+      static const char* const Last = "!Error: Allocated data memory exhausted";
+      return nl::json{{"status", "error"},
+                      {"ename", "Memory"},
+                      {"evalue", Last},
+                      {"traceback", nl::json::array({Last})}};
+    }
   }
 
   nl::json complete_request_impl(const std::string& code, int cursor_pos) override {
@@ -291,29 +335,50 @@ class Tavro_Interpreter : public xeus::xinterpreter {
     bool directive = start > 0 && code[start - 1] == '!';
     std::string prefix = code.substr(start, end - start);
     nl::json matches = nl::json::array();
-    for (const std::string& w : Completions(directive))
-      if (w.compare(0, prefix.size(), prefix) == 0) matches.push_back(w);
+    if (!In_String_Or_Comment(code, start))
+      for (const std::string& w : Completions(directive))
+        if (w.compare(0, prefix.size(), prefix) == 0) matches.push_back(w);
     return xeus::create_complete_reply(matches, Char_Offset(code, start), Char_Offset(code, end));
   }
 
   nl::json inspect_request_impl(const std::string& code, int cursor_pos, int) override {
     std::string name = Name_At(code, Byte_Offset(code, cursor_pos));
-    std::string text = name.empty() ? "" : Inspect_Text(name);
+    std::string text = name.empty() ? "" : Inspect_Text(name) + Shown_Value(name);
     if (text.empty()) return xeus::create_inspect_reply(false);
     return xeus::create_inspect_reply(true, nl::json{{"text/plain", text}});
   }
 
-  nl::json is_complete_request_impl(const std::string& code) override {
-    return Is_Complete(code) ? xeus::create_is_complete_reply("complete")
-                             : xeus::create_is_complete_reply("incomplete", "");
+  // A variable's value as the console prints it, its first lines only.
+  static std::string Shown_Value(const std::string& name) {
+    Name_Binding b = Binding_Of(name);
+    if (b.kind == 0 || b.kind == Predef) return "";
+    std::string kept;
+    kept.swap(kernel.cell.out);
+    bool shown = Print_Value_Of(name);
+    std::string text;
+    text.swap(kernel.cell.out);
+    kernel.cell.out.swap(kept);
+    if (!shown) return "";
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    constexpr size_t Most = 400;
+    if (text.size() > Most) text = text.substr(0, Most) + " ...";
+    return "value: " + text + "\n";
   }
 
-  // No highlighter knows TAVRO: the lexer and the editor mode are plain text, not a guess
-  // at a language that only looks alike.
+  nl::json is_complete_request_impl(const std::string& code) override {
+    std::string status = Completeness(code);
+    return status == "incomplete" ? xeus::create_is_complete_reply(status, "")
+                                  : xeus::create_is_complete_reply(status);
+  }
+
+  // The lexer is the Pygments plugin's (editors/pygments), the editor mode the one that the
+  // kernelspec's kernel.js defines.
   nl::json kernel_info_request_impl() override {
-    return xeus::create_info_reply("5.3", "tavro-kernel", TAVRO_VERSION, "tavro", TAVRO_VERSION,
-                                   "text/x-tavro", ".tvr", "text", "text/plain", "",
-                                   "TAVRO " TAVRO_VERSION ", a set-theoretic teaching language");
+    return xeus::create_info_reply(
+        "5.3", "tavro-kernel", TAVRO_VERSION, "tavro", TAVRO_VERSION, "text/x-tavro", ".tvr",
+        "tavro", "tavro", "", "TAVRO " TAVRO_VERSION ", a set-theoretic teaching language", false,
+        nl::json::array(
+            {{{"text", "TAVRO manual"}, {"url", "file://" TAVRO_MANUAL_DIR "/README.md"}}}));
   }
 
   void shutdown_request_impl() override {}
@@ -323,14 +388,16 @@ class Tavro_Interpreter : public xeus::xinterpreter {
 };
 
 // xeus's own server with the control channel on a thread of its own, so that a request
-// there is seen while a cell runs on the main thread. interrupt_request is answered here
-// (this xeus only acknowledges it); every other message goes on unchanged.
-class Interrupting_Server : public xeus::xserver {
+// there is seen while a cell runs on the main thread. Between xeus and the sockets it
+// answers what the kernel answers itself: interrupt_request (this xeus only acknowledges
+// it), history_request, comm_open (no comm targets: closed at once, as ipykernel closes one
+// to an unknown target), the requests aborted after an error; it counts the executions, and
+// every message sent is given a date of one clock and texts of valid UTF-8.
+class Kernel_Server : public xeus::xserver {
  public:
-  explicit Interrupting_Server(std::unique_ptr<xeus::xserver> server)
+  explicit Kernel_Server(std::unique_ptr<xeus::xserver> server)
       : inner(std::move(server)), session(xeus::new_xguid().c_str()) {
-    inner->register_shell_listener(
-        [this](xeus::xmessage m) { notify_shell_listener(std::move(m)); });
+    inner->register_shell_listener([this](xeus::xmessage m) { On_Shell(std::move(m)); });
     inner->register_control_listener([this](xeus::xmessage m) { On_Control(std::move(m)); });
     inner->register_stdin_listener(
         [this](xeus::xmessage m) { notify_stdin_listener(std::move(m)); });
@@ -339,31 +406,136 @@ class Interrupting_Server : public xeus::xserver {
   }
 
  private:
+  void On_Shell(xeus::xmessage request) {
+    std::string type = request.header().value("msg_type", "");
+    if (type == "execute_request") {
+      const nl::json& c = request.content();
+      Request r;
+      r.msg_id = request.header().value("msg_id", "");
+      r.silent = c.value("silent", false);
+      r.stop_on_error = c.value("stop_on_error", true);
+      {
+        // The control thread's messages are fixed up too (Fixed).
+        std::lock_guard<std::mutex> lock(request_lock);
+        if (!r.silent && c.value("store_history", true)) {
+          kernel.execution_count++;
+          history.inputs.push_back(c.value("code", ""));
+        }
+        kernel.request = r;
+      }
+      notify_shell_listener(std::move(request));
+      if (aborting) Abort_Queue();
+      // The reply and the idle status are on their way: zmq's threads send them while the
+      // kernel waits a moment before it ends.
+      if (kernel.exit_status >= 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        fflush(stdout);
+        _exit(kernel.exit_status);
+      }
+    } else if (type == "history_request") {
+      Answer(request, "history_reply", history.Reply(request.content()));
+    } else if (type == "comm_open") {
+      Publish(request, "comm_close",
+              nl::json{{"comm_id", request.content().value("comm_id", "")},
+                       {"data", nl::json::object()}});
+      Answer(request, "", nullptr);
+    } else {
+      notify_shell_listener(std::move(request));
+    }
+  }
+
   void On_Control(xeus::xmessage request) {
     if (request.header().value("msg_type", "") != "interrupt_request") {
       notify_control_listener(std::move(request));
       return;
     }
     Interrupt_Cell();
-    nl::json header = xeus::make_header("interrupt_reply", xeus::get_user_name(), session);
-    send_control(xeus::xmessage(request.identities(), std::move(header), request.header(),
-                                nl::json::object(), nl::json{{"status", "ok"}},
-                                xeus::buffer_sequence()));
+    send_control(Reply_To(request, "interrupt_reply", nl::json{{"status", "ok"}}));
+  }
+
+  // After an error reply, the execute requests already waiting are answered "aborted"
+  // unrun, as ipykernel does with stop_on_error; those that come later run.
+  void Abort_Queue() {
+    aborting = false;
+    inner->abort_queue(
+        [this](xeus::xmessage m) {
+          std::string type = m.header().value("msg_type", "");
+          if (type != "execute_request") {
+            On_Shell(std::move(m));
+            return;
+          }
+          Answer(m, "execute_reply", nl::json{{"status", "aborted"}});
+        },
+        0);
+  }
+
+  xeus::xmessage Reply_To(const xeus::xmessage& request, const std::string& type,
+                          nl::json content) {
+    nl::json header = xeus::make_header(type, xeus::get_user_name(), session);
+    return xeus::xmessage(request.identities(), std::move(header), request.header(),
+                          nl::json::object(), std::move(content), xeus::buffer_sequence());
+  }
+  void Publish(const xeus::xmessage& request, const std::string& type, nl::json content) {
+    nl::json header = xeus::make_header(type, xeus::get_user_name(), session);
+    publish(xeus::xpub_message(type, std::move(header), request.header(), nl::json::object(),
+                               std::move(content), xeus::buffer_sequence()),
+            xeus::channel::SHELL);
+  }
+  // A request answered here: busy, the reply (none when type is ""), idle.
+  void Answer(const xeus::xmessage& request, const std::string& type, nl::json content) {
+    Publish(request, "status", nl::json{{"execution_state", "busy"}});
+    if (!type.empty()) send_shell(Reply_To(request, type, std::move(content)));
+    Publish(request, "status", nl::json{{"execution_state", "idle"}});
+  }
+
+  // Every message on its way out.
+  struct Parts {
+    nl::json header, parent, metadata, content;
+  };
+  Parts Fixed(const xeus::xmessage_base& m) {
+    Parts p{m.header(), m.parent_header(), m.metadata(), m.content()};
+    p.header["date"] = Iso_Now();
+    std::string type = p.header.value("msg_type", "");
+    std::lock_guard<std::mutex> lock(request_lock);
+    bool of_request = p.parent.value("msg_id", "") == kernel.request.msg_id;
+    if (of_request && p.content.is_object() && p.content.contains("execution_count"))
+      p.content["execution_count"] = kernel.execution_count;
+    if (type == "execute_reply" && of_request && p.content.value("status", "") == "error" &&
+        kernel.request.stop_on_error && !kernel.request.silent)
+      aborting = true;
+    if (type == "shutdown_reply" && p.content.is_object()) p.content["status"] = "ok";
+    Make_Utf8(p.content);
+    Make_Utf8(p.metadata);
+    return p;
+  }
+  xeus::xmessage Fixed_Message(xeus::xmessage m) {
+    Parts p = Fixed(m);
+    return xeus::xmessage(m.identities(), std::move(p.header), std::move(p.parent),
+                          std::move(p.metadata), std::move(p.content), std::move(m).buffers());
   }
 
   xeus::xcontrol_messenger& get_control_messenger_impl() override {
     return inner->get_control_messenger();
   }
-  void send_shell_impl(xeus::xmessage m) override { inner->send_shell(std::move(m)); }
-  void send_control_impl(xeus::xmessage m) override { inner->send_control(std::move(m)); }
-  void send_stdin_impl(xeus::xmessage m) override { inner->send_stdin(std::move(m)); }
+  void send_shell_impl(xeus::xmessage m) override {
+    inner->send_shell(Fixed_Message(std::move(m)));
+  }
+  void send_control_impl(xeus::xmessage m) override {
+    inner->send_control(Fixed_Message(std::move(m)));
+  }
+  void send_stdin_impl(xeus::xmessage m) override {
+    inner->send_stdin(Fixed_Message(std::move(m)));
+  }
   void publish_impl(xeus::xpub_message m, xeus::channel c) override {
-    inner->publish(std::move(m), c);
+    Parts p = Fixed(m);
+    inner->publish(
+        xeus::xpub_message(m.topic(), std::move(p.header), std::move(p.parent),
+                           std::move(p.metadata), std::move(p.content), std::move(m).buffers()),
+        c);
   }
   void start_impl(xeus::xpub_message m) override { inner->start(std::move(m)); }
-  void abort_queue_impl(const listener& l, long polling_interval) override {
-    inner->abort_queue(l, polling_interval);
-  }
+  // xeus's own abort answers "error": the queue is aborted above instead.
+  void abort_queue_impl(const listener&, long) override {}
   void stop_impl() override { inner->stop(); }
   void update_config_impl(xeus::xconfiguration& config) const override {
     inner->update_config(config);
@@ -371,12 +543,15 @@ class Interrupting_Server : public xeus::xserver {
 
   std::unique_ptr<xeus::xserver> inner;
   std::string session;
+  History history;
+  std::mutex request_lock;  // kernel.request and the count, read by every thread that sends
+  bool aborting = false;  // an error reply was sent: the waiting requests are aborted
 };
 
 std::unique_ptr<xeus::xserver> Make_Server(xeus::xcontext& context,
                                            const xeus::xconfiguration& config,
                                            nl::json::error_handler_t eh) {
-  return std::make_unique<Interrupting_Server>(xeus::make_xserver_shell_main(context, config, eh));
+  return std::make_unique<Kernel_Server>(xeus::make_xserver_shell_main(context, config, eh));
 }
 
 // The logo of the kernelspec: a black brace pair on white, drawn without a font.
@@ -394,13 +569,15 @@ QImage Logo(int size) {
   return img;
 }
 
-// Writes the kernelspec (kernel.json and the logos) in data/kernels/tavro, data being a
-// Jupyter data directory.
-int Install(const std::string& data) {
+// Writes the kernelspec (kernel.json, kernel.js and the logos) in data/kernels/tavro, data being a
+// Jupyter data directory. Its argv names program, else this program: a staged install
+// names the path the kernel will have once installed, not the one it has now.
+int Install(const std::string& data, const std::string& program) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
   if (ec) self = fs::absolute("tavro-kernel");
+  if (!program.empty()) self = program;
   fs::path dir = fs::path(data) / "kernels/tavro";
   fs::create_directories(dir, ec);
   nl::json kernel_json = {{"argv", {self.string(), "-f", "{connection_file}"}},
@@ -410,7 +587,12 @@ int Install(const std::string& data) {
   std::ofstream f(dir / "kernel.json");
   f << kernel_json.dump(1) << '\n';
   f.close();
-  bool ok = !f.fail() && Logo(32).save(QString::fromStdString((dir / "logo-32x32.png").string())) &&
+  // The classic notebook's editor mode for the cells.
+  std::ofstream js(dir / "kernel.js");
+  js << Kernel_Js;
+  js.close();
+  bool ok = !f.fail() && !js.fail() &&
+            Logo(32).save(QString::fromStdString((dir / "logo-32x32.png").string())) &&
             Logo(64).save(QString::fromStdString((dir / "logo-64x64.png").string()));
   if (!ok) {
     fprintf(stderr, "tavro-kernel: could not write the kernelspec in '%s'\n", dir.c_str());
@@ -430,10 +612,58 @@ std::string User_Data_Dir() {
   return std::string(home ? home : ".") + "/.local/share/jupyter";
 }
 
+// xeus writes its banner on the standard error more than once: lines that repeat the first
+// banner are dropped, every other line is passed on whole.
+class Banner_Filter : public std::streambuf {
+ public:
+  explicit Banner_Filter(std::ostream& stream) : stream(stream), out(stream.rdbuf(this)) {}
+  ~Banner_Filter() override {
+    sync();
+    stream.rdbuf(out);
+  }
+
+ private:
+  int overflow(int c) override {
+    if (c == EOF) return 0;
+    line += static_cast<char>(c);
+    if (c == '\n') sync();
+    return c;
+  }
+  int sync() override {
+    if (line.empty()) return 0;
+    bool banner = line.starts_with("Run with XEUS");
+    if (!banner || !banner_seen) out->sputn(line.data(), static_cast<std::streamsize>(line.size()));
+    banner_seen = banner_seen || banner;
+    line.clear();
+    return out->pubsync();
+  }
+  std::ostream& stream;
+  std::streambuf* out;
+  std::string line;
+  static inline bool banner_seen = false;
+};
+
+// The kernel ends with the process that started it, as ipykernel's parent poller has it:
+// when its parent changes (the parent died and the kernel was handed to another), or when
+// the process named by JPY_PARENT_PID is gone.
+void Watch_Parent() {
+  pid_t parent = getppid();
+  const char* named = getenv("JPY_PARENT_PID");
+  pid_t jpy_parent = named ? static_cast<pid_t>(atol(named)) : 0;
+  std::thread([parent, jpy_parent] {
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      bool gone =
+          getppid() != parent || (jpy_parent > 1 && kill(jpy_parent, 0) != 0 && errno == ESRCH);
+      if (gone) _exit(0);
+    }
+  }).detach();
+}
+
 void Usage(FILE* f) {
   fputs(
-      "Usage: tavro-kernel -f CONNECTION_FILE\n"
-      "       tavro-kernel --install [--user | --prefix DIR]\n"
+      "Usage: tavro-kernel [--memory-limit N] -f CONNECTION_FILE\n"
+      "       tavro-kernel --install [--user | --prefix DIR] [--program PATH]\n"
       "The TAVRO kernel for Jupyter: started by a Jupyter front end with a connection file.\n"
       "\n"
       "  --install          write the kernelspec (kernel.json and the logos) for this\n"
@@ -441,6 +671,10 @@ void Usage(FILE* f) {
       "                     (default ~/.local/share/jupyter/kernels/tavro),\n"
       "                     with --prefix DIR in DIR/share/jupyter/kernels/tavro\n"
       "                     (default /usr/local)\n"
+      "  --program PATH     with --install: the kernel program the kernelspec names\n"
+      "                     (default this one)\n"
+      "  --memory-limit N   the most the memory limit (!memory) may be raised to, in bytes\n"
+      "                     (also the environment variable TAVRO_MEMORY_LIMIT)\n"
       "  -h, --help         show this help and exit\n"
       "  -v, --version      show the version and exit\n",
       f);
@@ -450,6 +684,7 @@ void Usage(FILE* f) {
 
 int main(int argc, char** argv) {
   std::string connection;
+  const char* memory_limit = getenv("TAVRO_MEMORY_LIMIT");
   for (int i = 1; i < argc; i++) {
     const char* a = argv[i];
     if (!strcmp(a, "-h") || !strcmp(a, "--help")) {
@@ -457,18 +692,37 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (!strcmp(a, "-v") || !strcmp(a, "--version")) {
-      printf("tavro-kernel %s\n", TAVRO_VERSION);
+      printf("tavro-kernel %s\n" TAVRO_VERSION_NOTICE, TAVRO_VERSION);
       return 0;
     }
     if (!strcmp(a, "--install")) {
-      std::string data = "/usr/local/share/jupyter";
-      if (i + 1 < argc && !strcmp(argv[i + 1], "--user")) data = User_Data_Dir();
-      else if (i + 2 < argc && !strcmp(argv[i + 1], "--prefix"))
-        data = std::string(argv[i + 2]) + "/share/jupyter";
-      return Install(data);
+      std::string data = "/usr/local/share/jupyter", program;
+      for (int j = i + 1; j < argc; j++) {
+        if (!strcmp(argv[j], "--user")) {
+          data = User_Data_Dir();
+        } else if (!strcmp(argv[j], "--prefix") && j + 1 < argc) {
+          data = std::string(argv[++j]) + "/share/jupyter";
+        } else if (!strcmp(argv[j], "--program") && j + 1 < argc) {
+          program = argv[++j];
+          if (program[0] != '/') {
+            fprintf(stderr, "tavro-kernel: --program wants an absolute path, not '%s'\n",
+                    program.c_str());
+            return 2;
+          }
+        } else {
+          fprintf(stderr, "tavro-kernel: unknown option '%s' of --install\n", argv[j]);
+          Usage(stderr);
+          return 2;
+        }
+      }
+      return Install(data, program);
     }
     if (!strcmp(a, "-f") && i + 1 < argc) {
       connection = argv[++i];
+      continue;
+    }
+    if (!strcmp(a, "--memory-limit") && i + 1 < argc) {
+      memory_limit = argv[++i];
       continue;
     }
     fprintf(stderr, "tavro-kernel: unknown option '%s'\n", a);
@@ -486,16 +740,29 @@ int main(int argc, char** argv) {
   host.exit = Exit;
   host.about = About_Text;
   host.system = No_System;
+  host.warning = Warning;
   Surface_Install(640, 480);
   Set_Arguments(argv[0], 0, nullptr, nullptr);
   Install_Predefined();
   Init_TAVRO();
   Start_Graph();
+  if (memory_limit && *memory_limit) {
+    char* end = nullptr;
+    long bytes = strtol(memory_limit, &end, 10);
+    if (bytes <= 0 || *end) {
+      fprintf(stderr, "tavro-kernel: the memory limit '%s' is not a number of bytes\n",
+              memory_limit);
+      return 2;
+    }
+    Limit_Memory(bytes);
+  }
 
   // Held before xeus starts its threads, which keep the mask; a cell takes it back. The
   // cells run on this thread (the shell channel's).
   Mask_Interrupts(SIG_BLOCK, nullptr);
+  Watch_Parent();
   kernel.cell_thread = pthread_self();
+  Banner_Filter errors(std::cerr), logs(std::clog);
   xeus::xconfiguration config = xeus::load_configuration(connection);
   auto context = xeus::make_context<zmq::context_t>();
   auto interpreter = std::make_unique<Tavro_Interpreter>();

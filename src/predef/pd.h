@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bodies of the predefined functions, by family: one declaration per routine, in the
 // shape its argument count gives (none, one, two, or the whole argument list).
 #pragma once

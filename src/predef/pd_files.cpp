@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files: opening, closing and the end-of-file test. A file value names a slot of the
 // open-file table; "CONSOLE" names the console's own streams, which are never closed.
 // A file that cannot be opened is OM, without a message.
@@ -22,7 +23,7 @@ IPtr opener(IPtr name, const char* mode) {
   else if (*path) f = Open_Text(path, mode);
   IPtr result = OM;
   if (f) {
-    B(*file)->file.file_value = File_Slot(f);
+    B(*file)->file.file_value = File_Slot(f, path);
     result = *file;
   }
   return result;
@@ -36,10 +37,14 @@ IPtr pdOpenr(IPtr name) { return opener(name, "r"); }
 IPtr pdOpenw(IPtr name) { return opener(name, "w"); }
 IPtr pdOpena(IPtr name) { return opener(name, "a"); }
 
+// A close that could not write what was left is reported, once the file is closed.
 IPtr pdClose(IPtr f) {
   if (Kind(f) == File) {
-    File_Close_Slot(B(f)->file.file_value);  // the console's streams stay open
+    int32_t slot = B(f)->file.file_value;
+    std::string name = File_Name(slot);
+    int error = File_Close_Slot(slot);  // the console's streams stay open
     B(f)->file.file_value = 0;
+    if (error && B(f)->file.file_mode != 'r') Write_Failed(name.c_str(), error);
   }
   return NonPrint;
 }

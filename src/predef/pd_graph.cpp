@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drawing functions of the graph window: each records actions in the graph model, or
 // reads its state. Number arguments are converted to reals (Get_Real); a function used as
 // a procedure returns NonPrint.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numeric functions: absolute value, sign, parity, whole parts and conversion to a real,
 // the functions of reals, the printer's precision and line length, and random choices.
 // Outside a function's domain the result is OM; a wrong kind of argument is an error.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Set, tuple, type, string and conversion functions: the kind tests, domain and image of
 // maps and tuples, power sets and subsets of one size, tuple bounds and the default origin,
 // characters and codes, max and min, numerators and denominators, and as_string.

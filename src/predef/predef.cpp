@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Predefined functions: the table, the binding of the names at start-up and the call with
 // its argument-count check, both reached from the driver and the machine through hooks.
 #include "predef.h"

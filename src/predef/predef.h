@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Predefined functions: the table of built-ins, their binding at start-up and their calls.
 // The random-number generator they share with the sets is data/random.h.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The button table: every button the bar can hold, by index, with its text and the menu
 // command it gives; and the default bar. The window makes the bar from it, the customise
 // dialog lists it, the command dispatcher follows it.

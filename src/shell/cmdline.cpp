@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrow's command line, read in the GNU manner: long options and their short forms, "--"
 // before file names. --help and --version are answered before the application is made, so
 // that they work without a display.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrow's command line: the options of its own, a file to open into the console (and
 // run), and --help and --version, which need no display.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command dispatcher: each command id of the menus and the buttons to the file that
 // carries it out, and the commands that are the main window's own: the console's file
 // (Open, Save, Save As, Close), Exit, the information box, the font, the command
@@ -21,6 +22,7 @@
 #include <cstdio>
 
 #include "common/errors.h"
+#include "common/license.h"
 #include "console.h"
 #include "customize.h"
 #include "data/manager.h"
@@ -42,7 +44,8 @@ const char* About_Box_Text =
     "TAVROW " TAVRO_VERSION
     "\n"
     "The desktop shell of TAVRO, an interpreter of a small set-theoretic teaching "
-    "language.\n";
+    "language.\n\n" TAVRO_COPYRIGHT "\n" TAVRO_LICENSE "\n" TAVRO_NO_WARRANTY
+    "\n\nBuilt with Qt 6 and the GNU Multiple Precision Arithmetic Library (GMP).\n";
 
 void Remember_File(const std::string& file) {
   Note_Recent_File(file);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command dispatcher: every command of the menus and the buttons, by its id, and the
 // menu commands that are the main window's own (the console's file, the information box,
 // the font, the command interpreter, Exit).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console: the edit control the user types statements into (Enter is a Run, its pop-up
 // menu posts commands to the main window; its signals are all it knows of that window),
 // the prompts, output into it, the console limit and the still-running box.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console: the edit control the user types statements into; output, prompts, the
 // console limit and the still-running box. The commands it asks of the main window are its
 // signals; run.h hands its lines to the driver.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The customise dialogs of the Options menu. After every change the list widgets are
 // filled again from the settings' lists, and the controls enabled to match.
 #include "customize.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Options menu's customise dialogs: the buttons of the bar and the start-up include
 // files. Both edit the lists of the settings in memory; Exit writes them back.
 #pragma once

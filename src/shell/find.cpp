@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Find and replace. The search scans the console text one character at a time from the
 // selection, downward or upward; the part that must not match is out of its reach.
 #include "find.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The graph window. It shows the image surface, so that its picture is the one the
 // terminal host writes as PNG; a resize makes a new surface and the model repaints it
 // with the user window kept. A pick (get_coord) runs a nested event loop until a key.

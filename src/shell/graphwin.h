@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The graph window: shows the image surface the graph model draws on, follows the pointer
 // in user coordinates, serves get_coord's pick, and offers the graph files, printing, the
 // way back to the console and Reset graphics. The user cannot close it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help viewer over the manual. Qt renders the Markdown pages; the links between them
 // resolve against the manual's folder, so the pages need no conversion.
 #include "help.h"
@@ -20,6 +21,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "highlight.h"
 #include "shell_state.h"
 
 namespace {
@@ -83,6 +85,7 @@ void Make_Viewer() {
 
   help.browser = new QTextBrowser;
   help.browser->setObjectName("help_browser");
+  Highlight_Examples(help.browser->document());
   help.browser->setSearchPaths({help.dir});
   help.browser->setOpenExternalLinks(true);
   auto* split = new QSplitter;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help viewer: the manual's Markdown pages in a browser window of the shell's own, with
 // its contents page, a search over the pages' headings and text, and a page on the viewer.
 #pragma once

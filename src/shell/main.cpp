@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop shell tavrow: the main window with its console, and the graph window. The
 // settings file is found (or made) first; without one the shell runs on defaults it
 // cannot save. --help and --version are answered before anything needs a display.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: its menus, the button row and the console's place below it, the
 // start-up sequence that makes the windows and joins the console's and the graph window's
 // signals to the commands, and the window's title.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the menu bar, the button row, the console below it and the start-up
 // sequence that makes them; the commands go to the dispatcher (commands.h).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing the console. The layout is computed apart from the painting, in the printer's
 // pixels, so that what goes on which page follows from the geometry alone.
 #include "print.h"

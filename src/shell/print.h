@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing the console: the print dialog, the printer's page geometry, the layout of the
 // lines on the pages (tabs expanded, long lines cut) and the painter that draws them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run loop. A Run takes the selection or the last line, hands it to the driver a line
 // at a time (prompts and blanks stripped), and the driver runs one statement per cycle;
 // each further cycle is a Run the console posts to the main window, so that the windows

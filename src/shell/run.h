@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run loop: the console's lines handed to the driver one statement per cycle, the
 // wait for input and the poll that the core calls through the host record.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file. Values are read and written one key at a time, as profile functions
 // do: sections in square brackets, key=value lines; other lines are kept as they are.
 #include "settings.h"

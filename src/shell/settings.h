@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file TAVROW.INI: the console font, the start-up include files, timing and
 // the button bar; found at start-up, offered to be made when missing, written on Exit.
 #pragma once

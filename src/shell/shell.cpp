@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shell as the core's host: console output, prompts, the wait for input, the poll, the
 // still-running box, message boxes, the quit and system directives, all into the host
 // record; and the real dialogs behind the hooks of the shell's record that tests replace.

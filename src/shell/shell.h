@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shell as the core's host: the host record's operations it installs, the dialogs
 // behind the shell's replaceable hooks, and the guard around every entry from an event
 // handler into the core.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop shell's state: its windows, the run loop's line range, the nesting of the
 // event loops the core waits in and the dialogs tests replace; the find dialog's search
 // and the help viewer's windows. Each a record, as the core keeps its modules' state; the

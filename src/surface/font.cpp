@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The image surface's font: 5 by 7 pixels a character in a cell 6 pixels wide, with two
 // rows below the baseline for descenders. One row a byte, the top row first, the leftmost
 // pixel in bit 4; the characters ' ' to '~', then the box drawn for every other one.

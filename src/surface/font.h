@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The image surface's fixed font, the same on every system, so pictures are exact.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The image surface as a module: the terminal host loads it when a program first draws,
 // so that a run that draws nothing does not load Qt. Its only entries are these two; what
 // it needs of the core (the host record, Graph_Resize) the host's executable exports.

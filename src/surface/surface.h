@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The image surface: the graph window's drawing surface as an offscreen raster image
 // (QImage with QPainter), black on white. Hosts without a window draw on it, and tests
 // compare its pictures; it needs no display.

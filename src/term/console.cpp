@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal's line editor. Readline runs through its callback interface, so that Ctrl-C
 // at a prompt comes back here as a result instead of going on with the half-typed line:
 // the host's own handlers take SIGINT and SIGWINCH while a line is edited, and the core's

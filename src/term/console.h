@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal's line editor: GNU readline with a history kept across sessions and Tab
 // completion of the language's words; without readline, a plain prompt and read.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal host's program: reads the command line, installs the host, starts the
 // interpreter, then runs the start-up file, the files named on the command line and
 // standard input, statement by statement.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal host's command line: -e, --help, --version, --png, --graph-size and
 // --trust-dir, then the files.
 #include "options.h"
@@ -5,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "common/license.h"
 
 namespace {
 
@@ -104,7 +107,7 @@ int Parse_Options(int argc, char** argv, Term_Options* options) {
       return 0;
     }
     if (name == "-v" || name == "--version") {
-      printf("tavro %s\n", TAVRO_VERSION);
+      printf("tavro %s\n" TAVRO_VERSION_NOTICE, TAVRO_VERSION);
       return 0;
     }
     if (name == "-e" || name == "--exit-on-error") {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal host's command line: the options before the files, and the usage text.
 #pragma once
 

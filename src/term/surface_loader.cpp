@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The image surface links Qt's graphics libraries, whose loading is most of the start-up
 // time of a run that draws nothing. So the terminal host loads it from a module beside the
 // executable (or where it is installed) at the first drawing operation.

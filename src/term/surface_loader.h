@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal host's image surface, loaded from its module when it is first drawn on.
 #pragma once
 

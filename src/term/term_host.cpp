@@ -1,9 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal host: at a terminal, lines are edited with readline (history, completion)
 // after the prompts ">", ">>", "?" and "??"; otherwise they are read plainly, without
 // prompts. The picture can be written as a PNG file when the program ends.
 #include "term_host.h"
 
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -138,6 +142,8 @@ void Message_Box(const char* text, const char* caption) {
 [[noreturn]] void Exit(int status) {
   // The core flushes standard output just before: a failure there is told by errno alone.
   int at_entry = errno;
+  // The files still open are written now: one that cannot be is reported and fails the run.
+  if (!Flush_Files()) term_host.failed = true;
   if (!Flush_Output()) {
     Term_Write_Error(term_host.write_errno ? term_host.write_errno : at_entry);
     status = 1;
@@ -169,7 +175,7 @@ const char* About_Text(About topic) {
 }  // namespace
 
 void Term_Write_Error(int error) {
-  fprintf(stderr, "tavro: write error: %s\n", strerror(error ? error : EIO));
+  fprintf(stderr, "tavro: cannot write to standard output: %s\n", strerror(error ? error : EIO));
 }
 
 void Term_Install_Host(const Term_Options& options) {
@@ -186,8 +192,22 @@ void Term_Install_Host(const Term_Options& options) {
   host.about = About_Text;
 }
 
+namespace {
+
+// Under Node (the web build's tests) the runtime takes every standard input for a
+// terminal: Node itself knows.
+bool Input_Is_Terminal() {
+#ifdef __EMSCRIPTEN__
+  return EM_ASM_INT({ return require('tty').isatty(0) ? 1 : 0; }) != 0;
+#else
+  return isatty(0);
+#endif
+}
+
+}  // namespace
+
 void Term_Open_Console() {
-  term_host.interactive = isatty(0);
+  term_host.interactive = Input_Is_Terminal();
   if (term_host.interactive) {
     Console_Open();
     printf("TAVRO %s. Leave with !quit or Ctrl-D; help: !help, tavro --help, man tavro.\n",
@@ -209,6 +229,6 @@ void Term_Open_Input() {
               init.skipped.c_str(), how.c_str());
   }
   term_host.input = init.file;
-  if (term_host.input) Set_Loading();
+  if (term_host.input) Set_Loading(term_host.input);
   else term_host.input = next_file();
 }

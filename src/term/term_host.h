@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal host's own state and its operations in the host record: console output,
 // the prompt, the lines handed to the driver (from the terminal, the files and the
 // start-up file), message boxes, the exit.

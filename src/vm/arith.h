@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arithmetic on values: the dispatch of the binary and unary arithmetic operators over every
 // pair of kinds, with promotions between integers, bignums, rationals and reals.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calling convention: closures, a call's return record, the binding of parameters at
 // entry, and Return. A call replaces the function value on the stack by a return record
 // (a Func block holding the caller's environment, code and source line); Return puts
@@ -11,6 +12,7 @@
 #include "../common/switches.h"
 #include "../data/manager.h"
 #include "../data/micro.h"
+#include "../data/store.h"
 #include "../data/symbol.h"
 #include "exec.h"
 #include "instr.h"
@@ -31,17 +33,22 @@ void opMk_Closure() {
   *stack.Top = f;
 }
 
-// Binds one parameter to the head of the remaining arguments (a slot) and advances it.
+// Binds one parameter to the head of the remaining arguments (a slot) and advances it. A
+// single argument comes as itself, without a list (Call_Func); past the end the head is
+// the OM at the head of Nil.
 static void Bind_Argument(const char* what, int16_t i, IPtr* rest) {
   if (switches.trace_debug) Trace_Id(what, i);
-  IPtr v = B(*rest)->list.info;
+  const bool list = Kind(*rest) == List;
+  IPtr v = *rest;
+  if (list) v = B(*rest)->list.info;
   Bind(i, v);
-  *rest = B(*rest)->list.next;
+  if (list) *rest = B(*rest)->list.next;
+  else *rest = Nil;
   if (Watched(i)) Watch_Text(std::string("! parameter ") + Id_String(i) + " := ", v);
 }
 
 void opMk_Env() {
-  IPtr* rest = stack.Top;  // the argument list, consumed in place
+  IPtr* rest = stack.Top;  // the arguments, consumed in place
   for (int16_t i = Code_Word(); i != 0; i = Code_Word()) {
     if (*rest == Nil) Report("Error", "Too few arguments");
     Bind_Argument("Parameter", i, rest);
@@ -54,6 +61,37 @@ void opMk_Env() {
     Bind(i, OM);
   }
   stack.Top--;
+}
+
+namespace {
+
+// The records kept are those of the blocks standing since the last collection.
+void Records_Epoch() {
+  if (machine.records_epoch == store.collections) return;
+  machine.records_epoch = store.collections;
+  machine.call_records.clear();
+  machine.spares = 0;
+}
+
+// A return record: one given back since the last collection, else a new block.
+IPtr Return_Record() {
+  Records_Epoch();
+  IPtr r = machine.spares > 0 ? machine.spare_records[--machine.spares] : New_Block(Func, 0);
+  Records_Epoch();  // New_Block may have collected
+  if (machine.call_records.size() < 4096) machine.call_records.push_back(r);
+  return r;
+}
+
+}  // namespace
+
+// r, taken off the stack by Return, is held by nothing if it is the record the innermost
+// call made (a report may have left others unreturned): the next call may take it again.
+void Give_Back_Record(IPtr r) {
+  Records_Epoch();
+  if (machine.call_records.empty() || machine.call_records.back() != r) return;
+  machine.call_records.pop_back();
+  if (machine.spares < static_cast<int16_t>(machine.spare_records.size()))
+    machine.spare_records[machine.spares++] = r;
 }
 
 void opReturn() {
@@ -73,6 +111,7 @@ void opReturn() {
     Push(r);
     Watch_Text(std::string("! ") + Id_String(w) + " returns: ", v);
   }
+  Give_Back_Record(r);
 }
 
 namespace {
@@ -109,9 +148,11 @@ int Call_Func() {
     }
     stack.Top = arg;
   }
-  if (Kind(*arg) != List) *arg = New_List(*arg, Nil);
-  IPtr r = New_Block(Func, 0);
+  // A single argument stays as it is: Mk_Env takes it so, and nothing else sees it.
+  IPtr r = Return_Record();
   Block* rb = B(r);
+  rb->close.cl_override = Nil;
+  rb->close.cl_cnt = 0;
   rb->close.cl_env = bindings.Environment;
   rb->close.cl_code = B(machine.PC.ep_ptr)->code.cnext;
   rb->close.cl_src = machine.Last_Line;

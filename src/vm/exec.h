@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The execution loop of the stack machine and the machine's record: the program counter,
 // the running statement's line and the run state of calls.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "../common/block.h"
 
@@ -30,6 +33,14 @@ struct Machine_State {
   // The reference to the hidden variable pushed last, good until the next collection
   // (op_ctrl.cpp).
   Hidden_Ref hidden_ref;
+  // Return records: those of the calls under way that Call_Func made since the last
+  // collection (innermost last), and those Return took off the stack, which nothing holds
+  // any more; the next calls take those again instead of new blocks. Both good until the
+  // next collection, which frees the blocks (call.cpp).
+  std::vector<IPtr> call_records;
+  std::array<IPtr, 64> spare_records{};
+  int16_t spares = 0;
+  uint64_t records_epoch = UINT64_MAX;
 };
 extern Machine_State machine;
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instruction table's start-up step and the names of opcodes for listings and traces.
 // The table itself is built from the instruction list at compile time (instr.h).
 #include "../common/check.h"

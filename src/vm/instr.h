@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instruction set: one list from which the opcodes, the handler declarations, the
 // instruction table and the listing names are all generated, so they cannot drift apart.
 // Stack effects read from deeper to top; L is a Label pushed just before the instruction.
@@ -138,6 +139,26 @@ void opPRef_Load();
 // PRef t; PRef t; Load; PRef x; Load; With; Assign (t := t with x) as one step of decoded
 // code: the component appended in place where the tuple is held by t alone.
 void opWith_Assign();
+
+// Assign where decoded code pushed the binding itself in place of a reference to it (a
+// plain assignment to a variable): the reference made, then Assign.
+void opAssign_Binding();
+// The value of binding a, as Load takes it (a tuple or set loaded counts as held more,
+// and carries its watched identifier).
+IPtr Load_Value(IPtr a);
+// Load_Value's work is only the read for values that carry no holders and no watch mark.
+inline bool Plain_Load(IPtr v) {
+  switch (Kind(v)) {
+    case Tuple:
+    case Set:
+    case Tree:
+    case HTree:
+    case String:
+    case Func:
+    case Predef: return false;
+    default: return true;
+  }
+}
 
 // Reads the inline operand word at the next even offset of the running code block, low
 // byte first. Inline: PRef reads one at almost every variable use.

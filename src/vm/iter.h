@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ranges and iterator chains, shared by the iterator and the data instructions.
 #pragma once
 

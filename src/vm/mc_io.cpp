@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The value printer: the line buffer with its line breaking (show, mcFlush), the printed
 // form of every kind (mcPrint) and formatted printing (mcPrintF). Nothing allocates while
 // printing except the sorted copy of a set, which lives in a stack slot.
@@ -23,9 +24,6 @@
 #include "../data/symbol.h"
 
 Printer_State printer;
-
-// Nested values print by recursion; the line breaking stops deep nesting long before this.
-constexpr int Max_Print_Nesting = 5000;
 
 static void Write_Out(const char* s, int n, FILE* f) {
   if (f == stdout) {
@@ -332,7 +330,7 @@ struct Print_Level {
 }  // namespace
 
 void mcPrint(IPtr v, FILE* f, int verbose) {
-  if (printer.print_nesting >= Max_Print_Nesting || stack.Top >= stack.AStack + AStack_Size - 8)
+  if (printer.print_nesting >= nesting_limits.print || stack.Top >= stack.AStack + AStack_Size - 8)
     Report("Error", "Stack Overflow");
   Walk_Step();
   Print_Level level(true);
@@ -489,7 +487,7 @@ static void PrintF_Collection(IPtr x, IPtr format, FILE* f) {
 }
 
 void mcPrintF(IPtr x, IPtr format, FILE* f) {
-  if (printer.print_nesting >= Max_Print_Nesting || stack.Top >= stack.AStack + AStack_Size - 8)
+  if (printer.print_nesting >= nesting_limits.print || stack.Top >= stack.AStack + AStack_Size - 8)
     Report("Error", "Stack Overflow");
   Slot_Frame frame;
   *Push_Slot() = x;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The value printer: the line-breaking output buffer, the printed form of values and
 // formatted printing. Output to stdout goes to the console through mcputc.
 #pragma once

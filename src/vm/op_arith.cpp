@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The arithmetic operators: dispatch on the operand kinds, the promotions of the numeric
 // tower (small, big, rational, real), rational arithmetic, powers, and the non-numeric
 // meanings of +, - and * on sets, strings and tuples. Operands are never modified.
@@ -253,6 +254,7 @@ IPtr Arith_Div(IPtr a, IPtr b) {
   if (t != T_Small && t != T_Big) BAD_ARGS("div", a, b);
   if (Is_Zero(b)) Divide_By_Zero();
   if (t == T_Small) return New_Integer(Small_Div(Int_Val(a), Int_Val(b)));
+  if (IPtr r = mpShort(a, b, Short_Op::quot)) return r;
   return With_Bigs(a, b, Big_Quotient);
 }
 
@@ -265,6 +267,7 @@ IPtr Arith_Mod(IPtr a, IPtr b) {
     if (r < 0) r += m;
     return New_Integer(r);
   }
+  if (IPtr r = mpShort(a, b, Short_Op::rem)) return r;
   return With_Bigs(a, b, Big_Remainder);
 }
 

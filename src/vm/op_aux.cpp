@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stack and constant instructions, branches, and the helpers the other handlers share.
 #include "op_aux.h"
 

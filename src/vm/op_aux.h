@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers shared by the instruction handlers: operand slots, labels, watch marks and
 // the data operations the handlers take from the value modules.
 #pragma once
@@ -50,6 +51,8 @@ void Watch_Text(const std::string& head, IPtr v);
 // the body has been entered, 0 when an override supplied the result (left in f's slot,
 // argument popped).
 int Call_Func();
+// Return has taken return record r off the stack: a later call may use its block again.
+void Give_Back_Record(IPtr r);
 
 // Value operations of the data modules and the printer.
 void mcAssign(IPtr lhs, IPtr rhs);

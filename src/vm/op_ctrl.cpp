@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Variables and scopes: references and loads, assignment, and the bindings pushed and
 // popped on Environment. Calls and returns are the calling convention's (call.cpp).
 #include <cstdio>
@@ -85,8 +86,7 @@ void opLookUp() {
   *stack.Top = r;
 }
 
-// The value of binding a, as Load takes it.
-static IPtr Load_Value(IPtr a) {
+IPtr Load_Value(IPtr a) {
   int16_t i = B(a)->assoc.var_index;
   IPtr v = B(a)->assoc.var_value;
   Hold(v);
@@ -165,6 +165,11 @@ void opAssign() {
   }
   mcAssign(Opnd(1), Opnd(0));
   stack.Top -= 2;
+}
+
+void opAssign_Binding() {
+  Opnd(1) = New_Ref(Opnd(1));
+  opAssign();
 }
 
 void opEnv_Extend() {

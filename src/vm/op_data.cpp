@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Data construction and selection: tuple and set formers, ranges, #, with, less, the from
 // statements, origins, application f(x), image sets f{x} and slices. Selecting from a
 // reference records a selector on it instead, for the assignment that follows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The print, printf, read and readf statements: the console or an open file for output,
 // the console or a file opened for reading for input. The items themselves are read by
 // the driver's input readers (through the hooks); a file keeps its lookahead and its end
@@ -53,6 +54,13 @@ FILE* In_Stream(IPtr d) {
 int Last_Of(IPtr d) { return static_cast<unsigned char>(B(d)->file.file_last); }
 void Keep_Last(IPtr d, int c) { B(d)->file.file_last = static_cast<C_Instr>(c < 0 ? 0 : c); }
 
+// A write of the statement that failed is reported (what stays in the stream's buffer is
+// written later: a failure then is reported by close, the collector or the end).
+void Check_Written(IPtr d, FILE* f) {
+  if (f == stdout) return;
+  if (int error = File_Error(f)) Write_Failed(File_Name(B(d)->file.file_value).c_str(), error);
+}
+
 }  // namespace
 
 void opPrint() {
@@ -61,6 +69,7 @@ void opPrint() {
     mcPrint(B(l)->list.info, f, 1);
     mcFlush(f);
   }
+  Check_Written(Opnd(0), f);
   stack.Top -= 2;
 }
 
@@ -72,6 +81,7 @@ void opPrintF() {
     if (B(l)->list.next == Nil) break;
   }
   if (f == stdout) fflush(stdout);
+  Check_Written(Opnd(0), f);
   stack.Top -= 2;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Iterator states: their making from sets, tuples, strings, maps and prepared ranges, their
 // advance, the closing of a chain and the loading of a chain's current target values.
 // Ranges are never materialised: a range keeps only its current value, bound and step.
@@ -50,8 +51,8 @@ void Collapse(int n) {
   *stack.Top = r;
 }
 
-// Strings and tuples keep their position in a cell of their own in front of the walk
-// state: 16 bits of i_cnt would wrap on long strings and tuples.
+// Strings keep their position in a cell of their own in front of the string (16 bits of
+// i_cnt would wrap on long strings); tuples keep the index they yield with their walk.
 IPtr Positioned(IPtr pos, IPtr rest) {
   Slot_Frame frame;
   Push(pos);
@@ -73,19 +74,22 @@ void GIter(int request) {
   switch (Kind(src)) {
     case Set:
       B(it)->iter.i_kind = static_cast<C_Instr>(Set_Iter + shift);
-      B(it)->iter.i_Values = mcStart(B(src)->set.set_value);
+      // y = f{x} takes its walk apart as it goes; the others walk without allocating.
+      B(it)->iter.i_Values = request == MMap_Iter ? mcStart(B(src)->set.set_value)
+                                                  : mcWalk_Start(B(src)->set.set_value, OM);
       break;
     case String:
       B(it)->iter.i_kind = static_cast<C_Instr>(String_Iter + shift);
-      B(it)->iter.i_Values = Positioned(New_Integer(0), src);
+      B(it)->iter.i_Values = Positioned(New_Real(0), src);
       break;
     case Tuple: {
       int32_t o = B(src)->tuple.tuple_origin;
       B(it)->iter.i_kind = static_cast<C_Instr>(Tuple_Iter + shift);
       B(it)->iter.i_cnt = static_cast<C_Int>(static_cast<uint16_t>(static_cast<uint32_t>(o) - 1));
-      IPtr* walk = Push_Slot();
-      *walk = mcStart(B(src)->tuple.tuple_value);
-      B(it)->iter.i_Values = Positioned(New_Integer(o), *walk);
+      // The index of the next component goes with the walk where it is yielded.
+      IPtr* index = Push_Slot();
+      if (request == Map_Iter) *index = New_Integer(o);
+      B(it)->iter.i_Values = mcWalk_Start(B(src)->tuple.tuple_value, *index);
       stack.Top--;
       break;
     }
@@ -134,7 +138,7 @@ void IC2() {
 }
 
 // Stack: lo nx hi. The range list replaces lo: [current, bound, step], or for reals
-// [first, last index, step, index of the next value].
+// [first, last index, step, index of the next value (a Real the range changes in place)].
 void IC3() {
   IPtr lo = Opnd(2), nx = Opnd(1), hi = Opnd(0);
   if (Kind(lo) == Integer && Kind(nx) == Integer && Kind(hi) == Integer) {
@@ -152,7 +156,7 @@ void IC3() {
     Opnd(2) = New_Real(l);
     Opnd(1) = New_Integer(n);
     Opnd(0) = New_Real(step);
-    Push(New_Integer(0));
+    Push(New_Real(0));  // the range's own count, changed in place
     Collapse(4);
     return;
   } else {
@@ -221,15 +225,15 @@ bool Big_Next(IPtr range, IPtr* value) {
 }
 
 // Real range [first, last index, step, next index]: each value from the first and the
-// index, so no rounding accumulates.
+// index, so no rounding accumulates. The next index is a Real of the range's own.
 bool Real_Next(IPtr range, IPtr* value) {
-  IPtr idx = Cell(range, 3);
-  int64_t i = Whole(Info(idx)), n = Whole(Info(Cell(range, 1)));
-  if (i > n) return false;
+  IPtr idx = Info(Cell(range, 3));
+  double i = B(idx)->real.real_value;
+  if (i > static_cast<double>(Whole(Info(Cell(range, 1))))) return false;
   double first = B(Info(range))->real.real_value;
   double step = B(Info(Cell(range, 2)))->real.real_value;
-  *value = New_Real(first + step * static_cast<double>(i));
-  B(idx)->list.info = New_Integer(static_cast<int32_t>(i + 1));
+  *value = New_Real(first + step * i);
+  B(idx)->real.real_value = i + 1;
   return true;
 }
 
@@ -280,49 +284,49 @@ IPtr Range_Values(IPtr range) { return mcRange_List(range, Count_Next); }
 
 namespace {
 
-// Strings: [characters taken | the string].
+// Strings: [characters taken | the string]. The count is the iterator's own Real, changed
+// in place (exact far beyond the length of any string).
 bool String_Next(IPtr it, IPtr* value) {
   IPtr pos = B(it)->iter.i_Values;
-  int64_t k = Whole(Info(pos));
-  char ch = Str_Val(Next(pos))[k];  // the position never passes the terminating zero
+  IPtr count = Info(pos);
+  double k = B(count)->real.real_value;
+  char ch = Str_Val(Next(pos))[static_cast<size_t>(k)];  // never past the terminating zero
   if (ch == 0) return false;
   *value = New_String_N(&ch, 1);
-  B(pos)->list.info = Succ(Info(pos));
+  B(count)->real.real_value = k + 1;
   Count_Up(it);
-  if (B(it)->iter.i_kind == String_Map_Iter) *value = mcTwo_Tuple(Info(pos), *value);
+  if (B(it)->iter.i_kind == String_Map_Iter) {
+    IPtr* v = Push_Slot();
+    *v = *value;
+    *value = New_Integer(static_cast<int32_t>(k + 1));
+    *value = mcTwo_Tuple(*value, *v);
+    stack.Top--;
+  }
   return true;
 }
 
-// The next element of the walk state in the slot work; false when none is left.
-bool Walk(IPtr* work, IPtr* value, int ordered) { return mcNext(value, work, ordered) != 0; }
-
 bool Set_Next(IPtr it, IPtr* value) {
-  IPtr* work = Push_Slot();
-  *work = B(it)->iter.i_Values;
-  bool more = Walk(work, value, 0);
-  B(it)->iter.i_Values = *work;
-  stack.Top--;
+  bool more = mcWalk_Next(B(it)->iter.i_Values, value, 0);
   if (more) Count_Up(it);
   return more;
 }
 
-// Tuples: [index of the next component | walk state].
+// Tuples: the walk, with the index of the next component for y = t(i).
 bool Tuple_Next(IPtr it, IPtr* value) {
-  IPtr pos = B(it)->iter.i_Values;
-  IPtr* work = Push_Slot();
-  *work = Next(pos);
-  bool more = Walk(work, value, 1);
-  B(pos)->list.next = *work;
+  IPtr walk = B(it)->iter.i_Values;
+  bool more = mcWalk_Next(walk, value, 1);
   if (more) {
     Count_Up(it);
-    *work = Info(pos);  // this component's index
-    B(pos)->list.info = Succ(*work);
     if (B(it)->iter.i_kind == Tuple_Map_Iter) {
+      IPtr* index = Push_Slot();
+      *index = mcWalk_Companion(walk);  // this component's index
       *value = New_List(*value, Nil);
-      *value = New_List(*work, *value);
+      *value = New_List(*index, *value);
+      *index = Succ(*index);
+      mcWalk_Set_Companion(B(it)->iter.i_Values, *index);
+      stack.Top--;
     }
   }
-  stack.Top--;
   return more;
 }
 
@@ -332,7 +336,7 @@ bool MMap_Next(IPtr it, IPtr* value) {
   Slot_Frame frame;
   IPtr* work = Push_Slot();
   *work = B(it)->iter.i_Values;
-  bool more = Walk(work, value, 1);
+  bool more = mcNext(value, work, 1) != 0;
   B(it)->iter.i_Values = *work;
   if (!more) return false;
   Count_Up(it);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Logic, comparison, membership and the conditional branches, over the generic equality
 // and order of the data modules.
 #include <cmath>

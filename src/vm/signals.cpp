@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Interrupts and arithmetic faults. The armed interrupt handler asks for the interrupt
 // (BreakOutOfProcessing), which the allocator's poll turns into on_int(Abandon_Interrupt); while a
 // collection holds the signals it is only recorded, and asked for once the hold ends.

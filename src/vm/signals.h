@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Interrupts and arithmetic faults: the abandon-input routine on_int and the handlers.
 // Signal handlers only set flags; a pending interrupt ends the computation through the
 // allocator's poll, which calls on_int.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs every example session of the manual and the README through the terminal host.
 
 An example is a fenced block opened by ```tavro. Lines starting with "> " (a new

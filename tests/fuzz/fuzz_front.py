@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Fuzzer of the interpreter's front end.
 
 Feeds generated inputs to the terminal host (`tavro FILE </dev/null`, or the input on
-standard input, or a script that reads from standard input) and reports every run that
-ends in a signal, a sanitizer report, an assertion failure, a hang (timeout), or that
-loses the console text of a final marker statement. Every generator draws from one seeded
+standard input, or a script that reads from standard input, or two inputs in turn: two
+program files, a file then standard input, a start-up file then a program) and reports
+every run that ends in a signal, a sanitizer report, an assertion failure, a hang
+(timeout), that loses the console text of a final marker statement (or of the first line
+after an input boundary), that runs a directive from a data file or from the tail of a long
+directive line. Every generator draws from one seeded
 random source, so a round is reproducible from its seed.
 
   fuzz_front.py TAVRO [--seed N] [--runs N | --seconds S] [--jobs J] [--gc-stress N]
@@ -48,6 +52,12 @@ ODD_ARGS = ["", "on", "off", "yes", "-1", "0", "1", "10", "999999999999999999999
 # the input legitimately stops the interpreter first (see Lost_Text_Expected).
 MARK = b"@@END@@"
 TRAILER = b'\n!clear\nprint "@@END@@";\nprint "@@END@@";\n'
+# The first line of the input after a boundary: it must run unless the input before it
+# stopped it on purpose.
+BOUND = b"@@NEXT@@"
+BOUND_STMT = b'print "@@NEXT@@";\n'
+# What a version or credits directive prints.
+ABOUT = b"--help lists the options"
 
 
 def load_corpus():
@@ -137,7 +147,17 @@ def join_tokens(rng, tokens):
 
 
 # ------------------------------------------------------------------------------------
-# Generators: each returns (script bytes, standard-input bytes or None)
+# Generators: each returns (script bytes, standard-input bytes or None), or a third item,
+# a Setup: the inputs and files around the script.
+
+
+class Setup:
+    """first: an input run before the script (how: "files", two program files; "stdin", the
+    script on standard input after it; "startup", a start-up file); files: data files beside
+    the script; data_only: the data files must run no directive."""
+
+    def __init__(self, first=None, how="files", files=None, data_only=False):
+        self.first, self.how, self.files, self.data_only = first, how, files or {}, data_only
 
 def gen_bytes(rng, corpus):
     n = rng.choice([1, 10, 100, 500, 3000])
@@ -415,7 +435,9 @@ def gen_long(rng, corpus):
     elif kind == 6:
         text = "x := [" + ",".join("1" for _ in range(n // 2)) + "];\n#x;\n"
     elif kind == 7:
-        text = "!" + rng.choice(DIRECTIVES) + " " + "a" * n + "\nprint 1;\n"
+        # A directive word beyond the cut of a line would run if the line were split.
+        tail = rng.choice(["", " version", "\nversion", " credits"])
+        text = "!" + rng.choice(DIRECTIVES) + " " + "a" * n + tail + "\nprint 1;\n"
     elif kind == 8:
         text = 's := "' + "\\n\\q\\101" * (n // 8) + '";\n#s;\n'
     else:
@@ -474,9 +496,60 @@ def gen_read(rng, corpus):
     return head.encode(), stdin.encode("utf-8", "surrogateescape")
 
 
+# Text a file may end in: a comment, a string, a number with its continuation, statements
+# and programs left open, a syntax error, a first "#!" line.
+ENDINGS = ["$ a comment", '"abc', "12\\", "x := ", "x := ;", "program p; print 1;",
+           "f := func(x); return x", "[1, 2", "#!/usr/bin/tavro", "\xef\xbb\xbf", "q := 4",
+           "for i in [1 .. 2] do", "if true then", "1;", "'atom", "1.5e", "!echo on"]
+
+
+def gen_inputs(rng, corpus):
+    g = Grammar(rng)
+    p = rng.random()
+    if p < 0.4:
+        src = rng.choice(corpus)
+        first = src[:rng.randrange(len(src) + 1)]
+    elif p < 0.7:
+        first = "".join(g.unit() for _ in range(rng.choice([0, 1, 3]))).encode()
+        first += rng.choice(ENDINGS).encode("utf-8", "surrogateescape")
+    else:
+        first = gen_tokens(rng, corpus)[0][:300]
+    if rng.random() < 0.7:
+        first = first.rstrip(b"\n")
+    how = rng.choice(["files", "stdin", "startup"])
+    rest = rng.choice(["2; print q;\n", "7;\n", g.unit(), "end;\n7;\n", '";\n']) + \
+        "".join(g.unit() for _ in range(rng.choice([0, 2])))
+    return BOUND_STMT + rest.encode(), None, Setup(first=first, how=how)
+
+
+DATA_LINES = ["!quit", "!system", "!record rec.txt", "!memory 1", "!echo on", "!gc",
+              "!include case.tvr", "!alias x quit", "!clear", "!rational on", "1 2 3", "[1,",
+              "2]", '"s"', "{1, 2}", "1/0", "abc", "", "  !quit", "!", "$ not a comment"]
+
+
+def gen_datafile(rng, corpus):
+    lines = []
+    for _ in range(rng.choice([1, 3, 10, 30])):
+        line = rng.choice(DATA_LINES)
+        if rng.random() < 0.1:
+            line += " " + "a" * rng.choice([390, 398, 399, 400, 1000])
+        lines.append(line)
+    data = ("\n".join(lines) + rng.choice(["\n", ""])).encode()
+    stmt = rng.choice(["read x", "read x, y", "readf x", "readf x: 3, y", "readf x: -2"])
+    script = ('n := 0; g := openr("data.txt");\n'
+              'while not eof(g) and n < 60 do %s from g; print(x); n := n + 1; end;\n'
+              'close(g); n;\n' % stmt)
+    if rng.random() < 0.3:
+        # Each read abandoned by an error ends its statement: one read per statement.
+        script = 'g := openr("data.txt");\n' + "".join(
+            "%s from g; print(x);\n" % stmt for _ in range(len(lines) + 1))
+    return script.encode(), None, Setup(files={"data.txt": data}, data_only=True)
+
+
 GENERATORS = {
     "bytes": gen_bytes, "tokens": gen_tokens, "grammar": gen_grammar, "mutate": gen_mutate,
     "nest": gen_nest, "long": gen_long, "directive": gen_directive, "read": gen_read,
+    "inputs": gen_inputs, "datafile": gen_datafile,
 }
 
 
@@ -494,6 +567,24 @@ def Lost_Text_Expected(script, stdin):
 # A program may loop or compute for long on purpose: a timeout of an input that holds a
 # loop, a range or a power is only noted, not counted as a fault.
 LOOPS = re.compile(rb"\b(while|for|forall|exists|choose)\b|\.\.|\*\*|%")
+
+
+def judge_setup(setup, out, timed_out, marks):
+    """The checks of a Setup's run: a data file runs no directive (no shell started, no
+    transcript opened, nothing stops the program); the first line after a boundary runs."""
+    if setup.data_only and not timed_out:
+        if marks["shell"]:
+            return "a data file started the shell"
+        if marks["record"]:
+            return "a data file opened a transcript"
+        if MARK not in out and b"exhausted" not in out:
+            return "a data file stopped the program"
+    if setup.first is not None and not timed_out and BOUND not in out:
+        stopped = (Lost_Text_Expected(setup.first, None) or b"!" in setup.first or
+                   any(w in out for w in (b"INTERRUPT", b"exhausted", b"Fatal")))
+        if not stopped:
+            return "the first line after the input boundary did not run"
+    return None
 
 
 def judge(rc, out, err, timed_out, script, stdin):
@@ -515,33 +606,58 @@ def judge(rc, out, err, timed_out, script, stdin):
     full = b"Allocated data memory exhausted" in out[-600:]
     if MARK not in out and rc == 0 and not full and not Lost_Text_Expected(script, stdin):
         return "lost console text (the marker statement printed nothing)"
+    # A long directive line runs whole: its tail never runs as a directive of its own.
+    whole = script + (stdin or b"")
+    if ABOUT in out and not re.search(rb"^\s*!\s*(version|credits)", whole, re.M) and \
+            b"alias" not in whole:
+        return "a directive ran from the tail of a long line"
     return None
 
 
-def run_case(tavro, script, stdin, timeout, gc_stress, via_stdin):
+def run_case(tavro, script, stdin, timeout, gc_stress, via_stdin, setup=None):
     env = dict(os.environ)
     env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=0:exitcode=99"
     env["UBSAN_OPTIONS"] = "print_stacktrace=1:exitcode=99"
     if gc_stress:
         env["TAVRO_GC_STRESS"] = str(gc_stress)
-    # The system directive runs $SHELL on the interpreter's input: one that ends at once
-    # leaves the input to the interpreter, and runs none of it as commands.
-    env["SHELL"] = "/bin/true"
     with tempfile.TemporaryDirectory(prefix="tvfuzz") as d:
+        # The system directive runs $SHELL on the interpreter's input: this one ends at
+        # once, leaving the input to the interpreter, and leaves a mark that it ran.
+        shell = os.path.join(d, "shell")
+        with open(shell, "w") as f:
+            f.write('#!/bin/sh\n: > "%s"\n' % os.path.join(d, "shell-ran"))
+        os.chmod(shell, 0o755)
+        env["SHELL"] = shell
         path = os.path.join(d, "case.tvr")
         with open(path, "wb") as f:
             f.write(script + TRAILER)
-        if via_stdin and stdin is None:
+        for name, data in (setup.files.items() if setup else ()):
+            with open(os.path.join(d, name), "wb") as f:
+                f.write(data)
+        if setup and setup.first is not None:
+            first = os.path.join(d, ".tavrorc" if setup.how == "startup" else "first.tvr")
+            with open(first, "wb") as f:
+                f.write(setup.first)
+            if setup.how == "startup":
+                args, feed = [tavro, "--trust-dir", ".", path], b""
+            elif setup.how == "stdin":
+                args, feed = [tavro, first], script + TRAILER
+            else:
+                args, feed = [tavro, first, path], b""
+        elif via_stdin and stdin is None:
             args, feed = [tavro], script + TRAILER
         else:
             args, feed = [tavro, path], stdin or b""
+        def marks():
+            return {"shell": os.path.exists(os.path.join(d, "shell-ran")),
+                    "record": os.path.exists(os.path.join(d, "rec.txt"))}
         for attempt in range(5):
             try:
                 p = subprocess.run(args, input=feed, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE, timeout=timeout, cwd=d, env=env)
-                return p.returncode, p.stdout, p.stderr, False
+                return p.returncode, p.stdout, p.stderr, False, marks()
             except subprocess.TimeoutExpired as e:
-                return -9, e.stdout or b"", e.stderr or b"", True
+                return -9, e.stdout or b"", e.stderr or b"", True, marks()
             except OSError:
                 # The binary is being rebuilt: wait for it.
                 if attempt == 4:
@@ -552,9 +668,11 @@ def run_case(tavro, script, stdin, timeout, gc_stress, via_stdin):
 def make_case(seed, index, names, corpus):
     rng = random.Random("%d:%d" % (seed, index))
     name = rng.choice(names)
-    script, stdin = GENERATORS[name](rng, corpus)
+    made = GENERATORS[name](rng, corpus)
+    script, stdin = made[0], made[1]
+    setup = made[2] if len(made) > 2 else None
     via_stdin = rng.random() < 0.25
-    return name, script, stdin, via_stdin
+    return name, script, stdin, via_stdin, setup
 
 
 def main():
@@ -592,11 +710,14 @@ def main():
                 batch = range(index, min(a.runs, index + a.jobs * 4))
             index = batch.stop
             cases = [(i,) + make_case(a.seed, i, names, corpus) for i in batch]
-            futs = [pool.submit(run_case, a.tavro, s, i_, a.timeout, a.gc_stress, v)
-                    for (_, _, s, i_, v) in cases]
-            for (i, name, script, stdin, via), fut in zip(cases, futs):
-                rc, out, err, timed_out = fut.result()
-                verdict = judge(rc, out, err, timed_out, script, stdin)
+            futs = [pool.submit(run_case, a.tavro, s, i_, a.timeout, a.gc_stress, v, st)
+                    for (_, _, s, i_, v, st) in cases]
+            for (i, name, script, stdin, via, setup), fut in zip(cases, futs):
+                rc, out, err, timed_out, marks = fut.result()
+                before = setup.first if setup and setup.first is not None else b""
+                verdict = judge(rc, out, err, timed_out, before + script, stdin)
+                if not verdict and setup:
+                    verdict = judge_setup(setup, out, timed_out, marks)
                 if not verdict:
                     if timed_out and not a.quiet:
                         print("note: case %d (%s) ran past the timeout; it holds a loop"
@@ -610,9 +731,17 @@ def main():
                 if stdin is not None:
                     with open(base + ".in", "wb") as f:
                         f.write(stdin)
+                if setup:
+                    if setup.first is not None:
+                        with open(base + ".first", "wb") as f:
+                            f.write(setup.first)
+                    for fname, data in setup.files.items():
+                        with open(base + "." + fname, "wb") as f:
+                            f.write(data)
                 with open(base + ".txt", "wb") as f:
-                    f.write(("%s\nvia stdin: %s\nexit status: %d\n--- stderr\n" %
-                             (verdict, via, rc)).encode() + err[-6000:] +
+                    how = setup.how if setup and setup.first is not None else ""
+                    f.write(("%s\nvia stdin: %s\nafter the .first input: %s\nexit status: %d\n"
+                             "--- stderr\n" % (verdict, via, how, rc)).encode() + err[-6000:] +
                             b"\n--- stdout (tail)\n" + out[-3000:])
                 print("FAULT %s: %s  [%s]" % (base, verdict, name), flush=True)
     if not a.quiet or faults:

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Random, syntactically valid TAVRO programs that mix values of every kind with every
 operator, selection, selector assignment, iterator, former, quantifier and print form.
 

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""Allocation-failure sweep: runs each language test with TAVRO_FAIL_ALLOC=N for
-N = 1, 2, 3, ... until the test completes without reaching N. After every injected
-failure the console must show the exhaustion report, and a statement appended to the
-test must still run: no crash, no assertion or sanitizer report, nothing on stderr.
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Allocation-failure sweep: runs each language test with TAVRO_FAIL_ALLOC=N,2N (the Nth
+allocation fails, and the 2Nth fails again: a second exhaustion in the same session, so
+that the first recovery must leave the store as able to recover) for N = 1, 2, 3, ...
+until the test completes without reaching N. After every injected failure the console
+must show the exhaustion report, and a statement appended to the test must still run: no
+crash, no assertion or sanitizer report, nothing on stderr.
 
 Usage: oom_sweep.py TAVRO [--tests GLOB,...] [--max-n N] [--stride S]"""
 import argparse
@@ -36,7 +39,7 @@ def lang_tests(patterns):
 
 def run(tavro, base, script, n):
     stdin = base + ".in"
-    env = dict(os.environ, TAVRO_FAIL_ALLOC=str(n))
+    env = dict(os.environ, TAVRO_FAIL_ALLOC="%d,%d" % (n, 2 * n) if n else "0")
     env.pop("TAVRO_GC_STRESS", None)
     with open(stdin if os.path.exists(stdin) else os.devnull, "rb") as f:
         proc = subprocess.run([tavro, script], cwd=os.path.dirname(base), stdin=f,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Fixed programs for run_data.py: values nested thousands deep, huge tuples, strings and
 integers, and the equality, hashing and printing of them. Each must end with an error
 message or a result, never a crash, and reach its sentinel line."""

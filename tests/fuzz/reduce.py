@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reduces a faulting input of fuzz_front.py to a small one that faults the same way.
 
   reduce.py TAVRO CASE.tvr [--in CASE.in] [--stdin] [--gc-stress N] [--out SMALL.tvr]

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs programs of gen_data.py (and the fixed probes of probes_data.py) through the
 interpreter and reports every fault: a crash, a sanitizer report, an assertion, a hang, or
 a run that ends without its sentinel line.

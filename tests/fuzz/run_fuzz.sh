@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the libFuzzer harnesses side by side for SECONDS each.
 #
 #   run_fuzz.sh BUILD SECONDS [HARNESS...]      (default: every harness BUILD has)
@@ -17,7 +18,7 @@ work=${FUZZ_WORK:-$root/fuzz-work}
 jobs=${FUZZ_JOBS:-2}
 harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then
-  for h in parse program readf graph settings; do
+  for h in parse program readf inputs graph settings; do
     [ -x "$build/tests/fuzz/harness/fuzz_$h" ] && harnesses+=("$h")
   done
 fi

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures: drawing programs run on the image surface and their pictures compared pixel
 // for pixel with the fixtures (fixtures/*.png, made by make_fixtures.py from the drawing
 // rules); graph files written, read back and refused when damaged; the host's picking,

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the expected pictures of graph_test.cpp (fixtures/*.png) from the drawing rules,
 not from the program's output: each picture below lists, in device pixels, what its
 program must have drawn, worked out from the mapping and the surface's rules.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The Jupyter kernel driven through jupyter_client as a notebook would: output, errors,
 warnings, variables kept between cells, read through stdin, interrupts (SIGINT and
 interrupt_request), is_complete, completion, inspection, and a picture compared with the
@@ -101,14 +102,15 @@ kernel_dir = os.path.join(user_dir, "kernels", "tavro")
 with open(os.path.join(kernel_dir, "kernel.json")) as f:
     kernel_json = json.load(f)
 check(kernel_json["language"] == "tavro" and os.path.samefile(kernel_json["argv"][0], kernel)
-      and os.path.exists(os.path.join(kernel_dir, "logo-64x64.png")),
+      and os.path.exists(os.path.join(kernel_dir, "logo-64x64.png"))
+      and "defineSimpleMode(\"tavro\"" in open(os.path.join(kernel_dir, "kernel.js")).read(),
       "--install --user: %r" % kernel_json)
 
 info = kc.kernel_info(reply=True)["content"]
 lang = info["language_info"]
 check(lang["name"] == "tavro" and lang["file_extension"] == ".tvr" and lang["version"]
-      and lang["mimetype"] == "text/x-tavro" and lang["pygments_lexer"]
-      and lang["codemirror_mode"], "kernel_info: %r" % info)
+      and lang["mimetype"] == "text/x-tavro" and lang["pygments_lexer"] == "tavro"
+      and lang["codemirror_mode"] == "tavro", "kernel_info: %r" % info)
 
 reply, out, res, err, _ = run('print("hello"); x := 6 * 7;\nx;')
 check(reply["status"] == "ok" and "hello" in out, "output text: %r %r" % (reply, out))
@@ -202,7 +204,10 @@ for code, status in [("x := [1,", "incomplete"), ("x := [1, 2];", "complete"),
                      ("if x > 1 then\n  y := 2;", "incomplete"),
                      ("if x > 1 then y := 2; end;", "complete"),
                      ("f := func(a); return a; end func;", "complete"),
-                     ('s := "a;', "incomplete"), ("!ids", "complete")]:
+                     ('s := "a;', "incomplete"), ("!ids", "complete"),
+                     ("print('(');", "complete"), ('print("x;", 1);', "complete"),
+                     ("g := [func(a); return a; end func];", "complete"),
+                     ("y := 1; $ (\nz := 2;", "complete")]:
     c = shell_reply(kc.is_complete(code))
     check(c["status"] == status, "is_complete on %r: %r" % (code, c))
 
@@ -247,6 +252,110 @@ for name in names:
     check(text.startswith(name + ": built-in function") and len(text.splitlines()) >= 3,
           "the manual describes %s: %r" % (name, text))
 
+# Output bytes that are not UTF-8 arrive as the characters of their numbers (Latin-1), on
+# every channel: a stream, an error's report, a result, the history.
+reply, out, res, err, _ = run('writeln char(233); writeln "Größe"(1 .. 3);\nchar(233);')
+check(reply["status"] == "ok" and "\u00e9\n" in out and "Gr\u00c3" in out and res == ['"\\351";'],
+      "bytes that are not UTF-8: %r %r %r" % (reply, out, res))
+reply, out, res, err, _ = run("é := 1;")
+check(reply["status"] == "error" and "\u00c3" in reply["evalue"] and err
+      and err[0]["evalue"] == reply["evalue"], "a name that is not UTF-8: %r" % reply)
+
+# The kinds of report by name; the housekeeping lines of a syntax error's clearing and the
+# repeated lines of a runaway recursion are not in the traceback; a warning is on stderr.
+reply, out, res, err, _ = run("v := 1 + ;")
+check(reply["ename"] == "Syntax" and "!clear" not in "\n".join(reply["traceback"]),
+      "a syntax error's name and traceback: %r" % reply)
+reply, out, res, err, _ = run("f := func(n); return f(n + 1); end func;\nf(1);")
+check(reply["ename"] == "Error" and len(reply["traceback"]) < 20
+      and any("repeated" in line for line in reply["traceback"])
+      and reply["evalue"].count("stack>>>") > 100, "a runaway recursion: %r" % reply["traceback"])
+names = []
+for code in ['ww := 2.0e;']:
+    msg_id = kc.execute(code)
+    while True:
+        m = kc.get_iopub_msg(timeout=30)
+        if m["parent_header"].get("msg_id") == msg_id and m["msg_type"] == "stream":
+            names.append((m["content"]["name"], m["content"]["text"]))
+        if m["parent_header"].get("msg_id") == msg_id and m["msg_type"] == "status" \
+                and m["content"]["execution_state"] == "idle":
+            break
+    shell_reply(msg_id)
+check(names and all(n == "stderr" for n, t in names if "Badly formed" in t),
+      "a warning on stderr: %r" % names)
+
+# A limit past what 32 bits count is said to be so.
+reply, out, res, err, _ = run("!memory 30000000000")
+check("cannot be reached: the largest limit is 2147483647" in out and "New Limit = 2147483647" in out,
+      "!memory past the largest limit: %r" % out)
+
+# The protocol: is_complete says invalid for what no more lines make a statement; silent
+# publishes nothing and counts nothing, store_history=False counts nothing; after an error
+# the waiting requests are aborted, unless stop_on_error is false; history in integers.
+for code in ["x := (1 + ;", "y := [1, 2);", "z := (1;"]:
+    c = shell_reply(kc.is_complete(code))
+    check(c["status"] == "invalid", "is_complete on %r: %r" % (code, c))
+def iopub_of(msg_id):
+    msgs = []
+    while True:
+        m = kc.get_iopub_msg(timeout=30)
+        if m["parent_header"].get("msg_id") != msg_id:
+            continue
+        msgs.append(m)
+        if m["msg_type"] == "status" and m["content"]["execution_state"] == "idle":
+            return msgs
+count = run("1;")[0]["execution_count"]
+msg_id = kc.execute('print("quiet"); 5;', silent=True)
+quiet = [m["msg_type"] for m in iopub_of(msg_id)]
+c = shell_reply(msg_id)
+check(quiet == ["status", "status"] and c["execution_count"] == count,
+      "silent publishes nothing: %r %r" % (quiet, c))
+msg_id = kc.execute("6;", store_history=False)
+iopub_of(msg_id)
+check(shell_reply(msg_id)["execution_count"] == count, "store_history=False does not count")
+check(run("7;")[0]["execution_count"] == count + 1, "the next cell counts on")
+dates = []
+for stop in [True, False]:
+    # The failing cell runs a while first, so that the others wait behind it.
+    ids = [kc.execute("k := 0; for n in [1..500000] do k := k + 1; end;\n1 + ;",
+                      stop_on_error=stop), kc.execute("8;"), kc.execute("9;")]
+    replies = [shell_reply(i) for i in ids]
+    for i in ids:
+        dates += [m["header"]["date"] for m in iopub_of(i)]
+    statuses = [r["status"] for r in replies]
+    check(statuses == (["error", "aborted", "aborted"] if stop else ["error", "ok", "ok"]),
+          "stop_on_error=%s: %r" % (stop, statuses))
+check(dates == sorted(dates) and all(d.tzinfo for d in dates), "header dates in order")
+h = shell_reply(kc.history(hist_access_type="tail", n=2))
+check(len(h["history"]) == 2 and all(isinstance(e[0], int) and isinstance(e[1], int)
+                                     for e in h["history"]), "history tail: %r" % h)
+h = shell_reply(kc.history(hist_access_type="search", pattern="x := 6 *"))
+check(h["history"] == [], "a glob matches whole inputs: %r" % h)
+h = shell_reply(kc.history(hist_access_type="search", pattern="x := 6 *", unique=True))
+h2 = shell_reply(kc.history(hist_access_type="search", pattern="print(*x;"))
+check(len(h2["history"]) == 1 and h2["history"][0][1] == 1, "a glob search: %r" % h2)
+kc.shell_channel.send(kc.session.msg("comm_open", {"comm_id": "c1", "target_name": "none",
+                                                   "data": {}}))
+closed = None
+for _ in range(10):
+    m = kc.get_iopub_msg(timeout=30)
+    if m["msg_type"] == "comm_close":
+        closed = m["content"]
+        break
+check(closed and closed["comm_id"] == "c1", "comm_open to no target is closed: %r" % closed)
+
+# Inspection of a variable: its kind, size and value; completion not inside a string or a
+# comment.
+run('sv := {1, 2, 3}; st := "abc";')
+for name, words in [("sv", ["a set, 3 elements", "{1, 2, 3}"]), ("st", ["3 characters", "abc"])]:
+    text = shell_reply(kc.inspect(name, len(name)))["data"].get("text/plain", "")
+    check(all(w in text for w in words), "inspect %s: %r" % (name, text))
+for code in ['print("get_co', "x; $ get_co"]:
+    c = shell_reply(kc.complete(code, len(code)))
+    check(c["matches"] == [], "no completion in %r: %r" % (code, c))
+check(info["help_links"] and info["help_links"][0]["url"].endswith("README.md"),
+      "help_links: %r" % info["help_links"])
+
 draw = "move(0, 15); draw(40, 15); move(10, 10); draw(300, 200);\n"
 reply, out, res, err, disp = run(draw)
 check(len(disp) == 1 and "image/png" in disp[0], "a drawing cell shows a picture: %r" % disp)
@@ -261,8 +370,20 @@ check(res == ["OM;"],
       "a restart forgets the variables: %r %r" % (reply, res))
 reply, out, res, err, _ = run("1 + 1;")
 check(res == ["2;"], "the restarted kernel runs cells: %r" % res)
+# jupyter_client sends it on the control channel.
+msg_id = kc.shutdown()
+c = {}
+for _ in range(10):
+    m = kc.get_control_msg(timeout=30)
+    if m["parent_header"].get("msg_id") == msg_id:
+        c = m["content"]
+        break
+check(c.get("status") == "ok" and c.get("restart") is False, "shutdown_reply: %r" % c)
+try:
+    km.provisioner.process.wait(timeout=15)
+except subprocess.TimeoutExpired:
+    pass
 kc.stop_channels()
-km.shutdown_kernel(now=False)
 check(not km.is_alive(), "shutdown_request ends the kernel")
 
 if disp:
@@ -289,6 +410,63 @@ if nbclient:
     outputs = [o for c in nb.cells if c.cell_type == "code" for o in c.outputs]
     check(not [o for o in outputs if o.output_type == "error"], "the example notebook runs")
     check([o for o in outputs if "image/png" in o.get("data", {})], "its picture is shown")
+    check(nb.metadata.language_info.get("pygments_lexer") == "tavro",
+          "the executed notebook names the lexer: %r" % nb.metadata.language_info)
+
+# !quit answers its cell with the output and an ask_exit payload, then the kernel ends.
+km2 = KernelManager(kernel_name="tavro")
+errors_path = os.path.join(work, "kernel2.err")
+errors = open(errors_path, "w")
+km2.start_kernel(stderr=errors)
+kc2 = km2.client()
+kc2.start_channels()
+kc2.wait_for_ready(timeout=30)
+msg_id = kc2.execute('print("bye");\n!quit')
+stream, idle = "", False
+while not idle:
+    m = kc2.get_iopub_msg(timeout=30)
+    if m["parent_header"].get("msg_id") == msg_id:
+        stream += m["content"].get("text", "")
+        idle = m["msg_type"] == "status" and m["content"]["execution_state"] == "idle"
+c = kc2.get_shell_msg(timeout=30)["content"]
+check(c["status"] == "ok" and "bye" in stream
+      and c["payload"] == [{"source": "ask_exit", "keepkernel": False}], "!quit: %r" % c)
+for _ in range(150):
+    if not km2.is_alive():
+        break
+    time.sleep(0.1)
+check(not km2.is_alive(), "the kernel ends after !quit")
+errors.close()
+with open(errors_path) as f:
+    banners = f.read().count("Run with XEUS")
+check(banners <= 1, "xeus's banner at most once: %d" % banners)
+kc2.stop_channels()
+
+# A kernel whose parent dies ends within a few seconds, in the middle of an endless loop.
+starter = subprocess.Popen([sys.executable, "-c", """
+import sys, time
+from jupyter_client import KernelManager
+km = KernelManager(kernel_name="tavro")
+km.start_kernel()
+kc = km.client()
+kc.start_channels()
+kc.wait_for_ready(timeout=30)
+kc.execute("while true do end;")
+print(km.provisioner.process.pid, flush=True)
+time.sleep(60)
+"""], stdout=subprocess.PIPE, text=True)
+orphan = int(starter.stdout.readline())
+starter.kill()
+starter.wait()
+for _ in range(150):
+    try:
+        os.kill(orphan, 0)
+    except ProcessLookupError:
+        break
+    time.sleep(0.1)
+else:
+    os.kill(orphan, signal.SIGKILL)
+    check(False, "a kernel whose parent died ends")
 
 if failures:
     sys.exit(1)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one language test: NAME.tvr in a fresh interpreter, its console text compared
 # exactly with NAME.out. Standard input is NAME.in when present, else empty. When NAME.sed
 # is present the console text is first passed through it (to mask block addresses). When

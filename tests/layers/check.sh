@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The layer check (scripts/check-layers): it passes on the tree; on a copy of the tree with
 # one include added it fails exactly when the include goes up a layer or brings Qt into the
 # core, and names the file.

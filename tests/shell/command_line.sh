@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tavrow's command line without a display: --help and --version print and exit 0, a
 # refused option exits 2 with the GNU form of the refusal, and no display at all is said.
 set -u

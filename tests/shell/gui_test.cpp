@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop shell as a student uses it, on a real X server with a window manager (run by
 // tests/shell/gui/run-x): keys typed with xdotool go wherever the window manager put the
 // keyboard, clicks land on the buttons, windows are mapped and activated as on a desktop.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop shell on the offscreen platform: typing into the console and pressing
 // Enter, selections, continuations, reads, the interrupt, the console limit, the menus,
 // the layout, printing and the graph window. Each test function runs in a process of its own
@@ -594,6 +595,7 @@ class Shell_Test : public QObject {
                                       std::string("Multiple Windows not yet implemented.")));
     QCOMPARE(boxes[1].second, std::string("Record via menu not yet implemented."));
     QCOMPARE(boxes[2].first, std::string("About TAVROW"));
+    QVERIFY(boxes[2].second.find("GNU GPL version 3 or later") != std::string::npos);
     // Timing and its check mark.
     TAVROW_OnCommand(919);
     QVERIFY(Timing_On() && shell.hwndMain->timing_item->isChecked());

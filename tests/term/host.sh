@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks of the terminal host that a fixed expected text cannot express: options, exit
 # statuses, the shape of the collector's statistics, the interrupt signal, limits of the
 # address space, the picture written as a PNG file.
@@ -59,8 +60,10 @@ case $case_name in
   version)
     for opt in --version -v; do
       run 0 "$opt"
-      [ "$(cat "$out")" = "$(head -1 "$out")" ] || fail "more than one line"
-      expect_out '^tavro [0-9]+\.[0-9]+\.[0-9]+$'
+      # The version, then the copyright and the licence.
+      [ "$(head -1 "$out")" = "$(grep -E '^tavro [0-9]+\.[0-9]+\.[0-9]+$' "$out")" ] ||
+        fail "the first line is not the version"
+      expect_out '^License GPLv3\+: GNU GPL version 3 or later'
       expect_empty "$err"
     done
     ;;
@@ -296,7 +299,7 @@ See help under !memory to increase limit
     ;;
   record_reading)
     # A transcript on a file being read would feed it its own lines without end: the
-    # running program and a data file are refused, and stay as they were.
+    # running program, a data file and the start-up file are refused, and stay as they were.
     printf '%s\n' '1;' >"$work/data.txt"
     printf '%s\n' 'print("start");' '!record prog.tvr' 'g := openr("data.txt");' \
       '!record data.txt' 'print("end");' >"$work/prog.tvr"
@@ -309,6 +312,13 @@ See help under !memory to increase limit
     expect_out '^"end";$'
     cmp -s "$work/prog.tvr" "$work/prog.orig" || fail "the program file was written"
     [ "$(cat "$work/data.txt")" = '1;' ] || fail "the data file was written"
+    mkdir "$work/start"
+    printf '%s\n' 'x := 1;' '!record .tavrorc' 'print("started");' >"$work/start/.tavrorc"
+    cp "$work/start/.tavrorc" "$work/prog.orig"
+    (cd "$work/start" && run 0 --trust-dir .) || exit 1
+    expect_out "^! Cannot record on '.tavrorc' while reading it$"
+    expect_out '^"started";$'
+    cmp -s "$work/start/.tavrorc" "$work/prog.orig" || fail "the start-up file was written"
     ;;
   address_limit)
     # Under an address-space limit, hashing a tuple nested millions deep runs out of real
@@ -522,9 +532,27 @@ EOF
         timeout 60 "$tavro" $args </dev/null >/dev/full 2>"$err"
         status=$?
         [ "$status" = 1 ] || fail "$args >/dev/full: exit status $status"
-        [ "$(cat "$err")" = "tavro: write error: No space left on device" ] ||
+        [ "$(cat "$err")" = "tavro: cannot write to standard output: No space left on device" ] ||
           fail "$args >/dev/full: unexpected stderr"
       done
+      # A file (when the statement writes it, when it is closed, when the collector
+      # closes it, when the program ends with it open), the transcript or the pp output
+      # on a full device: the report, and the run goes on to fail with status 1.
+      while IFS='|' read -r text want; do
+        printf '%b\nprint("after");\n' "$text" >"$work/p.tvr"
+        run 1 "$work/p.tvr"
+        expect_empty "$err"
+        grep -Fxq -- "$want" "$out" || fail "'$text': no line '$want'"
+        expect_out '^"after";$'
+      done <<'ROWS'
+f := openw("/dev/full"); printf "x" * 9000 to f;|!Error: Cannot write to '/dev/full': No space left on device
+f := openw("/dev/full"); print 1 to f;|!Error: Cannot write to '/dev/full': No space left on device
+f := openw("/dev/full"); printf "x" to f; close(f);|!Error: Cannot write to '/dev/full': No space left on device
+f := openw("/dev/full"); printf "x" to f; f := om; for i in [1 .. 100000] do y := [i]; end;|!Error: Cannot write to '/dev/full': No space left on device
+f := openw("/dev/full"); printf "x" to f;|!Error: Cannot write to '/dev/full': No space left on device
+!record /dev/full\nx := 1;|! Cannot write to '/dev/full': No space left on device
+f := func(x); return x; end;\n!pp f /dev/full|!Cannot write to '/dev/full': No space left on device
+ROWS
     fi
     ;;
   config_startup)
@@ -555,7 +583,7 @@ EOF
     [ -n "$help_opts" ] && [ "$help_opts" = "$man_opts" ] ||
       fail "options of --help: $(echo $help_opts); of the man page: $(echo $man_opts)"
     run 0 --version
-    grep -q "^\.TH TAVRO 1 .*\"$(cat "$out")\"" "$man" || fail "the man page has another version"
+    grep -q "^\.TH TAVRO 1 .*\"$(head -1 "$out")\"" "$man" || fail "the man page has another version"
     ;;
   long_input)
     # Input at its limits, made here so that no huge file is kept: a line of ten megabytes
@@ -700,7 +728,8 @@ OM;
     # The end of a file ends its last line, its comment and its token, whatever input
     # follows: another file, standard input, or the program after the start-up file.
     # Each row: the first file's text (no final newline), what follows, the output, the
-    # exit status (1 after the report of a statement left open).
+    # exit status (1 after the report of a statement left open or of a syntax error, whose
+    # clearing ends with its file).
     while IFS='|' read -r first next want code; do
       printf '%s' "$first" >"$work/first.tvr"
       printf '%b\n' "$next" >"$work/next.tvr"
@@ -724,6 +753,7 @@ x := 1; $ a comment|print("next");|"next";|0
 $ only a comment|print("next");|"next";|0
 q := 4|2;\nprint(q);|unfinished statement 2; OM;|1
 y := "ab"; print(y);|print("next");|"ab"; "next";|0
+x := ;|7;\nprint("next");|!Syntax error - clearing input from: x := ; !clear !clear complete 7; "next";|1
 ROWS
     ;;
   unfinished_end)

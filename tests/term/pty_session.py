@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Drives tavro in a pseudo-terminal as a person would: a statement, and a number split by a
 backslash, continued at ">>", a pasted block, a read answered at "?" and "??", a readf
 answered at "?", Ctrl-C at ">>", at "?", at ">" and in a long loop, Tab completion of a

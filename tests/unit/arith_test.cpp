@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The arithmetic operators: kinds of results, promotions, powers, the operand-stack
 // handlers and the errors of each operator.
 #include <gtest/gtest.h>

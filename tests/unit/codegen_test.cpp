@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The code generator: the emitted chains for representative trees, the local-variable
 // table of function bodies, and the "Syntax" reports.
 #include <gtest/gtest.h>

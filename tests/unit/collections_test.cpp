@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Collection instructions seen from inside: watch traces of selections and iterator
 // assignments, the iterator chain's bindings, and reports that scripts cannot reach.
 #include <gtest/gtest.h>

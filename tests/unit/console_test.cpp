@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the driver offers a console front end: the prompt of each wait, Ctrl-C at a prompt,
 // the words to complete, "-" among the files, the end of the run at the first report.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Equality and order across kinds, the printing order, lengths and strings, assignment,
 // selector assignment and reading of places, and deeply nested values.
 #include <gtest/gtest.h>
@@ -489,7 +490,7 @@ TEST_F(Data, DeeplyNestedValues) {
   // Sets nested beyond the bound report instead of exhausting the machine stack.
   *a = V("1");
   *b = V("1");
-  for (int i = 0; i < 2 * Max_Data_Depth; i++) {
+  for (int i = 0; i < 2 * nesting_limits.data; i++) {
     *a = New_Set(New_List(*a, Nil));
     *b = New_Set(New_List(*b, Nil));
   }

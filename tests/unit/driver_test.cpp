@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The driver's cycle: results, resting state, recovery, interrupts and timing texts.
 #include <gtest/gtest.h>
 

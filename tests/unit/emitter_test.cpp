@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The code emitter: chain shapes, flushing limits, inline operands and the listing.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Error reports: the source line, the message form, texts longer than the message
 // buffer, the ring of recent input, and abandoning the input without a message.
 #include <gtest/gtest.h>

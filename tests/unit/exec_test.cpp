@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stack machine: hand-built code chains run by Execute, calls and returns, scopes,
 // iterators, traces, watches, the overflow check and the single-step debugger.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The manual's entries that !help prints: every directive and switch has one, the
 // reserved words that start a statement find its row, an unknown name finds nothing.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hooks through which the store asks the machine for services, set at start-up: here
 // the interrupt signal, held while a collection runs and asked for once it is over.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hash trees and sets: the hash table, tree invariants after random operations against a
 // sorted model, the set algebra, and a set of 100000 integers.
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "common/stack.h"
 #include "data/micro.h"
 #include "data/mp.h"
+#include "data/random.h"
 #include "number_text.h"
 #include "support.h"
 
@@ -172,54 +174,95 @@ bool Same_HShape(IPtr a, IPtr b) {
 // Map assignments f(x) := y to a map its variable alone holds insert new pairs in place.
 // Each must build the tree the general path builds, node for node (the order in which a
 // set prints at random follows its shape), and leave every value that shares a part of it
-// as it was.
+// as it was. Keys are drawn from a range wide enough for new keys, with hashes that repeat (bins),
+// from a few keys updated again and again (lone pairs, and bins of one key's pairs after f{x}), and
+// from keys that share bins with elements that are no pairs.
+struct Key_Draw {
+  const char* name;
+  int64_t (*draw)(std::mt19937& rng);
+  bool images;  // some steps assign an image set f{x} := {a, b}
+  bool plain;   // some steps add a plain element of a key's hash
+  int share;    // at least steps / share go in place
+  int steps;
+};
+const Key_Draw Key_Draws[] = {
+    {"wide",
+     [](std::mt19937& rng) -> int64_t {
+       return rng() % 4 == 0 ? static_cast<int64_t>(rng() % 300) * 65536 + 7
+                             : static_cast<int64_t>(rng() % 100000);
+     },
+     false, false, 3, 3000},
+    {"few keys", [](std::mt19937& rng) -> int64_t { return static_cast<int64_t>(rng() % 40); },
+     true, false, 4, 1500},
+    {"shared bins",
+     [](std::mt19937& rng) -> int64_t {
+       return static_cast<int64_t>(rng() % 6) * 65536 + rng() % 30;
+     },
+     true, true, 4, 1500},
+};
+
 TEST_F(Hash_Trees, MapAssignmentInPlaceBuildsWhatCopyingBuilds) {
   store.gc_stress = 17;
-  std::mt19937 rng(9);
-  IPtr* var = Push_Slot();   // the variable's value
-  IPtr* copy = Push_Slot();  // the same assignments, by the general path
-  IPtr* sel = Push_Slot();
-  IPtr* key = Push_Slot();
-  IPtr* val = Push_Slot();
-  IPtr* kept = Push_Slot();  // values read out of the variable on the way
-  *var = New_Set(Nil);
-  *copy = New_Set(Nil);
-  *kept = Nil;
-  int in_place = 0, steps = 3000;
-  for (int step = 0; step < steps; step++) {
-    // Keys in a range wide enough for new keys, hashes that repeat (bins) and old keys.
-    int64_t k = rng() % 4 == 0 ? static_cast<int64_t>(rng() % 300) * 65536 + 7
-                               : static_cast<int64_t>(rng() % 100000);
-    *key = Number_From_Text(std::to_string(k));
-    *val = New_Integer(static_cast<int32_t>(rng() % 1000));
-    {
-      Slot_Frame frame;
-      IPtr s = New_Block(Sel, 0);
-      B(s)->sel.sel_is = 1;
-      B(s)->sel.at_index = *key;
-      B(s)->sel.to_index = OM;
-      B(s)->sel.sel_next = Nil;
-      *sel = s;
+  for (const Key_Draw& d : Key_Draws) {
+    SCOPED_TRACE(d.name);
+    Slot_Frame frame;
+    std::mt19937 rng(9);
+    IPtr* var = Push_Slot();   // the variable's value
+    IPtr* copy = Push_Slot();  // the same assignments, by the general path
+    IPtr* sel = Push_Slot();
+    IPtr* key = Push_Slot();
+    IPtr* val = Push_Slot();
+    IPtr* kept = Push_Slot();  // values read out of the variable on the way
+    *var = New_Set(Nil);
+    *copy = New_Set(Nil);
+    *kept = Nil;
+    int in_place = 0, steps = d.steps;
+    for (int step = 0; step < steps; step++) {
+      *key = Number_From_Text(std::to_string(d.draw(rng)));
+      int what = static_cast<int>(rng() % 10);
+      if (d.plain && what == 0) {  // an element of the key's hash that is no pair
+        *var = mcWith(*key, *var);
+        *copy = mcWith(*key, *copy);
+        continue;
+      }
+      bool image_set = d.images && what == 1;
+      if (image_set) {
+        *val = New_Integer(static_cast<int32_t>(rng() % 1000));
+        *val = New_List(*val, Nil);
+        *val = New_List(New_Integer(-1), *val);
+        *val = New_Set(*val);
+      } else {
+        *val = New_Integer(static_cast<int32_t>(rng() % 1000));
+      }
+      {
+        Slot_Frame inner;
+        IPtr s = New_Block(Sel, 0);
+        B(s)->sel.sel_is = image_set ? 2 : 1;
+        B(s)->sel.at_index = *key;
+        B(s)->sel.to_index = OM;
+        B(s)->sel.sel_next = Nil;
+        *sel = s;
+      }
+      IPtr before = *var;
+      *var = mcModify_Var(*var, *sel, *val);
+      if (*var == before) in_place++;
+      *copy = mcModify(*copy, *sel, *val);
+      ASSERT_TRUE(Same_HShape(B(*var)->set.set_value, B(*copy)->set.set_value)) << "step " << step;
+      if (rng() % 100 == 0) {  // read out of the variable, as a load does, and kept
+        Hold(*var);
+        *kept = New_List(*var, *kept);
+        *kept = New_List(*copy, *kept);  // the general path's value at that moment
+      }
     }
-    IPtr before = *var;
-    *var = mcModify_Var(*var, *sel, *val);
-    if (*var == before) in_place++;
-    *copy = mcModify(*copy, *sel, *val);
-    ASSERT_TRUE(Same_HShape(B(*var)->set.set_value, B(*copy)->set.set_value)) << "step " << step;
-    if (rng() % 100 == 0) {  // read out of the variable, as a load does, and kept
-      Hold(*var);
-      *kept = New_List(*var, *kept);
-      *kept = New_List(*copy, *kept);  // the general path's value at that moment
+    Check_HTree(B(*var)->set.set_value);
+    for (IPtr l = *kept; l != Nil; l = B(B(l)->list.next)->list.next) {
+      IPtr general = B(l)->list.info, held = B(B(l)->list.next)->list.info;
+      ASSERT_TRUE(Same_HShape(B(held)->set.set_value, B(general)->set.set_value));
     }
+    EXPECT_GT(in_place, steps / d.share);
+    const char* why = nullptr;
+    EXPECT_TRUE(Verify_Store(&why)) << why;
   }
-  Check_HTree(B(*var)->set.set_value);
-  for (IPtr l = *kept; l != Nil; l = B(B(l)->list.next)->list.next) {
-    IPtr general = B(l)->list.info, held = B(B(l)->list.next)->list.info;
-    ASSERT_TRUE(Same_HShape(B(held)->set.set_value, B(general)->set.set_value));
-  }
-  EXPECT_GT(in_place, steps / 3);
-  const char* why = nullptr;
-  EXPECT_TRUE(Verify_Store(&why)) << why;
 }
 
 TEST_F(Hash_Trees, SetAlgebraMatchesTheModel) {
@@ -382,6 +425,17 @@ TEST_F(Hash_Trees, HundredThousandIntegers) {
 
 }  // namespace
 
+// Counts the host's polls (every 302 allocations, every 4096 steps of a walk) while it lives.
+struct Poll_Count {
+  static inline int n = 0;
+  decltype(hooks.alloc) saved = hooks.alloc;
+  Poll_Count() {
+    n = 0;
+    hooks.alloc = [](bool poll) { n += poll; };
+  }
+  ~Poll_Count() { hooks.alloc = saved; }
+};
+
 // A map with many images of one value: its bin is searched through an index, so building
 // it takes steps in proportion to its size (the walks' polls count the steps), and the
 // answers are those of the list: equal numbers of other kinds, an element of the same
@@ -389,10 +443,7 @@ TEST_F(Hash_Trees, HundredThousandIntegers) {
 TEST_F(Hash_Trees, OneValueWithManyImages) {
   store.max_mem = 200000000;
   constexpr int N = 20000;
-  static int polls;
-  polls = 0;
-  auto saved = hooks.alloc;
-  hooks.alloc = [](bool poll) { polls += poll; };
+  Poll_Count polls;
   IPtr* l = Push_Slot();
   IPtr* s = Push_Slot();
   IPtr* x = Push_Slot();
@@ -407,7 +458,7 @@ TEST_F(Hash_Trees, OneValueWithManyImages) {
   *s = New_Set(*l);
   *l = Nil;
   EXPECT_EQ(mcLen(*s), N + 1);
-  EXPECT_LT(polls, 2000) << "insertion into one bin is not quadratic";
+  EXPECT_LT(Poll_Count::n, 2000) << "insertion into one bin is not quadratic";
   for (int pass = 0; pass < 2; pass++) {
     IPtr t = B(*s)->set.set_value;
     for (int i : {1, 2, 777, N - 1, N}) {
@@ -435,5 +486,168 @@ TEST_F(Hash_Trees, OneValueWithManyImages) {
     *l = Nil;
     GC(8);
   }
-  hooks.alloc = saved;
+}
+
+// Bins of 200 integers that share a hash (above 65536 elements every hash is taken): each
+// is searched through its index by full hash, not along its list, so the lookups take a
+// few steps each (the walks' polls count them); the indexes outlast a collection, and the
+// answers are those of the list, for equal reals too, after insertions and deletions.
+TEST_F(Hash_Trees, LongBinsAreIndexedByFullHash) {
+  store.max_mem = 400000000;
+  constexpr int Keys = 1000, Per_Bin = 200;
+  Poll_Count polls;
+  IPtr* l = Push_Slot();
+  IPtr* s = Push_Slot();
+  IPtr* x = Push_Slot();
+  auto number = [](int64_t v) { return Number_From_Text(std::to_string(v)); };
+  *l = Nil;
+  for (int j = 0; j < Per_Bin; j++)
+    for (int r = 0; r < Keys; r++) {
+      *x = number(static_cast<int64_t>(j) * 65536 + r * 3);
+      *l = New_List(*x, *l);
+    }
+  *s = New_Set(*l);
+  *l = Nil;
+  ASSERT_EQ(mcLen(*s), Keys * Per_Bin);
+  GC(8);
+  EXPECT_GT(Side_Record_Count(), 0u) << "indexes outlast a collection";
+  int built = Poll_Count::n;
+  for (int pass = 0; pass < 2; pass++) {
+    IPtr t = B(*s)->set.set_value;
+    for (int j = 0; j < Per_Bin; j += 7)
+      for (int r = 0; r < 3 * Keys; r += 5) {
+        int64_t v = static_cast<int64_t>(j) * 65536 + r;
+        *x = number(v);
+        ASSERT_EQ(mcIn_HTree(*x, t), r % 3 == 0) << v;
+      }
+    *x = New_Real(65536.0 * 17 + 9);
+    EXPECT_EQ(mcIn_HTree(*x, t), 1) << "an equal real";
+    *x = New_Real(65536.0 * 17 + 9.5);
+    EXPECT_EQ(mcIn_HTree(*x, t), 1) << "a real truncated as equality does";
+    *x = number(65536 * 300 + 9);
+    *l = mcHWith(*x, t);
+    EXPECT_EQ(mcIn_HTree(*x, *l), 1);
+    EXPECT_EQ(mcIn_HTree(*x, t), 0);
+    *x = number(65536 * 17 + 9);
+    *l = mcHLess(*x, *l);
+    EXPECT_EQ(mcIn_HTree(*x, *l), 0);
+    EXPECT_EQ(mcHLen(*l), Keys * Per_Bin);
+    *l = Nil;
+    GC(8);
+  }
+  EXPECT_LT(Poll_Count::n - built, 300) << "lookups in long bins do not scan them";
+  const char* why = nullptr;
+  EXPECT_TRUE(Verify_Store(&why)) << why;
+}
+
+// A map whose keys share one bin: the image of each key is found through the bin's table
+// of keys, and a key with no pair there has none.
+TEST_F(Hash_Trees, ImagesInALongBinOfManyKeys) {
+  store.max_mem = 100000000;
+  constexpr int N = 3000;
+  IPtr* l = Push_Slot();
+  IPtr* s = Push_Slot();
+  IPtr* x = Push_Slot();
+  IPtr* hold = Push_Slot();
+  *l = Nil;
+  for (int k = 0; k < N; k++) {
+    *hold = Number_From_Text(std::to_string(static_cast<int64_t>(k) * 65536 + 5));
+    *hold = mcCat(*hold, New_Integer(k));
+    *x = New_Tuple(*hold, 1);
+    *l = New_List(*x, *l);
+  }
+  *s = New_Set(*l);
+  *l = Nil;
+  for (int k : {0, 1, 1234, N - 1}) {
+    *x = Number_From_Text(std::to_string(static_cast<int64_t>(k) * 65536 + 5));
+    IPtr img = mcImages(B(*s)->set.set_value, *x);
+    ASSERT_EQ(Kind(img), Integer) << k;
+    EXPECT_EQ(Int_Val(img), k);
+  }
+  *x = Number_From_Text(std::to_string(static_cast<int64_t>(N) * 65536 + 5));
+  EXPECT_EQ(mcImages(B(*s)->set.set_value, *x), NilHT);
+  const char* why = nullptr;
+  EXPECT_TRUE(Verify_Store(&why)) << why;
+}
+
+// Inclusion walks both trees side by side where the operands are of like sizes, and looks
+// elements up where the left one is small: both answer as the model does, with bins.
+TEST_F(Hash_Trees, SubsetByWalkingBothTrees) {
+  store.max_mem = 100000000;
+  std::set<int64_t> mb;
+  for (int j = 0; j < 20; j++)  // bins of 20: long enough for an index
+    for (int r = 0; r < 300; r++) mb.insert(static_cast<int64_t>(j) * 65536 + r * 7);
+  auto less = [](std::set<int64_t> s, int64_t v) {
+    s.erase(v);
+    return s;
+  };
+  auto more = [](std::set<int64_t> s, int64_t v) {
+    s.insert(v);
+    return s;
+  };
+  const struct {
+    const char* name;
+    std::set<int64_t> a;
+  } cases[] = {
+      {"equal", mb},
+      {"all but one", less(mb, 5 * 65536 + 70)},
+      {"one more in a bin", more(mb, 3 * 65536 + 14 + 65536 * 20)},
+      {"one more of a hash of its own", more(mb, 9 * 65536 + 1)},
+      {"one more below all", more(mb, -40000)},
+      {"a few", {7, 65536 + 14, 9 * 65536 + 2093}},
+      {"a few, one absent", {7, 65536 + 15, 9 * 65536 + 2093}},
+      {"empty", {}},
+  };
+  IPtr* a = Push_Slot();
+  IPtr* b = Push_Slot();
+  *b = Set_Of(mb);
+  for (const auto& c : cases) {
+    *a = Set_Of(c.a);
+    IPtr ta = B(*a)->set.set_value, tb = B(*b)->set.set_value;
+    EXPECT_EQ(mcSubset(ta, tb), std::includes(mb.begin(), mb.end(), c.a.begin(), c.a.end()))
+        << c.name;
+    EXPECT_EQ(mcSubset(tb, ta), std::includes(c.a.begin(), c.a.end(), mb.begin(), mb.end()))
+        << c.name << ", the other way";
+    EXPECT_EQ(mcEq(*a, *b), c.a == mb) << c.name;
+  }
+}
+
+// A walk kept in its own block visits what mcNext visits, in the same order and with the
+// same random draws, for a tuple tree, a set with bins in hash order and at random, and
+// allocates nothing once made.
+TEST_F(Hash_Trees, WalksInABlockFollowTheWorkListWalk) {
+  store.max_mem = 100000000;
+  std::set<int64_t> m;
+  for (int i = 0; i < 5000; i++) m.insert(static_cast<int64_t>(i % 7) * 65536 + i * 3);
+  IPtr* set = Push_Slot();
+  IPtr* tuple = Push_Slot();
+  IPtr* work = Push_Slot();
+  IPtr* walk = Push_Slot();
+  IPtr* x = Push_Slot();
+  *set = Set_Of(m);
+  *tuple = mcList_Tree(Nil);
+  for (int i = 0; i < 3000; i++) *tuple = mcCat(*tuple, New_Integer(i % 5 ? i : -i));
+  const struct {
+    const char* name;
+    IPtr tree;
+    int ordered;
+  } cases[] = {
+      {"tuple", *tuple, 1},
+      {"set in hash order", B(*set)->set.set_value, 1},
+      {"set at random", B(*set)->set.set_value, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<IPtr> by_list, by_block;
+    random_state.seed = 77;
+    *work = mcStart(c.tree);
+    while (mcNext(x, work, c.ordered)) by_list.push_back(*x);
+    uint32_t after_list = random_state.seed;
+    random_state.seed = 77;
+    *walk = mcWalk_Start(c.tree, OM);
+    int64_t before = store.handed_out;
+    while (mcWalk_Next(*walk, x, c.ordered)) by_block.push_back(*x);
+    EXPECT_EQ(store.handed_out, before) << c.name << ": a step allocates";
+    EXPECT_EQ(by_block, by_list) << c.name;
+    EXPECT_EQ(random_state.seed, after_list) << c.name << ": the same draws";
+  }
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reserved-word table: every word, case-sensitivity, and colliding words.
 #include <gtest/gtest.h>
 

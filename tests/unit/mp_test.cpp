@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Multiple-precision integers and rationals: boundaries of the digit base, division signs,
 // conversions, decimal output, ranges, and a differential run against Python's integers.
 #include <gtest/gtest.h>
@@ -125,14 +126,21 @@ TEST_F(MP, ShortArithmeticGivesTheGeneralPathsBlocks) {
     for (int64_t y : {int64_t(0), int64_t(1), int64_t(-16384), int64_t(99999), values[rng() % values.size()]}) {
       *a = Num(std::to_string(x));
       *b = Num(std::to_string(y));
-      for (Short_Op op : {Short_Op::add, Short_Op::sub, Short_Op::times}) {
+      for (Short_Op op :
+           {Short_Op::add, Short_Op::sub, Short_Op::times, Short_Op::quot, Short_Op::rem}) {
         *fast = mpShort(*a, *b, op);
         if (!*fast) continue;
         shortcuts++;
         IPtr fa = mpForce(*a);
         *slow = fa;
         IPtr fb = mpForce(*b);
-        *slow = op == Short_Op::times ? mpTimes(fa, fb) : mpAddSub(fa, fb, op == Short_Op::add);
+        IPtr q, r;
+        if (op == Short_Op::quot || op == Short_Op::rem) {
+          mpDivMod(fa, fb, &q, &r);
+          *slow = op == Short_Op::quot ? q : r;
+        } else {
+          *slow = op == Short_Op::times ? mpTimes(fa, fb) : mpAddSub(fa, fb, op == Short_Op::add);
+        }
         SCOPED_TRACE(std::to_string(x) + " op" + std::to_string(static_cast<int>(op)) + " " +
                      std::to_string(y));
         ASSERT_EQ(Kind(*fast), Kind(*slow));
@@ -149,6 +157,14 @@ TEST_F(MP, ShortArithmeticGivesTheGeneralPathsBlocks) {
   EXPECT_EQ(mpShort(*a, *a, Short_Op::add), 0u);
   *a = Num("268435456");  // three digits: a product of six is too long
   EXPECT_EQ(mpShort(*a, *a, Short_Op::times), 0u);
+  // Quotients and remainders only of a non-negative by a positive operand, only small.
+  *b = Num("7");
+  EXPECT_EQ(mpShort(*a, *b, Short_Op::quot), 0u);  // 38347922: no small integer
+  EXPECT_NE(mpShort(*a, *b, Short_Op::rem), 0u);
+  *a = Num("-268435456");
+  EXPECT_EQ(mpShort(*a, *b, Short_Op::rem), 0u);
+  *b = Num("-7");
+  EXPECT_EQ(mpShort(*b, *b, Short_Op::rem), 0u);
 }
 
 TEST_F(MP, DivModSignsKeepTheRemainderNonNegative) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers of the tests written as text: a signed decimal integer, or p/q made exact by
 // rational division.
 #pragma once

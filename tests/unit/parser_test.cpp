@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The grammar and the trees it builds, driven by a token feed: precedence, every
 // statement form, formers, iterators, function literals, source capture, acceptance
 // without lookahead, syntax-error recovery and stack overflow.

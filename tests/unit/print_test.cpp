@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The value printer: string escapes, reals, line breaking, formatted fields and the limits
 // of the line length.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The token recogniser: every token, numbers, strings, identifiers, comments and
 // directives at the top level, the lookahead after ";", data files and include files.
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "common/license.h"
 #include "common/switches.h"
 #include "data/symbol.h"
 #include "front/scanner.h"
@@ -285,7 +287,8 @@ TEST_F(Scanner, DirectivesPrintTheirMessages) {
       {{"!memory 2000000 junk"}, "Current GC memory = 160060, New Limit = 2000000\n"},
       {{"!allocate 300000"}, "Current GC memory = 320120, Limit = 1000000\n"},
       {{"!allocate 5000000"}, "Current GC memory = 992372, Limit = 1000000\n"},
-      {{"!credits"}, "TAVRO " TAVRO_VERSION ": the credits are in its manual.\n"},
+      {{"!credits"},
+       "TAVRO " TAVRO_VERSION ": the credits are in its manual.\n" TAVRO_LICENSE "\n"},
       {{"!version"}, "TAVRO version " TAVRO_VERSION "\n"},
       {{"!foo bar"}, "Unknown compiler directive \"!foo bar\" ignored\n"},
       {{"!Echo"}, "Unknown compiler directive \"!Echo\" ignored\n"},

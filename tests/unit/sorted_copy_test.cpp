@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sorted copies of sets longer than a 16-bit count, as printed with setrandom off.
 #include <gtest/gtest.h>
 

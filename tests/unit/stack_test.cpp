@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operand stack and what routines give back on every exit: checked pushes, slot
 // frames, the signals held during a collection, and the interrupt seen by long walks.
 #include <gtest/gtest.h>

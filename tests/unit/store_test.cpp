@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store: tiling, reclamation, segment accounting, limits and large blocks.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include "common/interrupt.h"
 #include "common/stack.h"
 #include "common/switches.h"
+#include "data/micro.h"
+#include "data/store_internal.h"
 #include "support.h"
 
 namespace {
@@ -63,6 +66,28 @@ TEST_F(Store, ReachableBlocksSurviveAndGarbageIsReclaimed) {
     ASSERT_EQ(Kind(B(l)->list.info), Integer);
     ASSERT_EQ(Int_Val(B(l)->list.info), n);
   }
+  EXPECT_EQ(n, -1);
+  stack.Top = old_top;
+}
+
+// Memory too short for the marking stack: what it cannot hold is found by rescans.
+TEST_F(Store, MarkingGoesOnWhenItsStackCannotGrow) {
+  IPtr* old_top = stack.Top;
+  IPtr* keep = Push_Slot();
+  *keep = Nil;
+  for (int i = 0; i < 3000; i++)
+    *keep = New_List(New_List(New_Integer(i), Nil), *keep);
+  for (int i = 0; i < 20000; i++) New_String("garbage that nobody keeps");
+  free(collector.mark_stack);
+  collector.mark_stack = nullptr;
+  collector.mark_cap = collector.mark_sp = 0;
+  collector.mark_most = 0;
+  GC(8);
+  collector.mark_most = SIZE_MAX;
+  Expect_Valid_Store();
+  int n = 2999;
+  for (IPtr l = *keep; l != Nil; l = B(l)->list.next, n--)
+    ASSERT_EQ(Int_Val(B(B(l)->list.info)->list.info), n);
   EXPECT_EQ(n, -1);
   stack.Top = old_top;
 }
@@ -296,6 +321,25 @@ TEST_F(Store, DeadLargeBlocksKeepTheirPagesUntilTheyLieIdle) {
   EXPECT_EQ(*middle, 'y');
   GC(8);
   EXPECT_EQ(*middle, 0);
+  Expect_Valid_Store();
+}
+
+// A long string rebuilt again and again: once the large blocks made since a collection
+// pass the live data (and a few megabytes), the next large request collects first, so the
+// dead ones are reused and the memory charged stays near the live data, not the limit.
+TEST_F(Store, DeadLargeBlocksAreReusedBeforeTheyPileUp) {
+  store.max_mem = 1000000000;
+  IPtr* s = Push_Slot();
+  *s = New_String(std::string(100000, 'a').c_str());
+  IPtr* b = Push_Slot();
+  *b = New_String("b");
+  int32_t most = 0;
+  for (int i = 0; i < 400; i++) {
+    *s = mcStr_Concat(*s, *b);
+    most = std::max(most, store.current_mem);
+  }
+  EXPECT_EQ(mcLen(*s), 100400);
+  EXPECT_LT(most, 12000000) << "400 dead strings of 100 KB each would pass 40 MB";
   Expect_Valid_Store();
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared helpers of the unit tests: a fresh interpreter and captured console output.
 #pragma once
 

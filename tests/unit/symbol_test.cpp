@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The identifier table: entering names, flags, global and anonymous bindings, listings.
 #include <gtest/gtest.h>
 

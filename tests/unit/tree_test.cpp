@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tuple trees: balance and lengths after random operations checked against a vector,
 // slicing and trimming edges, traversal, and the fromb/frome statements.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Constructors and the initial contents of fresh blocks.
 #include <gtest/gtest.h>
 

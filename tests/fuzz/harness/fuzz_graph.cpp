@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Graph files given to load_graph, drawn on the image surface where there is one, saved
 // and loaded again.
 #include <cstddef>

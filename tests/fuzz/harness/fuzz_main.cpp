@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Without libFuzzer: runs each file named on the command line through the harness once, so
 // that the regression inputs and the seeds run in the ordinary builds' tests.
 #include <cstdint>

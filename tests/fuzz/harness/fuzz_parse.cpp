@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scanner, the parser and the code generator on raw bytes: every statement compiled,
 // and run with a budget so small that little of it runs.
 #include <cstddef>

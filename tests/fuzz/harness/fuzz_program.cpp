@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole programs run with a small memory limit and a budget of steps.
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // read and readf items on fuzzed data, from the console and from a file. The first byte
-// picks the statement; the rest is the data.
+// picks the statement, and for a file whether it is read to its end; the rest is the data.
+// A data file holds data only: a directive run while one is read is a fault.
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -28,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const unsigned pick = data[0];
   const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
-  const bool from_file = pick & 1, formatted = pick & 2;
+  const bool from_file = pick & 1, formatted = pick & 2, to_end = pick & 32;
   const std::string items = formatted ? Items[(pick >> 2) & 7] : "a, b, c";
   const std::string statement = formatted ? "readf " + items : "read " + items;
   std::string text = "a := om; b := om; c := om;\n";
@@ -38,11 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::ofstream out(name, std::ios::binary | std::ios::trunc);
       out << bytes;
     }
-    text += "g := openr(\"" + name + "\"); " + statement + " from g; " + statement +
-            " from g; close(g);\n[a, b, c];\n";
+    text += "g := openr(\"" + name + "\");\n";
+    if (to_end)
+      text += "n := 0; while not eof(g) and n < 50 do " + statement + " from g; n := n + 1; end;\n";
+    else text += statement + " from g; " + statement + " from g;\n";
+    text += "close(g); [a, b, c];\n";
+    Session_Forbid_Directives(true);
+    Session_Run(text);
+    Session_Forbid_Directives(false);
   } else {
     text += statement + ";\n" + bytes + "\n[a, b, c];\n";
+    Session_Run(text);
   }
-  Session_Run(text);
   return 0;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file: read as at start-up (with the work-directory redirection), written
 // back as on Exit, read again, and single values read and written.
 #include <unistd.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Set expressions over integers and strings, run by tavro with sorted set printing and
 compared with what Python's sets and sorted() give. Usage: python_sets.py TAVRO [SEED]"""
 import random

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """After every error the interpreter is at rest: every statement that fails in the
 language tests (the "*** " lines of their expected output) runs in one session, each
 followed by a statement that must succeed. Debug builds also assert the resting state

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes bigprint.out: the digits of 1000!, 2 ** 100000 and -(100!) from Python, laid out
 as the value printer does it. print: the text (sign included) goes through the line
 buffer, which at 75 characters without a space appends a backslash and breaks, so every

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Differential test of the numbers: writes a TAVRO script of several thousand cases
 (integer, bignum, rational and real arithmetic, powers, division and printing; with
 --compare the relational operators instead), runs the interpreter on it and compares its

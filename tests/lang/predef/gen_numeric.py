@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Differential test of the numeric functions: writes a TAVRO script that applies abs,
 floor, ceil, fix, sgn, max, min, num, den, sqrt and every function of reals to generated
 small and big integers, rationals and reals, runs the interpreter on it and compares its

@@ -1,0 +1,2 @@
+" TAVRO programs
+autocmd BufRead,BufNewFile *.tvr setfiletype tavro
