@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "commands.h"
+#include "common/license.h"
 #include "driver/interp.h"
 #include "shell_state.h"
 
@@ -50,7 +51,7 @@ int Early_Options(int argc, char** argv) {
       return 0;
     }
     if (Is(a, "-v", "--version")) {
-      printf("tavrow %s\n", TAVRO_VERSION);
+      printf("tavrow %s\n%s", TAVRO_VERSION, TAVRO_VERSION_NOTICE);
       return 0;
     }
   }

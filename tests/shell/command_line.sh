@@ -12,7 +12,8 @@ grep -q '^Usage: tavrow \[options\] \[FILE\]' <<<"$out" || fail "--help printed:
 grep -q -- '--run' <<<"$out" || fail "--help does not name --run"
 [ "$(nodisplay -h | head -1)" = "$(head -1 <<<"$out")" ] || fail "-h differs from --help"
 out=$(nodisplay --version) || fail "--version exited $?"
-[[ $out =~ ^tavrow\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version printed: $out"
+[[ $(head -1 <<<"$out") =~ ^tavrow\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version printed: $out"
+grep -q 'GPL' <<<"$out" || fail "--version shows no licence: $out"
 err=$(nodisplay 2>&1); rc=$?
 [ $rc -eq 1 ] || fail "without a display: exit $rc"
 grep -q 'no display' <<<"$err" || fail "without a display: $err"
