@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- A map built by m[i] = v: the same as mapbuild.tvr.
 local n = 200000
 local m, size = {}, 0

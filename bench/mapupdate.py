@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # m[k] = m[k] + 1: the same as mapupdate.tvr.
 n = 200000
 m = {k: 0 for k in range(1000)}

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- Quicksort with table builders: the same as qsort.tvr.
 local n = 100000
 local function qs(t)

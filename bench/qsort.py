@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Quicksort with list comprehensions, slices and +: the same as qsort.tvr.
 import sys
 sys.setrecursionlimit(100000)

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- The transitive closure of a relation of pairs: the same as relclosure.tvr.
 local n = 3000
 local r, size = {}, 0   -- r[x][y] = true

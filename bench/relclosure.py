@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The transitive closure of a relation held as a set of pairs: the same as relclosure.tvr.
 n = 3000
 r = {(i, i + 1) for i in range(1, n + 1) if i % 30 != 0}

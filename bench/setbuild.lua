@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- A set (table of keys) built one element at a time: the same as setbuild.tvr.
 local n = 200000
 local s, size = {}, 0

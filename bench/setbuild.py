@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A set built one element at a time: the same as setbuild.tvr.
 n = 200000
 s = set()

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- Equality of two equal sets (tables of keys) built in different orders: as seteq.tvr.
 local n = 200000
 local a, b = {}, {}

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Equality of two equal sets built in different orders: the same as seteq.tvr.
 n = 200000
 a = {i for i in range(1, n + 1)}

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- A set (table of keys) of integers and membership tests: the same as setmember.tvr.
 local n = 300000
 local s, size = {}, 0

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- The primes by set difference (a new table each time): the same as sieve.tvr.
 local n = 300000
 local s, size = {}, 0

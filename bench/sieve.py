@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The primes by set difference: the same as sieve.tvr.
 n = 300000
 s = set(range(2, n + 1))

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Slices of a long string: the same as slicing.tvr.
 n = 200000
 s = "abcdefghij" * 10000

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The web build measured: the size of the page's download (plain and gzip), the page's
 start-up to the first prompt in headless Chromium, and the time of every benchmark
 program under the native interpreter against the web build's terminal host under Node

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The TAVRO mode of the classic notebook's editor (CodeMirror 5): the notebook loads this
 // file from the kernelspec and calls onload, which defines the mode that the kernel's
 // language_info names ("tavro", MIME type text/x-tavro).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The few integer and fraction calls of the exact-value routines of mp.cpp (comparison with
 // a real, the text of a number beyond a double), done on plain 32-bit words for a build
 // without GMP (WebAssembly). Same names and meanings as GMP's, so that the routines are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The protocol points the kernel answers itself (see protocol.h).
 #include "kernel/protocol.h"
 

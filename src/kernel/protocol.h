@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The points of the Jupyter messaging protocol that the kernel answers itself, apart from
 // xeus: texts made valid UTF-8, the header dates, the input history, whether a cell is
 // complete, and the shape of an error's traceback.

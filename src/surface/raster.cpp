@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The raster rules. A one-pixel pen walks Bresenham's pixels and fills boxes; a wider pen
 // strokes the figure's outline as a polygon (flat caps, mitred corners) and covers the
 // pixels whose centres lie inside it, a centre on a left or top edge inside and on a right

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The raster rules of the graph window: the primitives of the host record drawn into a
 // plain buffer of pixels, one byte each (0 black, 255 white), without any window system.
 // The image surface (QtGui) and the web page's canvas both show this buffer, so that the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the web page's index.html: the template with the manual (docs/manual/*.md,
 rendered with Python-Markdown) put in its place, so that the page reads no other file
 for it and works from a local folder as from a server.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the WebAssembly module as a script (base64 in a JavaScript string), which the
 page loads only when it is opened from a local folder, where a browser fetches no file.
 

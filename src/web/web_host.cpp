@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The web host: the interpreter in a page, on the page's own thread. Waits (the next line,
 // a pick, a delay) and the allocator's poll give the browser its turn through Asyncify
 // (emscripten_sleep), so that a long computation keeps the page alive and the Interrupt

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The TextMate grammar (under vscode-textmate with vscode-oniguruma, as VS Code runs it)
 // and the notebook's CodeMirror mode (kernel.js under CodeMirror 5's runMode) on the texts
 // that lex_examples.py wrote with the class Pygments gives each character: every grammar

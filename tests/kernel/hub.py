@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A class on JupyterHub (scripts/classroom): two users log in through the hub's REST API,
 their servers start, and a notebook runs in each through the server's kernel API (the
 websocket of a kernel). Each sees only its own variables; one user's runaway loop and

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The web page in a real browser: headless Chromium driven through Selenium against the
 built page, served from its folder by python3 -m http.server on a free loopback port.
 

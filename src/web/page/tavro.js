@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page around the interpreter: the console (output, the input line with its prompt
 // and history), the graph canvas, the files of the page, Interrupt and Share. The
 // interpreter (tavro-web.js) calls the Tavro object; the page calls its web_ functions.
