@@ -16,6 +16,7 @@
 #include "../common/interrupt.h"
 #include "../common/stack.h"
 #include "../common/switches.h"
+#include "mp.h"
 #include "store_internal.h"
 #include "symbol.h"
 
@@ -167,6 +168,7 @@ void Out_Of_Room() {
 }
 
 void Init_Store() {
+  mpInit_Library();
   if (arena) {
     // A second start-up (tests) begins again with an empty store.
     Reset_Arena();

@@ -247,6 +247,24 @@ IPtr mpShort_Result(int64_t r, int32_t n) {
 static_assert(GMP_NUMB_BITS == 64 && GMP_NAIL_BITS == 0, "64-bit limbs without nails");
 using Limbs = std::vector<mp_limb_t>;
 
+#if TAVRO_GMP
+// GMP's allocation functions: a refusal throws, which the driver reports as the store's
+// exhaustion (the limbs are vectors, so nothing of ours is left behind).
+static void* Gmp_Allocate(size_t n) {
+  if (void* p = std::malloc(n)) return p;
+  throw std::bad_alloc();
+}
+static void* Gmp_Reallocate(void* old, size_t, size_t n) {
+  if (void* p = std::realloc(old, n)) return p;
+  throw std::bad_alloc();
+}
+static void Gmp_Free(void* p, size_t) { std::free(p); }
+
+void mpInit_Library() { mp_set_memory_functions(Gmp_Allocate, Gmp_Reallocate, Gmp_Free); }
+#else
+void mpInit_Library() {}
+#endif
+
 // Scratch space; a refusal of the system's memory is the store's exhaustion report.
 static Limbs New_Limbs(size_t n) {
   try {

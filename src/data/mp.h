@@ -31,6 +31,10 @@ IPtr New_Big(int32_t x);
 int mpToInt(IPtr x, int32_t* val);
 IPtr mpNorm(IPtr n);
 IPtr mpForce(IPtr x);
+// GMP's own allocations refused by the system end as the store's exhaustion report (a
+// std::bad_alloc), not as GMP's abort; called once by Init_Store.
+void mpInit_Library();
+
 void mpcpy(IPtr a, IPtr b);
 int16_t mpUCmp(IPtr a, IPtr b);
 int16_t mpCmp(IPtr a, IPtr b);

@@ -590,3 +590,24 @@ TEST_F(MP, FactorialAndLargePowerMatchPython) {
 }
 
 }  // namespace
+
+#if TAVRO_GMP
+#include <gmp.h>
+
+// The big-number library's scratch space refused by the system ends as a std::bad_alloc,
+// which the driver reports as the store's exhaustion, never as the library's abort.
+TEST_F(MP, LibraryAllocationRefusedThrows) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator stops at a request too large for it";
+#endif
+  void* (*allocate)(size_t);
+  void* (*reallocate)(void*, size_t, size_t);
+  void (*release)(void*, size_t);
+  mp_get_memory_functions(&allocate, &reallocate, &release);
+  EXPECT_THROW(allocate(SIZE_MAX / 2), std::bad_alloc);
+  void* p = allocate(64);
+  ASSERT_NE(p, nullptr);
+  EXPECT_THROW(reallocate(p, 64, SIZE_MAX / 2), std::bad_alloc);
+  release(p, 64);
+}
+#endif
