@@ -849,8 +849,7 @@ dispatch_as:
     }
     SYNC();
     // Push_Label; Iter_Next over a range of small integers: the step without the label.
-    if (taken < 0 && n->kind == Step_Kind::Op && n->act == opIter_Next && Kind(*top) == Iter &&
-        Int_Range_Step(*top)) {
+    if (taken < 0 && n->act == opIter_Next && Kind(*top) == Iter && Int_Range_Step(*top)) {
       s = n;
       if (switches.trace_debug) {
         machine.PC.ep_ptr = s->elem;

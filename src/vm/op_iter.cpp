@@ -22,12 +22,6 @@
 
 namespace {
 
-enum Iter_Types : int8_t {
-  Plain_Iter = 1, Map_Iter, MMap_Iter, Count_Iter, String_Iter, Set_Iter, Tuple_Iter,
-  String_Map_Iter, Set_Map_Iter, Tuple_Map_Iter, String_MMap_Iter, Set_MMap_Iter,
-  Tuple_MMap_Iter,
-};
-
 IPtr Info(IPtr l) { return B(l)->list.info; }
 IPtr Next(IPtr l) { return B(l)->list.next; }
 IPtr Cell(IPtr l, int n) {
@@ -272,8 +266,8 @@ bool Char_Next(IPtr range, IPtr* value) {
 
 // As Int_Next and mcAssign, where the counter, the bound and the step are small integers
 // (the last step of a range yields a value and leaves a counter past the bound).
-bool Int_Range_Step(IPtr it) {
-  if (B(it)->iter.i_kind != Count_Iter || switches.trace_debug) return false;
+bool Int_Range_Steps(IPtr it) {
+  if (switches.trace_debug) return false;
   IPtr range = B(it)->iter.i_Values;
   IPtr c = Info(range);
   IPtr bc = Next(range);
