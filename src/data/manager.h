@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The data layer's public header: the store (store.h) and the value constructors, each
-// defined beside the values it makes: integers in mp.cpp, tuples and tuple trees in
-// mc_tree.cpp, sets and hash trees in mc_htree.cpp, the plain values in values.cpp.
+// defined beside the values it makes: integers in mp.cpp (the small ones here, inline),
+// tuples and tuple trees in mc_tree.cpp, sets and hash trees in mc_htree.cpp, the plain
+// values in values.cpp.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,16 @@
 #include "store.h"
 
 // Constructors.
-IPtr New_Integer(int32_t v);
+IPtr New_Big(int32_t x);
+// An Integer block for v, or a Bignum past the small integers' 15 bits. Inline: the
+// small case is the allocator's inline path and one store.
+inline IPtr New_Integer(int32_t v) {
+  if (v < -16383 || v > 16383) [[unlikely]]
+    return New_Big(v);
+  IPtr p = New_Block(Integer, 0);
+  B(p)->integer.integer_value = static_cast<C_Int>(v);
+  return p;
+}
 IPtr New_Boolean(int flag);
 IPtr New_Real(double x);
 IPtr New_String(const char* s);

@@ -85,14 +85,6 @@ IPtr New_Big(int32_t x) {
   return p;
 }
 
-// An Integer block for v, or a Bignum past the small integers' 15 bits.
-IPtr New_Integer(int32_t v) {
-  if (v < -16383 || v > 16383) return New_Big(v);
-  IPtr p = New_Block(Integer, 0);
-  B(p)->integer.integer_value = static_cast<C_Int>(v);
-  return p;
-}
-
 int mpToInt(IPtr x, int32_t* val) {
   if (Kind(x) == Integer) {
     *val = Int_Val(x);

@@ -31,6 +31,7 @@
 #include "../data/mp.h"
 #include "../data/symbol.h"
 #include "instr.h"
+#include "iter.h"
 #include "mc_io.h"
 #include "op_aux.h"
 #include "signals.h"
@@ -847,6 +848,16 @@ dispatch_as:
         taken = (B(*top)->boolean.boolean_value != 0) == (n->act == opBr_True);
     }
     SYNC();
+    // Push_Label; Iter_Next over a range of small integers: the step without the label.
+    if (taken < 0 && n->act == opIter_Next && Kind(*top) == Iter && Int_Range_Step(*top)) {
+      s = n;
+      if (switches.trace_debug) {
+        machine.PC.ep_ptr = s->elem;
+        machine.PC.ep_offset = static_cast<int16_t>(s->offset + 1);
+        return;
+      }
+      NEXT();
+    }
     if (taken < 0) {
       if (s->label_epoch == store.collections) Poll_Point();
       if (s->label_epoch != store.collections) {

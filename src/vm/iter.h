@@ -4,11 +4,37 @@
 
 #include "../common/block.h"
 
+// The kinds of iterators (i_kind): by the value walked and the request (plain, y = f(x),
+// y = f{x}).
+enum Iter_Types : int8_t {
+  Plain_Iter = 1,
+  Map_Iter,
+  MMap_Iter,
+  Count_Iter,
+  String_Iter,
+  Set_Iter,
+  Tuple_Iter,
+  String_Map_Iter,
+  Set_Map_Iter,
+  Tuple_Map_Iter,
+  String_MMap_Iter,
+  Set_MMap_Iter,
+  Tuple_MMap_Iter,
+};
+
 // Stack lo hi (IC2) or lo nx hi (IC3): the prepared range list replaces lo.
 void IC2();
 void IC3();
 // Every value of a prepared range, in order, as a List.
 IPtr Range_Values(IPtr range);
+// Iter_Next's common step, with the iterator on top and no label: the next value of a
+// range of small integers into a plain variable that is not watched, outside the trace.
+// False, with nothing done, where Iter_Next must do the work. The kind is asked inline,
+// so that other iterators lose no call.
+bool Int_Range_Steps(IPtr it);
+inline bool Int_Range_Step(IPtr it) {
+  return B(it)->iter.i_kind == Count_Iter && Int_Range_Steps(it);
+}
 // The current value of one iterator target, and those of a whole chain (outermost first).
 IPtr mcFetchVal(IPtr target);
 IPtr mcIterLoad(IPtr chain);

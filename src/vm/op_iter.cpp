@@ -12,6 +12,7 @@
 #include "../data/manager.h"
 #include "../data/micro.h"
 #include "../data/mp.h"
+#include "../data/symbol.h"
 #include "arith.h"
 #include "exec.h"
 #include "instr.h"
@@ -20,12 +21,6 @@
 #include "op_aux.h"
 
 namespace {
-
-enum Iter_Types : int8_t {
-  Plain_Iter = 1, Map_Iter, MMap_Iter, Count_Iter, String_Iter, Set_Iter, Tuple_Iter,
-  String_Map_Iter, Set_Map_Iter, Tuple_Map_Iter, String_MMap_Iter, Set_MMap_Iter,
-  Tuple_MMap_Iter,
-};
 
 IPtr Info(IPtr l) { return B(l)->list.info; }
 IPtr Next(IPtr l) { return B(l)->list.next; }
@@ -267,6 +262,32 @@ bool Char_Next(IPtr range, IPtr* value) {
   return true;
 }
 
+}  // namespace
+
+// As Int_Next and mcAssign, where the counter, the bound and the step are small integers
+// (the last step of a range yields a value and leaves a counter past the bound).
+bool Int_Range_Steps(IPtr it) {
+  if (switches.trace_debug) return false;
+  IPtr range = B(it)->iter.i_Values;
+  IPtr c = Info(range);
+  IPtr bc = Next(range);
+  IPtr bound = Info(bc), step = Info(Next(bc));
+  IPtr target = B(it)->iter.i_LHS;
+  if (Kind(c) != Integer || Kind(bound) != Integer || Kind(step) != Integer ||
+      Kind(target) != Ref || B(target)->ref.sel_list != Nil)
+    return false;
+  IPtr a = B(target)->ref.var_assoc;
+  if (Watched(B(a)->assoc.var_index)) return false;
+  int32_t cv = Int_Val(c), b = Int_Val(bound), s = Int_Val(step);
+  if (s == 0 || (s > 0 && cv > b) || (s < 0 && cv < b)) return false;
+  IPtr n = New_Integer(cv + s);  // may collect: the range holds c
+  B(a)->assoc.var_value = c;
+  B(range)->list.info = n;
+  return true;
+}
+
+namespace {
+
 bool Count_Next(IPtr range, IPtr* value) {
   switch (Kind(Info(range))) {
     case Integer: return Int_Next(range, value);
@@ -393,6 +414,10 @@ void opMk_3Cnt() {
 void opIter_Next() {
   IPtr it = Opnd(1);
   if (Kind(it) != Iter) Report("Error", "Iter_Next(internal error)");
+  if (Int_Range_Step(it)) {
+    stack.Top--;
+    return;
+  }
   IPtr* old_top = stack.Top;
   IPtr* target = Push_Slot();
   IPtr* value = Push_Slot();
