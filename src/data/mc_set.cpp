@@ -132,20 +132,14 @@ static void Link_Held(IPtr set, const IPtr* path, const bool* side, int top, IPt
 // largest hash stays where the path turns left above it), that builds the tree as it
 // stood, with N rebuilt: the new pair beside S if S is a leaf or a bin; if S is a node of
 // two leaves, the pair joined to the nearer of them, and that to the other. The nodes held
-// once are changed in place, those from the first held more down copied; false, changing
-// nothing, where the general path builds something else.
-static bool Lone_Place_Held(IPtr set, IPtr pair, const IPtr* path, const bool* side, int depth,
-                            int held, int16_t h) {
-  int top = held < 0 ? depth : held;  // path[top] and below are copied
-  if (depth == 0) {
-    B(set)->set.set_value = pair;
-    B(set)->set.set_hash = 0;
-    return true;
-  }
+// once are changed in place, those from the first held more down copied. Lone_Place_Fits
+// says whether the general path builds that (false: it builds something else), before the
+// pair is made.
+static bool Lone_Place_Fits(const IPtr* path, const bool* side, int depth, int16_t h) {
+  if (depth == 0) return true;
   IPtr n = path[depth - 1];
   bool right = side[depth - 1];  // the pair is N's right child
-  IPtr sib = right ? B(n)->htree.htleft : B(n)->htree.htright;
-  int c = mcHHgt(sib);  // the height of what takes N's place
+  int c = mcHHgt(right ? B(n)->htree.htleft : B(n)->htree.htright);  // what takes N's place
   if (c > 2) return false;
   if (right)
     for (int k = 0; k < depth - 1; k++)
@@ -157,6 +151,19 @@ static bool Lone_Place_Held(IPtr set, IPtr pair, const IPtr* path, const bool* s
     c = std::max(c, o) + 1;
     if (c == mcHHgt(a)) break;
   }
+  return true;
+}
+static bool Lone_Place_Held(IPtr set, IPtr pair, const IPtr* path, const bool* side, int depth,
+                            int held) {
+  int top = held < 0 ? depth : held;  // path[top] and below are copied
+  if (depth == 0) {
+    B(set)->set.set_value = pair;
+    B(set)->set.set_hash = 0;
+    return true;
+  }
+  IPtr n = path[depth - 1];
+  bool right = side[depth - 1];  // the pair is N's right child
+  IPtr sib = right ? B(n)->htree.htleft : B(n)->htree.htright;
   bool two = Kind(sib) == HTree;
   IPtr s1 = two ? B(sib)->htree.htleft : 0, s2 = two ? B(sib)->htree.htright : 0;
   if (top == depth && (!two || Holders(sib) == Held_Once)) {
@@ -229,9 +236,10 @@ bool mcImage_Held(IPtr set, IPtr x, IPtr y) {
   IPtr* pair = Push_Slot();
   IPtr* fresh = Push_Slot();
   if (Kind(t) != List && g == h && Image_Of(t, x)) {
+    if (!Lone_Place_Fits(path, side, depth, h)) return false;
     *pair = mcTwo_Tuple(x, y);
     Hold(*pair);
-    return Lone_Place_Held(set, *pair, path, side, depth, held, h);
+    return Lone_Place_Held(set, *pair, path, side, depth, held);
   }
   // What the general path builds (mcHWith on the unchanged tree), found from the bottom:
   // from the first node held more down, and below the highest level that must rotate, the
@@ -241,9 +249,10 @@ bool mcImage_Held(IPtr set, IPtr x, IPtr y) {
   if (bin) {
     *fresh = LDel_Image(t, x);  // the bin as the removal leaves it
     if (*fresh == NilHT) {
+      if (!Lone_Place_Fits(path, side, depth, h)) return false;
       *pair = mcTwo_Tuple(x, y);
       Hold(*pair);
-      return Lone_Place_Held(set, *pair, path, side, depth, held, h);
+      return Lone_Place_Held(set, *pair, path, side, depth, held);
     }
   }
   *pair = mcTwo_Tuple(x, y);

@@ -13,8 +13,9 @@ using Action = void (*)();
 // Op: an instruction; Const, Label, Line: the elements; Next: the run goes on in the run
 // of the element `data`; Stop: the plain walk goes on at (data, offset). The rest are
 // instructions the loop does itself, falling back on the handler `act` where the operands
-// are not the ones it takes (see exec.cpp): Load_Var (PRef i; Load), Target_Var (PRef i
-// whose reference only a plain Assign takes, Store_Var); Call, SMap of a function value
+// are not the ones it takes (see exec.cpp): Load_Var (PRef i; Load), Peek_Var (a Load_Var
+// whose value only the selection two steps on takes), Target_Var (PRef i whose reference
+// only a plain Assign takes, Store_Var); Call, SMap of a function value
 // that is not watched; Bind_Params, Mk_Env of up to two parameters and nothing else; Ret,
 // Return to a call that is not watched; Expr, the first step of an expression of
 // variables, constants and the operators below, all of it at once; Bump, x := x + c or
@@ -24,7 +25,8 @@ using Action = void (*)();
 // clang-format off
 #define TAVRO_STEP_KINDS(X)                             \
   X(Op) X(Const) X(Label) X(Line) X(Next) X(Stop)       \
-  X(Load_Var) X(Target_Var) X(Store_Var) X(Call) X(Bind_Params) X(Ret) X(Expr) X(Bump) \
+  X(Load_Var) X(Peek_Var) X(Target_Var) X(Store_Var)   \
+  X(Call) X(Bind_Params) X(Ret) X(Expr) X(Bump)         \
   /* from Add on: operators, as Mark_Target counts */   \
   X(Add) X(Sub) X(Mul) X(Rem) X(Lt) X(Le) X(Gt) X(Ge) X(Eq) X(Ne)
 // clang-format on
@@ -63,14 +65,14 @@ struct Step {
   int8_t expr_len = 0,
          expr_depth = 0;  //
                           // between a Target_Var and its Store_Var: no hand-over to the plain walk
-  int16_t id = 0;       // Load_Var, Target_Var: the identifier; Bind_Params: the first
+  int16_t id = 0;         // Load_Var, Peek_Var, Target_Var: the identifier; Bind_Params: 1st
   int16_t id2 = 0;      // Bind_Params: the second parameter
   int8_t params = 0;    // Bind_Params: how many
   // Label: the Label block every push of it serves (blocks are never changed) until the
   // next collection, which may free it; made at the first push after each collection.
   mutable IPtr label = 0;
   mutable uint64_t label_epoch = UINT64_MAX;
-  mutable Binding_Cache binding;  // Load_Var, Target_Var
+  mutable Binding_Cache binding;  // Load_Var, Peek_Var, Target_Var
 };
 
 constexpr int Run_Steps = 48;

@@ -380,6 +380,14 @@ void Fuse(Run& r) {
     if (st[k].kind == Step_Kind::Const || st[k].kind == Step_Kind::Load_Var) Mark_Expr(st, k, w);
     if (st[k].kind == Step_Kind::Expr) k += st[k].expr_len;
   }
+  // PRef m; Load; then a key that is a variable or a constant; SMap (m(k)): the map's value
+  // is taken by the selection alone, and no code runs between the two that could change or
+  // keep it, so m held by its variable alone stays so (m(k) := m(k) + 1 changes m in place).
+  for (int k = 0; k + 2 < w; k++)
+    if (st[k].kind == Step_Kind::Load_Var &&
+        (st[k + 1].kind == Step_Kind::Load_Var || st[k + 1].kind == Step_Kind::Const) &&
+        st[k + 2].kind == Step_Kind::Call)
+      st[k].kind = Step_Kind::Peek_Var;
 }
 
 // Decodes the chain from element start into run r, up to the next unconditional jump or
@@ -632,6 +640,14 @@ dispatch_as:
     const IPtr a = Binding_Of(s, top);
     IPtr v = B(a)->assoc.var_value;
     *++top = Plain_Load(v) ? v : Load_Value(a);
+    NEXT();
+  }
+  STEP(Peek_Var) : {
+    // A Load_Var whose value only the selection two steps on takes.
+    if (top >= limit) goto refuse;
+    const IPtr a = Binding_Of(s, top);
+    IPtr v = B(a)->assoc.var_value;
+    *++top = Plain_Load(v) ? v : Peek_Value(a);
     NEXT();
   }
   STEP(Target_Var) : {

@@ -146,6 +146,10 @@ void opAssign_Binding();
 // The value of binding a, as Load takes it (a tuple or set loaded counts as held more,
 // and carries its watched identifier).
 IPtr Load_Value(IPtr a);
+// The value of binding a for a selection from it (a(k)) that nothing but the selection
+// takes: as Load_Value, but a tuple or set of an identifier that is not watched is not
+// counted as held more, since the component or image the selection leaves holds none of it.
+IPtr Peek_Value(IPtr a);
 // Load_Value's work is only the read for values that carry no holders and no watch mark.
 inline bool Plain_Load(IPtr v) {
   switch (Kind(v)) {

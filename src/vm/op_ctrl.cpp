@@ -94,6 +94,13 @@ IPtr Load_Value(IPtr a) {
   return v;
 }
 
+IPtr Peek_Value(IPtr a) {
+  IPtr v = B(a)->assoc.var_value;
+  if ((Kind(v) != Set && Kind(v) != Tuple) || Watched(B(a)->assoc.var_index)) return Load_Value(a);
+  Set_Id_Watched(v, 0);
+  return v;
+}
+
 void opLoad() {
   tv_assert(Kind(*stack.Top) == Ref);
   IPtr a = B(*stack.Top)->ref.var_assoc;
