@@ -314,8 +314,8 @@ int BrowseForIni() {
 }
 
 int BrowseCreateIni(const std::string& program) {
-  Box_Answer answer = shell.ask_yes_no_cancel(
-      "TAVORW Notification", "TAVROW.INI not found.\nSetup/Browse ini file now?");
+  Box_Answer answer = shell.ask_yes_no_cancel("TAVORW Notification",
+                                              "TAVROW.INI not found.\nSetup/Browse ini file now?");
   // Cancel stops the program before its window is made.
   if (answer == Box_Answer::cancel) return 0;
   if (answer == Box_Answer::no) {

@@ -118,10 +118,8 @@ void Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   // Beyond twice the surface's reach the pixels are not walked one by one.
   int64_t reach = 4 * (int64_t{surface.image.width()} + surface.image.height()) + 65536;
   bool near = std::abs(int64_t{x2} - x1) < reach && std::abs(int64_t{y2} - y1) < reach;
-  if (surface.pen_width <= 1 && near)
-    Thin_Line(x1, y1, x2, y2);
-  else
-    Painter().drawLine(QPoint(x1, y1), QPoint(x2, y2));
+  if (surface.pen_width <= 1 && near) Thin_Line(x1, y1, x2, y2);
+  else Painter().drawLine(QPoint(x1, y1), QPoint(x2, y2));
 }
 
 QRect Box(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {

@@ -22,8 +22,18 @@
 namespace {
 
 enum Iter_Types : int8_t {
-  Plain_Iter = 1, Map_Iter, MMap_Iter, Count_Iter, String_Iter, Set_Iter, Tuple_Iter,
-  String_Map_Iter, Set_Map_Iter, Tuple_Map_Iter, String_MMap_Iter, Set_MMap_Iter,
+  Plain_Iter = 1,
+  Map_Iter,
+  MMap_Iter,
+  Count_Iter,
+  String_Iter,
+  Set_Iter,
+  Tuple_Iter,
+  String_Map_Iter,
+  Set_Map_Iter,
+  Tuple_Map_Iter,
+  String_MMap_Iter,
+  Set_MMap_Iter,
   Tuple_MMap_Iter,
 };
 

@@ -1084,9 +1084,10 @@ class Shell_Test : public QObject {
       int result = BrowseCreateIni(t + "/" + c.program);
       QDir::setCurrent(old);
       QVERIFY2(result == c.result, c.name);
-      QVERIFY2(questions == (std::vector<Box>{{"TAVORW Notification",
-                                               "TAVROW.INI not found.\nSetup/Browse ini file now?"}}),
-               c.name);
+      QVERIFY2(
+          questions == (std::vector<Box>{{"TAVORW Notification",
+                                          "TAVROW.INI not found.\nSetup/Browse ini file now?"}}),
+          c.name);
       std::string program_dir = t + "/" + c.program.substr(0, c.program.rfind('/') + 1);
       std::vector<std::string> dirs;
       if (c.answer == Box_Answer::yes) dirs = {program_dir, t + "/config/tavrow"};
