@@ -81,18 +81,27 @@ static bool Is_Id_Char(int c) {
   return Is_Letter(c) || Is_Digit(c) || c == '_' || c == '\'' || c == '^';
 }
 
-// Every token but a directive's marks the statement as begun; its first one and line are
-// kept for the report of a statement left open at the end of a file.
-static int Token(int t) {
+// Every token but a directive's marks the statement as begun, and so does a token that goes
+// on to its next line (a string or a number continued with a backslash), before it ends;
+// its first one and line are kept for the report of a statement left open at the end of a
+// file.
+static void Begin_Statement(int t) {
   if (!source.inside) {
     source.stmt_line = scanner.line_num;
     int level = scanner.top - scanner.pushes;
-    source.stmt_file = level > 0 ? scanner.fn_stack[level] : source.file_name;
+    // The host may have moved on to the next file while the token was read to its end.
+    source.stmt_file = level > 0           ? scanner.fn_stack[level]
+                       : source.file_ended ? source.ended_name
+                                           : source.file_name;
     if (scanner.intext > scanner.yytext) source.stmt_word.assign(scanner.yytext, scanner.intext);
     else if (t < 256) source.stmt_word.assign(1, static_cast<char>(t));
     else source.stmt_word.clear();
   }
   source.inside = 1;
+}
+
+static int Token(int t) {
+  Begin_Statement(t);
   return t;
 }
 
@@ -123,7 +132,7 @@ static void Save_Digits() {
       Clear_Char();
     } else if (c == '\\') {
       Clear_Char();
-      source.inside = 1;  // the number goes on: its next line is within the statement
+      Begin_Statement(TK_ID);  // the number goes on: its next line is within the statement
       Skip_Continuation();
     } else {
       return;
@@ -193,7 +202,10 @@ static bool Scan_Escape() {
   int code = c;
   for (const auto& e : escapes)
     if (c == e.letter) code = e.code;
-  if (c == '\n') Count_Line();
+  if (c == '\n') {
+    Begin_Statement(TK_STRING);  // the string goes on: its next line is within the statement
+    Count_Line();
+  }
   Save(code);
   Clear_Char();
   return true;

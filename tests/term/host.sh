@@ -754,6 +754,7 @@ $ only a comment|print("next");|"next";|0
 q := 4|2;\nprint(q);|unfinished statement 2; OM;|1
 y := "ab"; print(y);|print("next");|"ab"; "next";|0
 x := ;|7;\nprint("next");|!Syntax error - clearing input from: x := ; !clear !clear complete 7; "next";|1
+"tab\|print("next");|unfinished statement "next";|1
 ROWS
     ;;
   unfinished_end)
@@ -772,6 +773,14 @@ ROWS
     # Alone, the file still names the statement, though the input ends after it.
     (cd "$work" && run 1 a.tvr) || exit 1
     expect_out '^!Syntax: a.tvr: unfinished statement at end of file \(begun at line 1 with "for"\)$'
+    # A statement whose first token the end of the file ends (a word, a string continued
+    # with a backslash) is named by that file and line, not by the next file.
+    printf 'y := 1;\nx' >"$work/c.tvr"
+    printf 'y := 1;\n"ab\\' >"$work/d.tvr"
+    (cd "$work" && run 1 c.tvr d.tvr b.tvr) || exit 1
+    expect_out '^!Syntax: c.tvr: unfinished statement at end of file \(begun at line 2 with "x"\)$'
+    expect_out '^!Syntax: d.tvr: unfinished statement at end of file \(begun at line 2 with "ab"\)$'
+    [ "$(grep -c '^"second";$' "$out")" = 1 ] || fail "b.tvr did not run after c.tvr and d.tvr"
     ;;
   scripts)
     # An executable script starting "#!/usr/bin/env tavro" runs; a byte-order mark at the

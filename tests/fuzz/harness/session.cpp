@@ -42,7 +42,7 @@ Input input;
 // The inputs of a console start-up, read a line at a time as the terminal reads them.
 struct Files {
   FILE* current = nullptr;  // the input being read; nullptr when none is left
-  FILE* console = nullptr;  // the console input that follows the files, if any
+  FILE* console = nullptr;  // the console input that follows the files
   std::string pending;      // the line read and how much of it was handed over
   size_t pending_at = 0;
   std::vector<std::string> names;
