@@ -72,7 +72,8 @@ try:
     browser = webdriver.Chrome(service=Service(driver), options=options)
     browser.get("%s/notebooks/cells.ipynb?token=%s" % (base, token))
     state = None
-    # A loaded machine may take long to start the kernel that names the mode.
+    # A loaded machine may take long to start the kernel that names the mode (the test
+    # runs alone: beside other suites on two cores it once waited in vain).
     deadline = time.monotonic() + 180
     while time.monotonic() < deadline:
         state = browser.execute_script("""

@@ -7,8 +7,12 @@ until the test completes without reaching N. After every injected failure the co
 must show the exhaustion report, and a statement appended to the test must still run: no
 crash, no assertion or sanitizer report, nothing on stderr.
 
-Usage: oom_sweep.py TAVRO [--tests GLOB,...] [--max-n N] [--stride S]"""
+The runs of one test go JOBS at a time (every N is independent of the others); a whole
+sweep with --jobs 15 takes about ten minutes here.
+
+Usage: oom_sweep.py TAVRO [--tests GLOB,...] [--max-n N] [--stride S] [--jobs J]"""
 import argparse
+import concurrent.futures
 import fnmatch
 import os
 import subprocess
@@ -47,7 +51,24 @@ def run(tavro, base, script, n):
     return proc.returncode, proc.stdout.decode("latin-1"), proc.stderr.decode("latin-1")
 
 
-def sweep(tavro, base, max_n, stride):
+def check(tavro, base, script, n, baseline, ends):
+    """Whether run n reached its injected failure, and what went wrong there."""
+    status, out, err = run(tavro, base, script, n)
+    if out.count(REPORT) <= baseline:
+        return False, []  # the test completed without reaching allocation n
+    why = []
+    # The exhaustion is an error: the batch run ends with status 1.
+    if status != 1:
+        why.append("exit status %d" % status)
+    if err.strip():
+        why.append("stderr: " + err.strip()[-500:])
+    # Whether the failure hit the test or one of the markers, some marker runs.
+    if ends and MARKER[6:] not in out:
+        why.append("the statement after the test did not run")
+    return True, why
+
+
+def sweep(tavro, base, max_n, stride, pool, jobs):
     """The failures found for one test (texts), and the number of runs."""
     with open(base + ".tvr", encoding="latin-1") as f:
         text = f.read()
@@ -62,25 +83,20 @@ def sweep(tavro, base, max_n, stride):
         baseline = out.count(REPORT)
         ends = out.rstrip().endswith(MARKER[6:])  # a test that quits early never does
         n = 1
-        while n <= max_n:
-            status, out, err = run(tavro, base, script, n)
-            runs += 1
-            if out.count(REPORT) <= baseline:
-                break  # the test completed without reaching allocation n
-            why = []
-            # The exhaustion is an error: the batch run ends with status 1.
-            if status != 1:
-                why.append("exit status %d" % status)
-            if err.strip():
-                why.append("stderr: " + err.strip()[-500:])
-            # Whether the failure hit the test or one of the markers, some marker runs.
-            if ends and MARKER[6:] not in out:
-                why.append("the statement after the test did not run")
-            if why:
-                failures.append("N=%d: %s" % (n, "; ".join(why)))
-                if len(failures) >= 5:
+        done = False
+        while n <= max_n and not done and len(failures) < 5:
+            batch = [n + i * stride for i in range(jobs) if n + i * stride <= max_n]
+            results = pool.map(lambda k: check(tavro, base, script, k, baseline, ends), batch)
+            for k, (reached, why) in zip(batch, results):
+                runs += 1
+                if not reached:
+                    done = True
                     break
-            n += stride
+                if why:
+                    failures.append("N=%d: %s" % (k, "; ".join(why)))
+                    if len(failures) >= 5:
+                        break
+            n = batch[-1] + stride
     finally:
         os.remove(script)
     return failures, runs
@@ -92,12 +108,14 @@ def main():
     ap.add_argument("--tests", default="", help="comma-separated globs, relative to tests/lang")
     ap.add_argument("--max-n", type=int, default=10 ** 9)
     ap.add_argument("--stride", type=int, default=1)
+    ap.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     args = ap.parse_args()
     tavro = os.path.abspath(args.tavro)
     bad = 0
     total = 0
+    pool = concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs)
     for base in lang_tests([p for p in args.tests.split(",") if p]):
-        failures, runs = sweep(tavro, base, args.max_n, args.stride)
+        failures, runs = sweep(tavro, base, args.max_n, args.stride, pool, args.jobs)
         total += runs
         for f in failures:
             print("%s: %s" % (os.path.relpath(base, LANG), f))
