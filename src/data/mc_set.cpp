@@ -235,26 +235,24 @@ bool mcImage_Held(IPtr set, IPtr x, IPtr y) {
   Slot_Frame frame;
   IPtr* pair = Push_Slot();
   IPtr* fresh = Push_Slot();
-  if (Kind(t) != List && g == h && Image_Of(t, x)) {
-    if (!Lone_Place_Fits(path, side, depth, h)) return false;
+  // gone: x's place leaves the tree once x's pairs are taken out (a lone pair of x, or a
+  // bin of x's pairs only).
+  bool gone = Kind(t) != List && g == h && Image_Of(t, x);
+  if (bin) {
+    *fresh = LDel_Image(t, x);  // the bin as the removal leaves it
+    gone = *fresh == NilHT;
+  }
+  if (gone && Lone_Place_Fits(path, side, depth, h)) {
     *pair = mcTwo_Tuple(x, y);
     Hold(*pair);
     return Lone_Place_Held(set, *pair, path, side, depth, held);
   }
-  // What the general path builds (mcHWith on the unchanged tree), found from the bottom:
-  // from the first node held more down, and below the highest level that must rotate, the
-  // subtree is built as mcHWith builds it; a level above, whose new child stays within one
-  // of its sibling's height, is that node with the new child, and is reused. Only then is
-  // anything changed.
-  if (bin) {
-    *fresh = LDel_Image(t, x);  // the bin as the removal leaves it
-    if (*fresh == NilHT) {
-      if (!Lone_Place_Fits(path, side, depth, h)) return false;
-      *pair = mcTwo_Tuple(x, y);
-      Hold(*pair);
-      return Lone_Place_Held(set, *pair, path, side, depth, held);
-    }
-  }
+  // What the general path builds (mcHWith on the tree with x's pairs taken out), found from
+  // the bottom: from the first node held more down, and below the highest level that must
+  // rotate or where the insertion turns elsewhere, the subtree is built as the general path
+  // builds it; a level above, where neither the removal's join nor the insertion's
+  // rotates and the insertion comes down the same way, is that node with the new child,
+  // and is reused. Only then is anything changed.
   *pair = mcTwo_Tuple(x, y);
   Hold(*pair);
   // The general path's subtree for node n: x's pairs removed, then the new pair inserted.
@@ -263,26 +261,35 @@ bool mcImage_Held(IPtr set, IPtr x, IPtr y) {
     *removed = HDel_Image(n, x, h);
     *fresh = mcHWith(*pair, *removed);
   };
-  int top = held < 0 ? depth : held;  // the level *fresh stands for
-  if (held >= 0) {
-    general(path[held]);
-  } else if (bin) {
-    *fresh = Add_To_Bin(*pair, *fresh);
+  int top;    // the level *fresh stands for
+  int h_del;  // the height of that subtree with x's pairs taken out
+  if (held >= 0 || gone) {
+    top = held >= 0 ? held : depth - 1;
+    general(path[top]);
+    h_del = mcHHgt(*removed);
   } else {
-    *fresh = g == h ? Add_To_Bin(*pair, t) : h < g ? mcHCat(*pair, t) : mcHCat(t, *pair);
+    top = depth;
+    h_del = mcHHgt(t);
+    if (bin) *fresh = Add_To_Bin(*pair, *fresh);
+    else *fresh = g == h ? Add_To_Bin(*pair, t) : h < g ? mcHCat(*pair, t) : mcHCat(t, *pair);
   }
   int hgt = mcHHgt(*fresh);
+  auto near = [](int a, int b) { return a - b <= Max_Height_Delta && b - a <= Max_Height_Delta; };
   for (int k = top - 1; k >= 0; k--) {
     IPtr n = path[k];
     int hs = mcHHgt(side[k] ? static_cast<IPtr>(B(n)->htree.htleft)
                             : static_cast<IPtr>(B(n)->htree.htright));
-    if (hs - hgt <= Max_Height_Delta && hgt - hs <= Max_Height_Delta) {
+    // Where x's hash was the largest on the left, the insertion goes right once it is gone.
+    bool turns = gone && !side[k] && Max_Hash(B(n)->htree.htleft) == h;
+    if (!turns && near(hs, hgt) && near(hs, h_del)) {
       hgt = std::max(hs, hgt) + 1;
+      h_del = std::max(hs, h_del) + 1;
       continue;
     }
     general(n);
     top = k;
     hgt = mcHHgt(*fresh);
+    h_del = mcHHgt(*removed);
   }
   Link_Held(set, path, side, top, *fresh);
   return true;
