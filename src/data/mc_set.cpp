@@ -208,6 +208,70 @@ static bool Lone_Place_Held(IPtr set, IPtr pair, const IPtr* path, const bool* s
   return true;
 }
 
+static bool Near(int a, int b) { return a - b <= Max_Height_Delta && b - a <= Max_Height_Delta; }
+
+// m(x) := y where x's place is a lone pair of x (or a bin of x's pairs only), the right
+// child of N, and x's hash the largest on the left of A (path[a], the lowest node above
+// where the path turns left). The general path takes the place out, N giving way to its
+// sibling S, and the insertion then comes down A's right to its first leaf L, where the
+// pair is joined to L. Where every node on both ways is held once and no join on either
+// way rotates, that is N moved down there with the pair and L as its children; else
+// nothing is changed and the answer is false.
+static bool Turn_Held(IPtr set, IPtr pair, const IPtr* path, const bool* side, int depth) {
+  constexpr int Max_Spine = 64;
+  if (depth < 2 || !side[depth - 1]) return false;
+  int a = depth - 2;
+  while (a >= 0 && side[a]) a--;
+  if (a < 0) return false;  // x's hash is the largest of all: nothing turns
+  IPtr n = path[depth - 1], s = B(n)->htree.htleft;
+  IPtr top = path[a], right = B(top)->htree.htright;
+  int h_left = mcHHgt(s);  // A's left with x's place taken out
+  for (int k = depth - 2; k > a; k--) {
+    int o = mcHHgt(B(path[k])->htree.htleft);
+    if (!Near(h_left, o)) return false;
+    h_left = std::max(h_left, o) + 1;
+  }
+  if (!Near(h_left, mcHHgt(right))) return false;
+  IPtr spine[Max_Spine];  // A's right down to L, by left children
+  int len = 0;
+  IPtr l = right;
+  while (Kind(l) == HTree) {
+    if (len == Max_Spine || Holders(l) != Held_Once) return false;
+    spine[len++] = l;
+    l = B(l)->htree.htleft;
+  }
+  int h_right = mcHHgt(pair), hl = mcHHgt(l);
+  if (!Near(h_right, hl)) return false;
+  h_right = std::max(h_right, hl) + 1;
+  for (int k = len - 1; k >= 0; k--) {
+    int o = mcHHgt(B(spine[k])->htree.htright);
+    if (!Near(h_right, o)) return false;
+    h_right = std::max(h_right, o) + 1;
+  }
+  if (!Near(h_left, h_right)) return false;
+  int hgt = std::max(h_left, h_right) + 1, h_del = std::max<int>(h_left, mcHHgt(right)) + 1;
+  for (int k = a - 1; k >= 0; k--) {
+    IPtr m = path[k];
+    int o = mcHHgt(side[k] ? static_cast<IPtr>(B(m)->htree.htleft)
+                           : static_cast<IPtr>(B(m)->htree.htright));
+    if (!Near(o, hgt) || !Near(o, h_del)) return false;
+    hgt = std::max(o, hgt) + 1;
+    h_del = std::max(o, h_del) + 1;
+  }
+  IPtr up = path[depth - 2];
+  if (side[depth - 2]) B(up)->htree.htright = s;
+  else B(up)->htree.htleft = s;
+  B(n)->htree.htleft = pair;
+  B(n)->htree.htright = l;
+  HTFix(n);
+  if (len) B(spine[len - 1])->htree.htleft = n;
+  else B(top)->htree.htright = n;
+  for (int k = len - 1; k >= 0; k--) HTFix(spine[k]);
+  for (int k = depth - 2; k >= 0; k--) HTFix(path[k]);
+  B(set)->set.set_hash = 0;
+  return true;
+}
+
 bool mcImage_Held(IPtr set, IPtr x, IPtr y) {
   if (Kind(y) == Undef) return false;
   IPtr root = B(set)->set.set_value;
@@ -235,54 +299,61 @@ bool mcImage_Held(IPtr set, IPtr x, IPtr y) {
   Slot_Frame frame;
   IPtr* pair = Push_Slot();
   IPtr* fresh = Push_Slot();
-  if (Kind(t) != List && g == h && Image_Of(t, x)) {
-    if (!Lone_Place_Fits(path, side, depth, h)) return false;
+  // gone: x's place leaves the tree once x's pairs are taken out (a lone pair of x, or a
+  // bin of x's pairs only).
+  bool gone = Kind(t) != List && g == h && Image_Of(t, x);
+  if (bin) {
+    *fresh = LDel_Image(t, x);  // the bin as the removal leaves it
+    gone = *fresh == NilHT;
+  }
+  if (gone && Lone_Place_Fits(path, side, depth, h)) {
     *pair = mcTwo_Tuple(x, y);
     Hold(*pair);
     return Lone_Place_Held(set, *pair, path, side, depth, held);
   }
-  // What the general path builds (mcHWith on the unchanged tree), found from the bottom:
-  // from the first node held more down, and below the highest level that must rotate, the
-  // subtree is built as mcHWith builds it; a level above, whose new child stays within one
-  // of its sibling's height, is that node with the new child, and is reused. Only then is
-  // anything changed.
-  if (bin) {
-    *fresh = LDel_Image(t, x);  // the bin as the removal leaves it
-    if (*fresh == NilHT) {
-      if (!Lone_Place_Fits(path, side, depth, h)) return false;
-      *pair = mcTwo_Tuple(x, y);
-      Hold(*pair);
-      return Lone_Place_Held(set, *pair, path, side, depth, held);
-    }
-  }
+  // What the general path builds (mcHWith on the tree with x's pairs taken out), found from
+  // the bottom: from the first node held more down, and below the highest level that must
+  // rotate or where the insertion turns elsewhere, the subtree is built as the general path
+  // builds it; a level above, where neither the removal's join nor the insertion's
+  // rotates and the insertion comes down the same way, is that node with the new child,
+  // and is reused. Only then is anything changed.
   *pair = mcTwo_Tuple(x, y);
   Hold(*pair);
+  if (gone && held < 0 && Turn_Held(set, *pair, path, side, depth)) return true;
   // The general path's subtree for node n: x's pairs removed, then the new pair inserted.
   IPtr* removed = Push_Slot();
   auto general = [&](IPtr n) {
     *removed = HDel_Image(n, x, h);
     *fresh = mcHWith(*pair, *removed);
   };
-  int top = held < 0 ? depth : held;  // the level *fresh stands for
-  if (held >= 0) {
-    general(path[held]);
-  } else if (bin) {
-    *fresh = Add_To_Bin(*pair, *fresh);
+  int top;    // the level *fresh stands for
+  int h_del;  // the height of that subtree with x's pairs taken out
+  if (held >= 0 || gone) {
+    top = held >= 0 ? held : depth - 1;
+    general(path[top]);
+    h_del = mcHHgt(*removed);
   } else {
-    *fresh = g == h ? Add_To_Bin(*pair, t) : h < g ? mcHCat(*pair, t) : mcHCat(t, *pair);
+    top = depth;
+    h_del = mcHHgt(t);
+    if (bin) *fresh = Add_To_Bin(*pair, *fresh);
+    else *fresh = g == h ? Add_To_Bin(*pair, t) : h < g ? mcHCat(*pair, t) : mcHCat(t, *pair);
   }
   int hgt = mcHHgt(*fresh);
   for (int k = top - 1; k >= 0; k--) {
     IPtr n = path[k];
     int hs = mcHHgt(side[k] ? static_cast<IPtr>(B(n)->htree.htleft)
                             : static_cast<IPtr>(B(n)->htree.htright));
-    if (hs - hgt <= Max_Height_Delta && hgt - hs <= Max_Height_Delta) {
+    // Where x's hash was the largest on the left, the insertion goes right once it is gone.
+    bool turns = gone && !side[k] && Max_Hash(B(n)->htree.htleft) == h;
+    if (!turns && Near(hs, hgt) && Near(hs, h_del)) {
       hgt = std::max(hs, hgt) + 1;
+      h_del = std::max(hs, h_del) + 1;
       continue;
     }
     general(n);
     top = k;
     hgt = mcHHgt(*fresh);
+    h_del = mcHHgt(*removed);
   }
   Link_Held(set, path, side, top, *fresh);
   return true;

@@ -171,6 +171,24 @@ bool Same_HShape(IPtr a, IPtr b) {
   return mcEq(a, b);
 }
 
+// Whether key's place in t is a lone pair whose hash is the largest on the left of a node
+// above it: taken out, it leaves the insertion to come down on that node's right.
+bool Place_Turns(IPtr t, IPtr key) {
+  if (t == NilHT) return false;
+  auto top_hash = [](IPtr u) -> int16_t {
+    return Kind(u) == HTree ? static_cast<int16_t>(B(u)->htree.hmax) : mcHash(u, 1);
+  };
+  const int16_t h = mcHash(key, 0);
+  bool turns = false;
+  while (Kind(t) == HTree) {
+    IPtr left = B(t)->htree.htleft;
+    int16_t m = top_hash(left);
+    if (m == h) turns = true;
+    t = m < h ? static_cast<IPtr>(B(t)->htree.htright) : left;
+  }
+  return turns && Kind(t) == Tuple && mcHash(t, 1) == h;
+}
+
 // Map assignments f(x) := y to a map its variable alone holds insert new pairs in place.
 // Each must build the tree the general path builds, node for node (the order in which a
 // set prints at random follows its shape), and leave every value that shares a part of it
@@ -216,7 +234,7 @@ TEST_F(Hash_Trees, MapAssignmentInPlaceBuildsWhatCopyingBuilds) {
     *var = New_Set(Nil);
     *copy = New_Set(Nil);
     *kept = Nil;
-    int in_place = 0, steps = d.steps;
+    int in_place = 0, turned = 0, steps = d.steps;
     for (int step = 0; step < steps; step++) {
       *key = Number_From_Text(std::to_string(d.draw(rng)));
       int what = static_cast<int>(rng() % 10);
@@ -244,8 +262,12 @@ TEST_F(Hash_Trees, MapAssignmentInPlaceBuildsWhatCopyingBuilds) {
         *sel = s;
       }
       IPtr before = *var;
+      bool turns = Place_Turns(B(*var)->set.set_value, *key);
       *var = mcModify_Var(*var, *sel, *val);
-      if (*var == before) in_place++;
+      if (*var == before) {
+        in_place++;
+        turned += turns;
+      }
       *copy = mcModify(*copy, *sel, *val);
       ASSERT_TRUE(Same_HShape(B(*var)->set.set_value, B(*copy)->set.set_value)) << "step " << step;
       if (rng() % 100 == 0) {  // read out of the variable, as a load does, and kept
@@ -260,6 +282,7 @@ TEST_F(Hash_Trees, MapAssignmentInPlaceBuildsWhatCopyingBuilds) {
       ASSERT_TRUE(Same_HShape(B(held)->set.set_value, B(general)->set.set_value));
     }
     EXPECT_GT(in_place, steps / d.share);
+    EXPECT_GT(turned, 0);
     const char* why = nullptr;
     EXPECT_TRUE(Verify_Store(&why)) << why;
   }
