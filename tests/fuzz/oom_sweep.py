@@ -86,7 +86,9 @@ def sweep(tavro, base, max_n, stride, pool, jobs):
         done = False
         while n <= max_n and not done and len(failures) < 5:
             batch = [n + i * stride for i in range(jobs) if n + i * stride <= max_n]
-            results = pool.map(lambda k: check(tavro, base, script, k, baseline, ends), batch)
+            m = len(batch)
+            results = pool.map(check, [tavro] * m, [base] * m, [script] * m, batch,
+                               [baseline] * m, [ends] * m)
             for k, (reached, why) in zip(batch, results):
                 runs += 1
                 if not reached:
@@ -113,7 +115,7 @@ def main():
     tavro = os.path.abspath(args.tavro)
     bad = 0
     total = 0
-    pool = concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs)
+    pool = concurrent.futures.ProcessPoolExecutor(max_workers=args.jobs)
     for base in lang_tests([p for p in args.tests.split(",") if p]):
         failures, runs = sweep(tavro, base, args.max_n, args.stride, pool, args.jobs)
         total += runs
