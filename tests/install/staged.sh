@@ -24,9 +24,9 @@ for doc in "$usr"/share/doc/*/; do
   [ -f "$doc/copyright" ] && [ -f "$doc/changelog.gz" ] || fail "$doc lacks copyright or changelog.gz"
 done
 
-spec=$usr/share/jupyter/kernels/tavro/kernel.json
+kernel_json=$usr/share/jupyter/kernels/tavro/kernel.json
 if [ -x "$usr/bin/tavro-kernel" ]; then
-  argv0=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["argv"][0])' "$spec") ||
+  argv0=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["argv"][0])' "$kernel_json") ||
     fail "no kernelspec"
   [ "${argv0:-}" = /usr/bin/tavro-kernel ] || fail "the kernelspec names '${argv0:-}'"
 fi
