@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -424,7 +425,7 @@ class Kernel_Server : public xeus::xserver {
         kernel.request = r;
       }
       notify_shell_listener(std::move(request));
-      if (aborting) Abort_Queue();
+      Answer_Waiting();
       // The reply and the idle status are on their way: zmq's threads send them while the
       // kernel waits a moment before it ends.
       if (kernel.exit_status >= 0) {
@@ -453,20 +454,22 @@ class Kernel_Server : public xeus::xserver {
     send_control(Reply_To(request, "interrupt_reply", nl::json{{"status", "ok"}}));
   }
 
-  // After an error reply, the execute requests already waiting are answered "aborted"
-  // unrun, as ipykernel does with stop_on_error; those that come later run.
-  void Abort_Queue() {
-    aborting = false;
-    inner->abort_queue(
-        [this](xeus::xmessage m) {
-          std::string type = m.header().value("msg_type", "");
-          if (type != "execute_request") {
-            On_Shell(std::move(m));
-            return;
-          }
-          Answer(m, "execute_reply", nl::json{{"status", "aborted"}});
-        },
-        0);
+  // After an error reply, the execute requests that were waiting when it was sent are
+  // answered "aborted" unrun, as ipykernel does with stop_on_error; those that come later
+  // run. The waiting ones are taken off the socket before the reply goes out, so that no
+  // request sent after the client saw the error can be among them; they are answered
+  // once the failed request's idle status is out.
+  void Take_Waiting() {
+    inner->abort_queue([this](xeus::xmessage m) { waiting.push_back(std::move(m)); }, 0);
+  }
+  void Answer_Waiting() {
+    while (!waiting.empty()) {
+      xeus::xmessage m = std::move(waiting.front());
+      waiting.pop_front();
+      if (m.header().value("msg_type", "") == "execute_request")
+        Answer(m, "execute_reply", nl::json{{"status", "aborted"}});
+      else On_Shell(std::move(m));
+    }
   }
 
   xeus::xmessage Reply_To(const xeus::xmessage& request, const std::string& type,
@@ -500,13 +503,18 @@ class Kernel_Server : public xeus::xserver {
     bool of_request = p.parent.value("msg_id", "") == kernel.request.msg_id;
     if (of_request && p.content.is_object() && p.content.contains("execution_count"))
       p.content["execution_count"] = kernel.execution_count;
-    if (type == "execute_reply" && of_request && p.content.value("status", "") == "error" &&
-        kernel.request.stop_on_error && !kernel.request.silent)
-      aborting = true;
     if (type == "shutdown_reply" && p.content.is_object()) p.content["status"] = "ok";
     Make_Utf8(p.content);
     Make_Utf8(p.metadata);
     return p;
+  }
+  // An error reply to the running request, which asks for the waiting ones to be aborted.
+  bool Stops_The_Queue(const xeus::xmessage& m) {
+    std::lock_guard<std::mutex> lock(request_lock);
+    return m.header().value("msg_type", "") == "execute_reply" &&
+           m.parent_header().value("msg_id", "") == kernel.request.msg_id &&
+           m.content().value("status", "") == "error" && kernel.request.stop_on_error &&
+           !kernel.request.silent;
   }
   xeus::xmessage Fixed_Message(xeus::xmessage m) {
     Parts p = Fixed(m);
@@ -518,7 +526,9 @@ class Kernel_Server : public xeus::xserver {
     return inner->get_control_messenger();
   }
   void send_shell_impl(xeus::xmessage m) override {
-    inner->send_shell(Fixed_Message(std::move(m)));
+    xeus::xmessage fixed = Fixed_Message(std::move(m));
+    if (Stops_The_Queue(fixed)) Take_Waiting();
+    inner->send_shell(std::move(fixed));
   }
   void send_control_impl(xeus::xmessage m) override {
     inner->send_control(Fixed_Message(std::move(m)));
@@ -545,7 +555,7 @@ class Kernel_Server : public xeus::xserver {
   std::string session;
   History history;
   std::mutex request_lock;  // kernel.request and the count, read by every thread that sends
-  bool aborting = false;  // an error reply was sent: the waiting requests are aborted
+  std::deque<xeus::xmessage> waiting;  // taken off the socket by an error reply (Take_Waiting)
 };
 
 std::unique_ptr<xeus::xserver> Make_Server(xeus::xcontext& context,

@@ -326,6 +326,9 @@ for stop in [True, False]:
     check(statuses == (["error", "aborted", "aborted"] if stop else ["error", "ok", "ok"]),
           "stop_on_error=%s: %r" % (stop, statuses))
 check(dates == sorted(dates) and all(d.tzinfo for d in dates), "header dates in order")
+# A request sent once the error's reply is in runs: only those already waiting are aborted.
+late = [(run("1 + ;")[0]["status"], run("2;")[0]["status"]) for _ in range(20)]
+check(set(late) == {("error", "ok")}, "requests sent after an error run: %r" % late)
 h = shell_reply(kc.history(hist_access_type="tail", n=2))
 check(len(h["history"]) == 2 and all(isinstance(e[0], int) and isinstance(e[1], int)
                                      for e in h["history"]), "history tail: %r" % h)
