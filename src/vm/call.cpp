@@ -22,6 +22,7 @@
 void opMk_Closure() {
   tv_assert(Kind(Opnd(1)) == Label);
   machine.func_cnt++;
+  machine.closures_made++;
   IPtr f = New_Block(Func, 0);
   Block* b = B(f);
   b->close.cl_code = B(Opnd(1))->lab.lab_value;
@@ -66,11 +67,13 @@ void opMk_Env() {
 namespace {
 
 // The records kept are those of the blocks standing since the last collection.
-void Records_Epoch() {
+[[gnu::always_inline]] inline void Records_Epoch() {
   if (machine.records_epoch == store.collections) return;
   machine.records_epoch = store.collections;
   machine.call_records.clear();
   machine.spares = 0;
+  machine.param_frame_count = 0;
+  machine.spare_cell_count = 0;
 }
 
 // A return record: one given back since the last collection, else a new block.
@@ -84,10 +87,79 @@ IPtr Return_Record() {
 
 }  // namespace
 
+namespace {
+
+// A binding's value set anew: the one place where a spare cell's binding, which the
+// collector may have marked as old, takes a new value.
+inline void Rebind(IPtr cell, IPtr v) { B(B(cell)->list.info)->assoc.var_value = v; }
+
+// A new binding of parameter i to v in front of Environment: a spare cell that binds i in
+// front of the same chain (the cell Bind would make, but for the value), else Bind's.
+void Bind_Parameter(int16_t i, IPtr v) {
+  Records_Epoch();
+  const IPtr env = bindings.Environment;
+  if (machine.spare_cell_count > 0) {
+    IPtr c = machine.spare_cells[--machine.spare_cell_count];
+    if (B(c)->list.next == env && B(B(c)->list.info)->assoc.var_index == i) {
+      Rebind(c, v);
+      bindings.Environment = c;
+      return;
+    }
+  }
+  Bind(i, v);
+}
+
+// Frame f's call is returning with its environment at env. No function value was made
+// during it and no cell was left in front of its parameters', so nothing reachable holds
+// those cells or their bindings any more: references to a binding live on the stack only
+// (and in iterators, whose targets the loops bind anew), and return records made inside
+// have all returned. They become spare, the first parameter's on top.
+void Spare_Cells(const Machine_State::Param_Frame& f, IPtr env) {
+  if (f.closures != machine.closures_made || env != f.cell) return;
+  if (machine.spare_cell_count + f.cells > static_cast<int16_t>(machine.spare_cells.size()))
+    return;
+  IPtr c = env;
+  for (int k = 0; k < f.cells; k++, c = B(c)->list.next)
+    machine.spare_cells[machine.spare_cell_count + f.cells - 1 - k] = c;
+  machine.spare_cell_count = static_cast<int16_t>(machine.spare_cell_count + f.cells);
+}
+
+}  // namespace
+
+void Bind_Call_Parameters(int n, int16_t i1, IPtr v1, int16_t i2, IPtr v2) {
+  if (n > 0) Bind_Parameter(i1, v1);
+  if (n > 1) Bind_Parameter(i2, v2);
+  Records_Epoch();
+  IPtr r = stack.Top[-1];  // the call's return record, under the arguments
+  const int16_t k = machine.param_frame_count;
+  if (n == 0 || Kind(r) != Func || k >= static_cast<int16_t>(machine.param_frames.size())) return;
+  machine.param_frames[k] = {r, bindings.Environment, machine.closures_made, static_cast<int8_t>(n)};
+  machine.param_frame_count = static_cast<int16_t>(k + 1);
+  B(r)->close.cl_cnt = machine.param_frame_count;
+}
+
+namespace {
+
+// The call of return record r ends with its environment at env. Its frame, if it has one,
+// is the one its cl_cnt names (which a return record does not use otherwise); frames above
+// it are of calls a report abandoned (r's call has ended every call inside it): they go too.
+[[gnu::always_inline]] inline void Take_Back_Cells(IPtr r, IPtr env) {
+  const int16_t k = B(r)->close.cl_cnt;
+  if (k <= 0 || k > machine.param_frame_count) return;
+  const Machine_State::Param_Frame& f = machine.param_frames[k - 1];
+  if (f.record != r) return;
+  machine.param_frame_count = static_cast<int16_t>(k - 1);
+  Spare_Cells(f, env);
+}
+
+}  // namespace
+
 // r, taken off the stack by Return, is held by nothing if it is the record the innermost
 // call made (a report may have left others unreturned): the next call may take it again.
-void Give_Back_Record(IPtr r) {
+// The call's environment was env.
+void Give_Back_Record(IPtr r, IPtr env) {
   Records_Epoch();
+  Take_Back_Cells(r, env);
   if (machine.call_records.empty() || machine.call_records.back() != r) return;
   machine.call_records.pop_back();
   if (machine.spares < static_cast<int16_t>(machine.spare_records.size()))
@@ -99,7 +171,7 @@ void opReturn() {
   IPtr v = *stack.Top--;
   while (!mcIsEmpty() && Kind(*stack.Top) == Iter) stack.Top--;
   if (mcIsEmpty() || Kind(*stack.Top) != Func) Report("Error", "Return at top level");
-  IPtr r = *stack.Top;
+  IPtr r = *stack.Top, env = bindings.Environment;
   *stack.Top = v;
   machine.PC.ep_ptr = B(r)->close.cl_code;
   machine.PC.ep_offset = 0;
@@ -111,7 +183,7 @@ void opReturn() {
     Push(r);
     Watch_Text(std::string("! ") + Id_String(w) + " returns: ", v);
   }
-  Give_Back_Record(r);
+  Give_Back_Record(r, env);
 }
 
 namespace {

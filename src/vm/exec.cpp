@@ -494,6 +494,14 @@ inline IPtr Binding_Of(const Step* s, IPtr* top) {
   return s->binding.assoc;
 }
 
+// A function value loaded where nothing is watched: Load_Value's work is to clear the
+// identifier it was loaded from, which is most often clear already.
+inline bool Plain_Func(IPtr v) {
+  if (Kind(v) != Func || symbols.watching) return false;
+  if (B(v)->close.id_watched) B(v)->close.id_watched = 0;
+  return true;
+}
+
 // The value and the length in digits of an Integer or of a Bignum of up to three digits,
 // as mpShort counts them (an Integer has one digit, or none if it is 0).
 inline bool Short_Leaf(IPtr v, int64_t* x, int32_t* len) {
@@ -639,7 +647,7 @@ dispatch_as:
     if (top >= limit) goto refuse;
     const IPtr a = Binding_Of(s, top);
     IPtr v = B(a)->assoc.var_value;
-    *++top = Plain_Load(v) ? v : Load_Value(a);
+    *++top = Plain_Load(v) || Plain_Func(v) ? v : Load_Value(a);
     NEXT();
   }
   STEP(Peek_Var) : {
@@ -710,8 +718,7 @@ dispatch_as:
       if (count != s->params) goto handler;
     }
     SYNC();
-    if (s->params > 0) Bind(s->id, v1);
-    if (s->params > 1) Bind(s->id2, v2);
+    Bind_Call_Parameters(s->params, s->id, v1, s->id2, v2);
     top--;
     NEXT();
   }
@@ -811,7 +818,7 @@ dispatch_as:
     IPtr* r = top - 1;
     while (r > stack.AStack && Kind(*r) == Iter) r--;
     if (r == stack.AStack || Kind(*r) != Func || B(*r)->close.id_watched) goto handler;
-    const IPtr record = *r;
+    const IPtr record = *r, env = bindings.Environment;
     *r = *top;
     top = r;
     machine.call_level--;
@@ -820,7 +827,7 @@ dispatch_as:
     bindings.Environment = B(record)->close.cl_env;
     machine.Last_Line = B(record)->close.cl_src;
     SYNC();
-    Give_Back_Record(record);
+    Give_Back_Record(record, env);
     if (machine.PC.ep_ptr == Nil || switches.trace_debug) return;
     Spend_Step();
     s = Run_At(machine.PC.ep_ptr).steps;

@@ -41,6 +41,22 @@ struct Machine_State {
   std::array<IPtr, 64> spare_records{};
   int16_t spares = 0;
   uint64_t records_epoch = UINT64_MAX;
+  // Function values made so far (Mk_Closure): a call during which none was made let no
+  // closure capture the cells of its parameters.
+  uint64_t closures_made = 0;
+  // Parameter cells: the calls under way whose parameters the loop bound (innermost last),
+  // and the cells (each with its binding) of returned calls that nothing holds any more,
+  // which the next call of the same function over the same chain takes again. Good until
+  // the next collection, as the records are (call.cpp).
+  struct Param_Frame {
+    IPtr record, cell;  // the call's return record; its front cell after the binding
+    uint64_t closures;  // closures_made then
+    int8_t cells;       // how many cells the binding put in front
+  };
+  std::array<Param_Frame, 256> param_frames{};
+  int16_t param_frame_count = 0;
+  std::array<IPtr, 64> spare_cells{};
+  int16_t spare_cell_count = 0;
 };
 extern Machine_State machine;
 

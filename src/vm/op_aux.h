@@ -51,8 +51,13 @@ void Watch_Text(const std::string& head, IPtr v);
 // the body has been entered, 0 when an override supplied the result (left in f's slot,
 // argument popped).
 int Call_Func();
-// Return has taken return record r off the stack: a later call may use its block again.
-void Give_Back_Record(IPtr r);
+// Return has taken return record r off the stack, leaving the call's environment env: a
+// later call may use its block again, and the cells of its parameters where nothing can
+// hold them.
+void Give_Back_Record(IPtr r, IPtr env);
+// Mk_Env of n (up to two) parameters i1, i2 and nothing else, bound to v1, v2 (which the
+// arguments on top of the stack hold): cells given back are taken again where they fit.
+void Bind_Call_Parameters(int n, int16_t i1, IPtr v1, int16_t i2, IPtr v2);
 
 // Value operations of the data modules and the printer.
 void mcAssign(IPtr lhs, IPtr rhs);
