@@ -116,8 +116,7 @@ void Bind_Parameter(int16_t i, IPtr v) {
 // have all returned. They become spare, the first parameter's on top.
 void Spare_Cells(const Machine_State::Param_Frame& f, IPtr env) {
   if (f.closures != machine.closures_made || env != f.cell) return;
-  if (machine.spare_cell_count + f.cells > static_cast<int16_t>(machine.spare_cells.size()))
-    return;
+  if (machine.spare_cell_count + f.cells > static_cast<int16_t>(machine.spare_cells.size())) return;
   IPtr c = env;
   for (int k = 0; k < f.cells; k++, c = B(c)->list.next)
     machine.spare_cells[machine.spare_cell_count + f.cells - 1 - k] = c;
@@ -133,7 +132,8 @@ void Bind_Call_Parameters(int n, int16_t i1, IPtr v1, int16_t i2, IPtr v2) {
   IPtr r = stack.Top[-1];  // the call's return record, under the arguments
   const int16_t k = machine.param_frame_count;
   if (n == 0 || Kind(r) != Func || k >= static_cast<int16_t>(machine.param_frames.size())) return;
-  machine.param_frames[k] = {r, bindings.Environment, machine.closures_made, static_cast<int8_t>(n)};
+  machine.param_frames[k] = {r, bindings.Environment, machine.closures_made,
+                             static_cast<int8_t>(n)};
   machine.param_frame_count = static_cast<int16_t>(k + 1);
   B(r)->close.cl_cnt = machine.param_frame_count;
 }
