@@ -871,8 +871,9 @@ dispatch_as:
         taken = (B(*top)->boolean.boolean_value != 0) == (n->act == opBr_True);
     }
     SYNC();
-    // Push_Label; Iter_Next over a range of small integers: the step without the label.
-    if (taken < 0 && n->act == opIter_Next && Kind(*top) == Iter && Int_Range_Step(*top)) {
+    // Push_Label; Iter_Next over a range of small integers, a set or a tuple: the step
+    // without the label.
+    if (taken < 0 && n->act == opIter_Next && Kind(*top) == Iter && Plain_Iter_Step(*top)) {
       s = n;
       if (switches.trace_debug) {
         machine.PC.ep_ptr = s->elem;

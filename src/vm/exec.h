@@ -19,6 +19,16 @@ struct Hidden_Ref {
   IPtr assoc = 0, ref = 0;
   uint64_t epoch = UINT64_MAX;  // store.collections when ref was made
 };
+// The range of small integers whose iterator stepped last (op_iter.cpp): what of it stays
+// while the iterator runs, good until the next collection, which may free the iterator.
+struct Range_Memo {
+  IPtr it = 0;  // no block lies at 0
+  uint64_t epoch = UINT64_MAX;
+  IPtr range = 0, assoc = 0;  // its list [current, bound, step]; the variable's binding
+  int32_t bound = 0, step = 0;
+  int16_t id = 0;  // the variable
+};
+
 struct Machine_State {
   Exec_Point PC = {Nil, 0};
   flag Executing = 0;      // Execute is running (a nested read clears it while it parses)
@@ -56,6 +66,7 @@ struct Machine_State {
   std::array<Param_Frame, 256> param_frames{};
   int16_t param_frame_count = 0;
   std::array<IPtr, 64> spare_cells{};
+  Range_Memo range_memo;
   int16_t spare_cell_count = 0;
 };
 extern Machine_State machine;

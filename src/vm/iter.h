@@ -27,13 +27,20 @@ void IC2();
 void IC3();
 // Every value of a prepared range, in order, as a List.
 IPtr Range_Values(IPtr range);
-// Iter_Next's common step, with the iterator on top and no label: the next value of a
-// range of small integers into a plain variable that is not watched, outside the trace.
-// False, with nothing done, where Iter_Next must do the work. The kind is asked inline,
-// so that other iterators lose no call.
+// Iter_Next's common steps, with the iterator on top and no label, outside the trace: the
+// next value of a range of small integers, or the next element of a set or component of a
+// tuple, into a plain variable that is not watched. False, with nothing done but perhaps
+// the walk's end found (which Iter_Next finds again), where Iter_Next must do the work.
+// The kind is asked inline, so that other iterators lose no call.
 bool Int_Range_Steps(IPtr it);
-inline bool Int_Range_Step(IPtr it) {
-  return B(it)->iter.i_kind == Count_Iter && Int_Range_Steps(it);
+bool Walk_Steps(IPtr it);
+inline bool Plain_Iter_Step(IPtr it) {
+  switch (B(it)->iter.i_kind) {
+    case Count_Iter: return Int_Range_Steps(it);
+    case Set_Iter:
+    case Tuple_Iter: return Walk_Steps(it);
+    default: return false;
+  }
 }
 // The current value of one iterator target, and those of a whole chain (outermost first).
 IPtr mcFetchVal(IPtr target);

@@ -264,25 +264,69 @@ bool Char_Next(IPtr range, IPtr* value) {
 
 }  // namespace
 
+// The stores of the counting step into blocks that stand: the loop variable's binding takes
+// the value, the range's first cell the next counter.
+static inline void Set_Loop_Value(IPtr assoc, IPtr v) { B(assoc)->assoc.var_value = v; }
+static inline void Set_Counter(IPtr range, IPtr c) { B(range)->list.info = c; }
+
+namespace {
+
+// Reads what stays of a range of small integers into a plain variable while iterator it
+// runs (the list, the bound, the step, the variable's binding) into the memo; false where
+// the step is not one Int_Range_Steps takes.
+[[gnu::noinline]] bool Memo_Range(IPtr it) {
+  Range_Memo& m = machine.range_memo;
+  m.it = Nil;
+  IPtr range = B(it)->iter.i_Values;
+  IPtr bc = Next(range);
+  IPtr bound = Info(bc), step = Info(Next(bc));
+  IPtr target = B(it)->iter.i_LHS;
+  if (Kind(bound) != Integer || Kind(step) != Integer || Kind(target) != Ref ||
+      B(target)->ref.sel_list != Nil)
+    return false;
+  m = {it, store.collections, range, B(target)->ref.var_assoc, Int_Val(bound), Int_Val(step)};
+  m.id = B(m.assoc)->assoc.var_index;
+  return true;
+}
+
+}  // namespace
+
 // As Int_Next and mcAssign, where the counter, the bound and the step are small integers
 // (the last step of a range yields a value and leaves a counter past the bound).
 bool Int_Range_Steps(IPtr it) {
   if (switches.trace_debug) return false;
-  IPtr range = B(it)->iter.i_Values;
-  IPtr c = Info(range);
-  IPtr bc = Next(range);
-  IPtr bound = Info(bc), step = Info(Next(bc));
-  IPtr target = B(it)->iter.i_LHS;
-  if (Kind(c) != Integer || Kind(bound) != Integer || Kind(step) != Integer ||
-      Kind(target) != Ref || B(target)->ref.sel_list != Nil)
-    return false;
-  IPtr a = B(target)->ref.var_assoc;
-  if (Watched(B(a)->assoc.var_index)) return false;
-  int32_t cv = Int_Val(c), b = Int_Val(bound), s = Int_Val(step);
+  const Range_Memo& m = machine.range_memo;
+  if ((m.it != it || m.epoch != store.collections) && !Memo_Range(it)) return false;
+  IPtr c = Info(m.range);
+  if (Kind(c) != Integer || Watched(m.id)) return false;
+  const int32_t cv = Int_Val(c), b = m.bound, s = m.step;
   if (s == 0 || (s > 0 && cv > b) || (s < 0 && cv < b)) return false;
-  IPtr n = New_Integer(cv + s);  // may collect: the range holds c
-  B(a)->assoc.var_value = c;
-  B(range)->list.info = n;
+  // The next counter (New_Integer's block made here, its inline path in the loop's own
+  // step); it may collect: the range holds c.
+  const int32_t next = cv + s;
+  IPtr n;
+  if (next >= -16383 && next <= 16383) [[likely]] {
+    n = New_Block(Integer, 0);
+    B(n)->integer.integer_value = static_cast<C_Int>(next);
+  } else {
+    n = New_Integer(next);
+  }
+  Set_Loop_Value(m.assoc, c);
+  Set_Counter(m.range, n);
+  return true;
+}
+
+// As Set_Next or Tuple_Next and mcAssign, into a plain variable that is not watched. The
+// walk allocates nothing, so the element goes to the variable before anything can collect.
+bool Walk_Steps(IPtr it) {
+  if (switches.trace_debug) return false;
+  IPtr target = B(it)->iter.i_LHS;
+  if (Kind(target) != Ref || B(target)->ref.sel_list != Nil) return false;
+  IPtr a = B(target)->ref.var_assoc, v;
+  if (Watched(B(a)->assoc.var_index)) return false;
+  if (!mcWalk_Next(B(it)->iter.i_Values, &v, B(it)->iter.i_kind == Tuple_Iter)) return false;
+  Count_Up(it);
+  Set_Loop_Value(a, v);
   return true;
 }
 
@@ -414,7 +458,7 @@ void opMk_3Cnt() {
 void opIter_Next() {
   IPtr it = Opnd(1);
   if (Kind(it) != Iter) Report("Error", "Iter_Next(internal error)");
-  if (Int_Range_Step(it)) {
+  if (Plain_Iter_Step(it)) {
     stack.Top--;
     return;
   }
