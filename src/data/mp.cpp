@@ -218,20 +218,6 @@ IPtr mpShort(IPtr a, IPtr b, Short_Op op) {
   return mpShort_Result(r, op == Short_Op::times ? la + lb + 1 : std::max(la, lb) + 1);
 }
 
-IPtr mpShort_Result(int64_t r, int32_t n) {
-  if (r > -mp_base && r < mp_base) return New_Integer(static_cast<int32_t>(r));
-  IPtr p = New_Block(Bignum, n);
-  uint64_t m = r < 0 ? -static_cast<uint64_t>(r) : static_cast<uint64_t>(r);
-  int32_t used = 0;
-  for (int32_t i = 0; i < n; i++, m >>= mp_shift) {
-    Dig(p)[i] = static_cast<C_Int>(m & mp_mask);
-    if (Dig(p)[i]) used = i + 1;
-  }
-  Sgn(p) = r < 0 ? -1 : 1;
-  Set_Len(p, used);
-  return p;
-}
-
 // ---------------------------------------------------------------------------------------
 // GMP's limbs. Digit i holds bits 14 i .. 14 i + 13 of the magnitude, so the repacking is a
 // bit shuffle in both directions. The limbs live outside the store.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../common/block.h"
+#include "manager.h"
 
 constexpr int32_t mp_base = 16384;
 constexpr int32_t mp_mask = 16383;
@@ -62,8 +63,22 @@ inline bool mpShort_Value(IPtr x, int64_t* v) {
 }
 IPtr mpShort(IPtr a, IPtr b, Short_Op op);
 // The value r as mpShort gives it: a small integer, or a trimmed bignum block of n digits
-// (n as the general path allots them, enough for r).
-IPtr mpShort_Result(int64_t r, int32_t n);
+// (n as the general path allots them, enough for r). Inline, so that the machine loop's
+// sums make the block on the allocator's inline path.
+inline IPtr mpShort_Result(int64_t r, int32_t n) {
+  if (r > -16384 && r < 16384) return New_Integer(static_cast<int32_t>(r));
+  IPtr p = New_Block(Bignum, n);
+  C_Int* d = B(p)->bn.digits;
+  uint64_t m = r < 0 ? -static_cast<uint64_t>(r) : static_cast<uint64_t>(r);
+  int32_t used = 0;
+  for (int32_t i = 0; i < n; i++, m >>= 14) {
+    d[i] = static_cast<C_Int>(m & 16383);
+    if (d[i]) used = i + 1;
+  }
+  B(p)->bn.sign = r < 0 ? -1 : 1;
+  Set_BN_Len(p, used);
+  return p;
+}
 IPtr mpAddSub(IPtr a, IPtr b, int do_add);
 IPtr mpUTimes(IPtr a, IPtr b);
 IPtr mpTimes(IPtr a, IPtr b);

@@ -806,7 +806,13 @@ dispatch_as:
     IPtr r;
     if (Kind(x) == Integer && Kind(c) == Integer)
       r = New_Integer(add ? Int_Val(x) + Int_Val(c) : Int_Val(x) - Int_Val(c));
-    else if (!(r = mpShort(x, c, add ? Short_Op::add : Short_Op::sub))) DISPATCH_OWN();
+    else {
+      // Past the small integers: the sum of up to 42 bits in 64, its block made inline.
+      int64_t xv, cv;
+      int32_t lx, lc;
+      if (!Short_Leaf(x, &xv, &lx) || !Short_Leaf(c, &cv, &lc)) DISPATCH_OWN();
+      r = mpShort_Result(add ? xv + cv : xv - cv, std::max(lx, lc) + 1);
+    }
     B(a)->assoc.var_value = r;
     s += 4;
     DISPATCH();
