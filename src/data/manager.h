@@ -14,14 +14,16 @@
 // Constructors.
 IPtr New_Big(int32_t x);
 // An Integer block for v, or a Bignum past the small integers' 15 bits. Inline: the
-// small case is the allocator's inline path and one store.
-inline IPtr New_Integer(int32_t v) {
+// small case is the allocator's inline path and one store; the machine loop's hottest
+// steps take it inline always (Integer_Inline).
+[[gnu::always_inline]] inline IPtr Integer_Inline(int32_t v) {
   if (v < -16383 || v > 16383) [[unlikely]]
     return New_Big(v);
   IPtr p = New_Block(Integer, 0);
   B(p)->integer.integer_value = static_cast<C_Int>(v);
   return p;
 }
+inline IPtr New_Integer(int32_t v) { return Integer_Inline(v); }
 IPtr New_Boolean(int flag);
 IPtr New_Real(double x);
 IPtr New_String(const char* s);

@@ -301,16 +301,8 @@ bool Int_Range_Steps(IPtr it) {
   if (Kind(c) != Integer || Watched(m.id)) return false;
   const int32_t cv = Int_Val(c), b = m.bound, s = m.step;
   if (s == 0 || (s > 0 && cv > b) || (s < 0 && cv < b)) return false;
-  // The next counter (New_Integer's block made here, its inline path in the loop's own
-  // step); it may collect: the range holds c.
-  const int32_t next = cv + s;
-  IPtr n;
-  if (next >= -16383 && next <= 16383) [[likely]] {
-    n = New_Block(Integer, 0);
-    B(n)->integer.integer_value = static_cast<C_Int>(next);
-  } else {
-    n = New_Integer(next);
-  }
+  // The next counter, made inline; it may collect: the range holds c.
+  const IPtr n = Integer_Inline(cv + s);
   Set_Loop_Value(m.assoc, c);
   Set_Counter(m.range, n);
   return true;
