@@ -117,9 +117,9 @@ void Bind_Parameter(int16_t i, IPtr v) {
 void Spare_Cells(const Machine_State::Param_Frame& f, IPtr env) {
   if (f.closures != machine.closures_made || env != f.cell) return;
   if (machine.spare_cell_count + f.cells > static_cast<int16_t>(machine.spare_cells.size())) return;
-  IPtr c = env;
-  for (int k = 0; k < f.cells; k++, c = B(c)->list.next)
-    machine.spare_cells[machine.spare_cell_count + f.cells - 1 - k] = c;
+  IPtr* at = machine.spare_cells.data() + machine.spare_cell_count;
+  if (f.cells == 2) *at++ = env;
+  *at = f.cells == 2 ? B(env)->list.next : env;
   machine.spare_cell_count = static_cast<int16_t>(machine.spare_cell_count + f.cells);
 }
 
