@@ -534,6 +534,7 @@ inline int32_t Short_Len(int64_t r) {
 // behind within the run: the run is a stretch of one chain, so the element it names
 // still reaches the code being run, for the collector.
 void Run_Decoded(IPtr* const limit) {
+  machine.copies++;  // the plain walk before counted nothing
   const Step* s = Run_At(machine.PC.ep_ptr).steps;
   IPtr* top = stack.Top;
   const Step* n;  // a branch's step
@@ -618,6 +619,7 @@ dispatch_as:
   STEP(Op) : {
   handler:
     // An instruction's handler, with the constant pushed that the step took over.
+    machine.copies++;
     if (top + s->konst >= limit) goto refuse;
     if (s->konst) *++top = s->data;
     machine.PC.ep_ptr = s->elem;
@@ -645,6 +647,7 @@ dispatch_as:
   STEP(Load_Var) : {
     // PRef i; Load: the value pushed without the reference block.
     if (top >= limit) goto refuse;
+    machine.copies++;
     const IPtr a = Binding_Of(s, top);
     IPtr v = B(a)->assoc.var_value;
     *++top = Plain_Load(v) || Plain_Func(v) ? v : Load_Value(a);
@@ -653,6 +656,7 @@ dispatch_as:
   STEP(Peek_Var) : {
     // A Load_Var whose value only the selection two steps on takes.
     if (top >= limit) goto refuse;
+    machine.copies++;
     const IPtr a = Binding_Of(s, top);
     IPtr v = B(a)->assoc.var_value;
     *++top = Plain_Load(v) ? v : Peek_Value(a);
@@ -672,6 +676,7 @@ dispatch_as:
     if (s->konst) *++top = s->data;
     IPtr a = top[-1];
     if (Watched(B(a)->assoc.var_index)) {
+      machine.copies++;
       machine.PC.ep_ptr = s->elem;
       machine.PC.ep_offset = static_cast<int16_t>(s->offset + 1);
       SYNC();
@@ -688,6 +693,7 @@ dispatch_as:
     // SMap of a function value that is not watched: the call itself, and on in the run of
     // the body; an override table's answer stays in the run.
     if (top >= limit) goto refuse;
+    machine.copies++;
     IPtr f = top[-1];
     if (Kind(f) != Func || B(f)->close.id_watched) goto handler;
     machine.PC.ep_ptr = s->elem;
@@ -706,6 +712,7 @@ dispatch_as:
     // without its list); anything else, and watched identifiers, to the handler, which
     // reports a wrong count.
     if (top >= limit) goto refuse;
+    machine.copies++;
     IPtr args = *top, v1 = OM, v2 = OM;
     if (symbols.watching) goto handler;
     if (Kind(args) != List) {
@@ -821,6 +828,7 @@ dispatch_as:
     // Return past the iterator states of loops left, to a return record that is not
     // watched; the caller's code, environment and line back, and on in the run there.
     if (top >= limit) goto refuse;
+    machine.copies++;
     IPtr* r = top - 1;
     while (r > stack.AStack && Kind(*r) == Iter) r--;
     if (r == stack.AStack || Kind(*r) != Func || B(*r)->close.id_watched) goto handler;
@@ -926,6 +934,7 @@ branch:
     machine.PC.ep_ptr = s->next;
     machine.PC.ep_offset = 0;
     if (switches.single_step) {
+      machine.copies++;
       SYNC();
       hooks.single_step();
       RELOAD();

@@ -27,10 +27,20 @@ struct Range_Memo {
   IPtr range = 0, assoc = 0;  // its list [current, bound, step]; the variable's binding
   int32_t bound = 0, step = 0;
   int16_t id = 0;  // the variable
+  // The counter block the range made last (Nil: not its own), and the one it gave the
+  // variable last with the copy count then: while the variable holds that block and no
+  // step since may have copied a value, the binding is all that holds it.
+  IPtr counter = 0, given = 0;
+  uint64_t copies = 0;
 };
 
 struct Machine_State {
   Exec_Point PC = {Nil, 0};
+  // Steps that may have made a new reference to a value that stood already (a load, a
+  // handler, anything outside the decoded loop's own arithmetic and branches), counted by
+  // the execution loop and Iter_Next: a count that has not moved proves that a block held
+  // by one binding is still held by it alone.
+  uint64_t copies = 0;
   flag Executing = 0;      // Execute is running (a nested read clears it while it parses)
   IPtr Last_Line = Nil;    // source line of the running statement (a String), or Nil
   int16_t call_level = 0;  // depth of calls of functions written in the language

@@ -286,6 +286,7 @@ namespace {
     return false;
   m = {it, store.collections, range, B(target)->ref.var_assoc, Int_Val(bound), Int_Val(step)};
   m.id = B(m.assoc)->assoc.var_index;
+  m.counter = m.given = Nil;
   return true;
 }
 
@@ -295,16 +296,28 @@ namespace {
 // (the last step of a range yields a value and leaves a counter past the bound).
 bool Int_Range_Steps(IPtr it) {
   if (switches.trace_debug) return false;
-  const Range_Memo& m = machine.range_memo;
+  Range_Memo& m = machine.range_memo;
   if ((m.it != it || m.epoch != store.collections) && !Memo_Range(it)) return false;
   IPtr c = Info(m.range);
   if (Kind(c) != Integer || Watched(m.id)) return false;
   const int32_t cv = Int_Val(c), b = m.bound, s = m.step;
   if (s == 0 || (s > 0 && cv > b) || (s < 0 && cv < b)) return false;
-  // The next counter, made inline; it may collect: the range holds c.
-  const IPtr n = Integer_Inline(cv + s);
+  // The next counter. The block the variable took last step is dead where the range made
+  // it, the variable still holds it and nothing may have copied it since: it is the
+  // counter again. Else a new block, made inline; it may collect: the range holds c.
+  const int32_t next = cv + s;
+  IPtr n = m.given;
+  if (n != Nil && B(m.assoc)->assoc.var_value == n && m.copies == machine.copies &&
+      next >= -16383 && next <= 16383) {
+    B(n)->integer.integer_value = static_cast<C_Int>(next);
+  } else {
+    n = Integer_Inline(next);
+  }
   Set_Loop_Value(m.assoc, c);
   Set_Counter(m.range, n);
+  m.given = c == m.counter ? c : Nil;
+  m.counter = n;
+  m.copies = machine.copies;
   return true;
 }
 
@@ -448,6 +461,7 @@ void opMk_3Cnt() {
 // Stack: it L. Either the next value goes to the target, or the exhausted iterator gives
 // way to the one it replaced and the loop goes on at L.
 void opIter_Next() {
+  machine.copies++;  // what ran since the last step was not counted
   IPtr it = Opnd(1);
   if (Kind(it) != Iter) Report("Error", "Iter_Next(internal error)");
   if (Plain_Iter_Step(it)) {
