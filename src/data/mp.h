@@ -79,6 +79,26 @@ inline IPtr mpShort_Result(int64_t r, int32_t n) {
   Set_BN_Len(p, used);
   return p;
 }
+// The block p, which nothing but its one holder can reach, takes the value r in place where
+// it is of the kind and has the room the block mpShort_Result makes would be and have
+// (an Integer for a small r, else a Bignum); false, with p as it was, otherwise.
+inline bool mpShort_Rewrite(IPtr p, int64_t r) {
+  if (r > -16384 && r < 16384) {
+    if (Kind(p) != Integer) return false;
+    B(p)->integer.integer_value = static_cast<C_Int>(r);
+    return true;
+  }
+  uint64_t m = r < 0 ? -static_cast<uint64_t>(r) : static_cast<uint64_t>(r);
+  int32_t need = 0;
+  for (uint64_t t = m; t; t >>= 14) need++;
+  if (Kind(p) != Bignum || B(p)->bn.length < 0 || need > BN_Room(p)) return false;
+  C_Int* d = B(p)->bn.digits;
+  for (int32_t i = 0; i < need; i++, m >>= 14) d[i] = static_cast<C_Int>(m & 16383);
+  for (int32_t i = need; i < B(p)->bn.length; i++) d[i] = 0;
+  B(p)->bn.sign = r < 0 ? -1 : 1;
+  Set_BN_Len(p, need);
+  return true;
+}
 IPtr mpAddSub(IPtr a, IPtr b, int do_add);
 IPtr mpUTimes(IPtr a, IPtr b);
 IPtr mpTimes(IPtr a, IPtr b);

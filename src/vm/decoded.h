@@ -58,6 +58,7 @@ struct Step {
   Step_Kind kind = Step_Kind::Stop;
   bool konst = false;  // the right operand is data
   bool bare = false;
+  bool pure = false;    // Load_Var: only an operator of the loop's own takes the value
   bool branch = false;  // a comparison whose result only the branch after its label takes
   // Expr, Bump: the step's own kind; Expr: the steps after it that the expression spans,
   // and the most values they stack.
@@ -73,6 +74,11 @@ struct Step {
   mutable IPtr label = 0;
   mutable uint64_t label_epoch = UINT64_MAX;
   mutable Binding_Cache binding;  // Load_Var, Peek_Var, Target_Var
+  // Bump: the block it stored into the binding last, the copy count (machine.copies) and
+  // the collection count then: while the binding holds it and neither count moved, the
+  // binding alone holds it.
+  mutable IPtr made = 0;
+  mutable uint64_t made_copies = 0, made_epoch = UINT64_MAX;
 };
 
 constexpr int Run_Steps = 48;

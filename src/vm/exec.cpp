@@ -380,6 +380,18 @@ void Fuse(Run& r) {
     if (st[k].kind == Step_Kind::Const || st[k].kind == Step_Kind::Load_Var) Mark_Expr(st, k, w);
     if (st[k].kind == Step_Kind::Expr) k += st[k].expr_len;
   }
+  // A variable's value that only an operator of the loop's own takes (i <= n, x + 1) is
+  // copied nowhere: the operator keeps neither operand (or its handler counts itself).
+  for (int k = 0; k + 1 < w; k++) {
+    if (st[k].kind != Step_Kind::Load_Var) continue;
+    const Step& t = st[k + 1];
+    if (t.kind >= Step_Kind::Add && t.konst) st[k].pure = true;
+    if ((t.kind == Step_Kind::Load_Var || t.kind == Step_Kind::Const) && k + 2 < w &&
+        st[k + 2].kind >= Step_Kind::Add && !st[k + 2].konst) {
+      st[k].pure = true;
+      if (t.kind == Step_Kind::Load_Var) st[k + 1].pure = true;
+    }
+  }
   // PRef m; Load; then a key that is a variable or a constant; SMap (m(k)): the map's value
   // is taken by the selection alone, and no code runs between the two that could change or
   // keep it, so m held by its variable alone stays so (m(k) := m(k) + 1 changes m in place).
@@ -493,6 +505,15 @@ inline IPtr Binding_Of(const Step* s, IPtr* top) {
   }
   return s->binding.assoc;
 }
+
+// Whether x, the value of the binding step s stores into, is the block s stored there last
+// with no step since that may have copied a value and no collection: the binding alone
+// holds it.
+inline bool Held_Alone(const Step* s, IPtr x) {
+  return x == s->made && s->made_copies == machine.copies && s->made_epoch == store.collections;
+}
+// The store of a new value into binding a by the loop's own steps.
+inline void Store_Binding(IPtr a, IPtr v) { B(a)->assoc.var_value = v; }
 
 // A function value loaded where nothing is watched: Load_Value's work is to clear the
 // identifier it was loaded from, which is most often clear already.
@@ -647,7 +668,7 @@ dispatch_as:
   STEP(Load_Var) : {
     // PRef i; Load: the value pushed without the reference block.
     if (top >= limit) goto refuse;
-    machine.copies++;
+    machine.copies += !s->pure;
     const IPtr a = Binding_Of(s, top);
     IPtr v = B(a)->assoc.var_value;
     *++top = Plain_Load(v) || Plain_Func(v) ? v : Load_Value(a);
@@ -685,7 +706,7 @@ dispatch_as:
       if (switches.trace_debug) return;
       NEXT();
     }
-    B(a)->assoc.var_value = *top;
+    Store_Binding(a, *top);
     top -= 2;
     NEXT();
   }
@@ -810,17 +831,20 @@ dispatch_as:
     const bool add = s[2].kind == Step_Kind::Add;
     if (!is_big(x) || !is_big(c) || Watched(B(a)->assoc.var_index)) DISPATCH_OWN();
     SYNC();
-    IPtr r;
-    if (Kind(x) == Integer && Kind(c) == Integer)
-      r = New_Integer(add ? Int_Val(x) + Int_Val(c) : Int_Val(x) - Int_Val(c));
-    else {
-      // Past the small integers: the sum of up to 42 bits in 64, its block made inline.
-      int64_t xv, cv;
-      int32_t lx, lc;
-      if (!Short_Leaf(x, &xv, &lx) || !Short_Leaf(c, &cv, &lc)) DISPATCH_OWN();
-      r = mpShort_Result(add ? xv + cv : xv - cv, std::max(lx, lc) + 1);
-    }
-    B(a)->assoc.var_value = r;
+    // The sum of up to 42 bits in 64. Where the binding alone holds x, x's block takes it;
+    // else a new block, made inline.
+    int64_t xv, cv;
+    int32_t lx, lc;
+    if (!Short_Leaf(x, &xv, &lx) || !Short_Leaf(c, &cv, &lc)) DISPATCH_OWN();
+    const int64_t v = add ? xv + cv : xv - cv;
+    IPtr r = x;
+    if (!Held_Alone(s, x) || !mpShort_Rewrite(x, v))
+      r = Kind(x) == Integer && Kind(c) == Integer ? New_Integer(static_cast<int32_t>(v))
+                                                   : mpShort_Result(v, std::max(lx, lc) + 1);
+    Store_Binding(a, r);
+    s->made = r;
+    s->made_copies = machine.copies;
+    s->made_epoch = store.collections;
     s += 4;
     DISPATCH();
   }
