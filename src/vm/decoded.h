@@ -74,9 +74,9 @@ struct Step {
   mutable IPtr label = 0;
   mutable uint64_t label_epoch = UINT64_MAX;
   mutable Binding_Cache binding;  // Load_Var, Peek_Var, Target_Var
-  // Bump: the block it stored into the binding last, the copy count (machine.copies) and
-  // the collection count then: while the binding holds it and neither count moved, the
-  // binding alone holds it.
+  // Bump, Store_Var: the block made by the loop that it stored into the binding last (Nil:
+  // none), the copy count (machine.copies) and the collection count then: while the
+  // binding holds it and neither count moved, the binding alone holds it.
   mutable IPtr made = 0;
   mutable uint64_t made_copies = 0, made_epoch = UINT64_MAX;
 };

@@ -506,9 +506,9 @@ inline IPtr Binding_Of(const Step* s, IPtr* top) {
   return s->binding.assoc;
 }
 
-// Whether x, the value of the binding step s stores into, is the block s stored there last
-// with no step since that may have copied a value and no collection: the binding alone
-// holds it.
+// Whether x, the value of the binding step s (Bump, Store_Var) stores into, is the block s
+// stored there last, made by the loop for it, with no step since that may have copied a
+// value and no collection: the binding alone holds it.
 inline bool Held_Alone(const Step* s, IPtr x) {
   return x == s->made && s->made_copies == machine.copies && s->made_epoch == store.collections;
 }
@@ -559,6 +559,9 @@ void Run_Decoded(IPtr* const limit) {
   const Step* s = Run_At(machine.PC.ep_ptr).steps;
   IPtr* top = stack.Top;
   const Step* n;  // a branch's step
+  // The block an operator of the loop's own made last, while only the stack holds it (till
+  // a store, a load, a handler, a call or a return).
+  IPtr fresh = Nil;
   int taken;      // whether it jumps; -1: it is not taken over
 #define SYNC() (stack.Top = top)
 #define RELOAD() (top = stack.Top)
@@ -618,7 +621,7 @@ void Run_Decoded(IPtr* const limit) {
     if (Kind(a) == Integer && Kind(b) == Integer) r = New_Integer(Int_Val(a) op Int_Val(b)); \
     else if (!is_big(a) || !is_big(b) || !(r = mpShort(a, b, short_op))) goto handler;       \
     top -= !s->konst;                                                                        \
-    *top = r;                                                                                \
+    *top = fresh = r;                                                                        \
     NEXT();                                                                                  \
   }
 
@@ -641,6 +644,7 @@ dispatch_as:
   handler:
     // An instruction's handler, with the constant pushed that the step took over.
     machine.copies++;
+    fresh = Nil;
     if (top + s->konst >= limit) goto refuse;
     if (s->konst) *++top = s->data;
     machine.PC.ep_ptr = s->elem;
@@ -662,6 +666,7 @@ dispatch_as:
   }
   STEP(Const) : {
     if (top >= limit) goto refuse;
+    fresh = Nil;
     *++top = s->data;
     NEXT();
   }
@@ -669,6 +674,7 @@ dispatch_as:
     // PRef i; Load: the value pushed without the reference block.
     if (top >= limit) goto refuse;
     machine.copies += !s->pure;
+    fresh = Nil;
     const IPtr a = Binding_Of(s, top);
     IPtr v = B(a)->assoc.var_value;
     *++top = Plain_Load(v) || Plain_Func(v) ? v : Load_Value(a);
@@ -678,6 +684,7 @@ dispatch_as:
     // A Load_Var whose value only the selection two steps on takes.
     if (top >= limit) goto refuse;
     machine.copies++;
+    fresh = Nil;
     const IPtr a = Binding_Of(s, top);
     IPtr v = B(a)->assoc.var_value;
     *++top = Plain_Load(v) ? v : Peek_Value(a);
@@ -707,6 +714,11 @@ dispatch_as:
       NEXT();
     }
     Store_Binding(a, *top);
+    // A block only the stack held is held by the binding alone now (Held_Alone).
+    s->made = *top == fresh ? fresh : Nil;
+    s->made_copies = machine.copies;
+    s->made_epoch = store.collections;
+    fresh = Nil;
     top -= 2;
     NEXT();
   }
@@ -715,6 +727,7 @@ dispatch_as:
     // the body; an override table's answer stays in the run.
     if (top >= limit) goto refuse;
     machine.copies++;
+    fresh = Nil;
     IPtr f = top[-1];
     if (Kind(f) != Func || B(f)->close.id_watched) goto handler;
     machine.PC.ep_ptr = s->elem;
@@ -819,8 +832,15 @@ dispatch_as:
     // The block of the last operator's result, as its step makes it (mpShort).
     if (k == Step_Kind::Mul && la + lb > 4) DISPATCH_OWN();
     SYNC();
-    const IPtr v = mpShort_Result(r, k == Step_Kind::Mul ? la + lb + 1 : std::max(la, lb) + 1);
-    *++top = v;
+    // x := e where the binding alone holds x's block: the block takes the value.
+    IPtr v = Nil;
+    if (last[1].kind == Step_Kind::Store_Var && !last[1].konst) {
+      const IPtr a = *top, x = B(a)->assoc.var_value;
+      if (Held_Alone(last + 1, x) && !Watched(B(a)->assoc.var_index) && mpShort_Rewrite(x, r))
+        v = x;
+    }
+    if (v == Nil) v = mpShort_Result(r, k == Step_Kind::Mul ? la + lb + 1 : std::max(la, lb) + 1);
+    *++top = fresh = v;
     s = last;
     NEXT();
   }
@@ -853,6 +873,7 @@ dispatch_as:
     // watched; the caller's code, environment and line back, and on in the run there.
     if (top >= limit) goto refuse;
     machine.copies++;
+    fresh = Nil;
     IPtr* r = top - 1;
     while (r > stack.AStack && Kind(*r) == Iter) r--;
     if (r == stack.AStack || Kind(*r) != Func || B(*r)->close.id_watched) goto handler;
@@ -886,7 +907,7 @@ dispatch_as:
       goto handler;
     }
     top -= !s->konst;
-    *top = r;
+    *top = fresh = r;
     NEXT();
   }
   COMPARE(Lt, <)
