@@ -54,10 +54,17 @@ inline bool mpShort_Value(IPtr x, int64_t* v) {
     *v = Int_Val(x);
     return true;
   }
-  if (Kind(x) != Bignum || B(x)->bn.length > 3 || B(x)->bn.length < 0) return false;
+  if (Kind(x) != Bignum) return false;
+  // Digits lie in 0 .. 16383: the value is their bits side by side.
   const C_Int* d = B(x)->bn.digits;
-  int64_t m = 0;
-  for (int i = B(x)->bn.length - 1; i >= 0; i--) m = m * 16384 + d[i];
+  int64_t m;
+  switch (B(x)->bn.length) {
+    case 0: m = 0; break;
+    case 1: m = d[0]; break;
+    case 2: m = d[0] | int64_t{d[1]} << 14; break;
+    case 3: m = d[0] | int64_t{d[1]} << 14 | int64_t{d[2]} << 28; break;
+    default: return false;
+  }
   *v = B(x)->bn.sign < 0 ? -m : m;
   return true;
 }
@@ -91,7 +98,10 @@ inline bool mpShort_Rewrite(IPtr p, int64_t r) {
   uint64_t m = r < 0 ? -static_cast<uint64_t>(r) : static_cast<uint64_t>(r);
   int32_t need = 0;
   for (uint64_t t = m; t; t >>= 14) need++;
-  if (Kind(p) != Bignum || B(p)->bn.length < 0 || need > BN_Room(p)) return false;
+  // The room as BN_Room counts it; a block of a segment of its own is left alone.
+  if (Kind(p) != Bignum || B(p)->bn.length < 0 || B(p)->header.size == Large_Size ||
+      need > (B(p)->header.size - 10) / 2)
+    return false;
   C_Int* d = B(p)->bn.digits;
   for (int32_t i = 0; i < need; i++, m >>= 14) d[i] = static_cast<C_Int>(m & 16383);
   for (int32_t i = need; i < B(p)->bn.length; i++) d[i] = 0;
