@@ -834,7 +834,7 @@ dispatch_as:
     SYNC();
     // x := e where the binding alone holds x's block: the block takes the value.
     IPtr v = Nil;
-    if (last[1].kind == Step_Kind::Store_Var && !last[1].konst) {
+    if (last[1].kind == Step_Kind::Store_Var && !last[1].konst && Kind(*top) == Assoc) {
       const IPtr a = *top, x = B(a)->assoc.var_value;
       if (Held_Alone(last + 1, x) && !Watched(B(a)->assoc.var_index) && mpShort_Rewrite(x, r))
         v = x;
