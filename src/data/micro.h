@@ -120,6 +120,8 @@ int mcLt(IPtr a, IPtr b);
 // a < b for two integers or rationals, by cross multiplication.
 int Rat_Lt(IPtr a, IPtr b);
 int32_t mcLen(IPtr x);
+// The length of a String, without walking it.
+int32_t mcStr_Len(IPtr s);
 IPtr mcStr_Concat(IPtr a, IPtr b);
 IPtr mcStr_Rep(int16_t n, IPtr s);
 IPtr mcRep(int16_t n, IPtr t);
