@@ -384,7 +384,8 @@ IPtr mcHLess(IPtr x, IPtr t) {
 // ---------------------------------------------------------------------------------------
 // In-place insertion while a set is built (the tree is shared with nothing yet)
 
-// Rebalances node n in place; returns the node that takes its place.
+// Rebalances node n in place; returns the node that takes its place. A rotation puts n
+// below that node, its one holder now (n may have been a root, held by nothing).
 static IPtr NS_Bal(IPtr n) {
   IPtr l = B(n)->htree.htleft, r = B(n)->htree.htright;
   int d = mcHHgt(l) - mcHHgt(r);
@@ -392,6 +393,7 @@ static IPtr NS_Bal(IPtr n) {
     HTFix(n);
     return n;
   }
+  Set_Holders(n, Held_Once);
   if (d > max_delta) {
     if (mcHHgt(B(l)->htree.htleft) - mcHHgt(B(l)->htree.htright) < 0) {
       IPtr m = B(l)->htree.htright;
@@ -472,6 +474,163 @@ void mcNSHWith(IPtr x, IPtr* slot) {
   }
   bool added = false;
   *slot = NS_With(x, *slot, mcHash(x, 1), &added);
+}
+
+// ---------------------------------------------------------------------------------------
+// Insertion and deletion into a tree its builder holds alone (Own_Tree)
+//
+// The path down to the element's place is made the builder's own first: from the first node
+// that is not (the root while it is borrowed, then any node held more than once) every node
+// down is copied. The element then goes in and the path is fixed from the bottom: a node whose
+// children stay balanced gets its counts (as New_HTree would make it), one that is not rotates
+// in place (NS_Bal). One element changes a child's height by one at most, so the two heights
+// differ by two, and there NS_Bal builds what HCat builds: the tree is, node for node, the one
+// mcHWith and mcHLess build. A rotation changes the taller child and maybe its inner child,
+// which a deletion may share: those are made own first.
+namespace {
+
+constexpr int Own_Path_Max = 64;  // a tree has at most 65536 leaves: its height stays below 30
+
+struct Own_Path {
+  IPtr node[Own_Path_Max];
+  bool right[Own_Path_Max];  // the path goes on to node's right
+  int depth = 0;
+};
+
+// The nodes down to where elements of hash h live; that leaf or bin (NilHT in an empty tree).
+IPtr Own_Descend(IPtr t, int16_t h, Own_Path& p) {
+  if (t == NilHT) return t;
+  while (Kind(t) == HTree) {
+    tv_assert(p.depth < Own_Path_Max);
+    bool right = Max_Hash(B(t)->htree.htleft) < h;
+    p.node[p.depth] = t;
+    p.right[p.depth++] = right;
+    t = right ? static_cast<IPtr>(B(t)->htree.htright) : static_cast<IPtr>(B(t)->htree.htleft);
+  }
+  return t;
+}
+
+// Every store into a node of an own tree goes through here.
+void Set_Child(IPtr n, bool right, IPtr c) {
+  if (right) B(n)->htree.htright = c;
+  else B(n)->htree.htleft = c;
+}
+
+// c takes the place of the path's node k (the root when k is 0): held by its parent, or by
+// the set, or by the slot alone. A node that only moved within the tree keeps its count
+// (one shared with other values stays so, at the root too).
+void Own_Link(Own_Tree& o, const Own_Path& p, int k, IPtr c, bool moved) {
+  if (k == 0) {
+    o.Set_Root(c);
+    o.owned = Kind(c) != HTree || Holders(c) != Held_More;
+    if (Kind(c) != HTree) {
+      if (o.set) Hold(c);
+    } else if (Holders(c) != Held_More) {
+      Set_Holders(c, o.set ? Held_Once : Held_None);
+    }
+    return;
+  }
+  Set_Child(p.node[k - 1], p.right[k - 1], c);
+  if (!moved) Hold(c);
+}
+
+// A copy of node n: n's children are held by both now.
+IPtr Copy_Node(IPtr n) {
+  IPtr l = B(n)->htree.htleft, r = B(n)->htree.htright;
+  IPtr copy = New_HTree(l, r);
+  if (Kind(l) == HTree) Set_Holders(l, Held_More);
+  if (Kind(r) == HTree) Set_Holders(r, Held_More);
+  return copy;
+}
+
+// The child of own node n made own: copied unless n alone holds it.
+IPtr Own_Child(IPtr n, bool right) {
+  IPtr c = right ? B(n)->htree.htright : B(n)->htree.htleft;
+  if (Kind(c) != HTree || Holders(c) == Held_Once) return c;
+  IPtr copy = Copy_Node(c);
+  Set_Child(n, right, copy);
+  Hold(copy);
+  return copy;
+}
+
+// Every node of the path made own, the copies linked in; allocates.
+void Own_Path_Nodes(Own_Tree& o, Own_Path& p) {
+  bool own = o.owned;
+  for (int k = 0; k < p.depth; k++) {
+    IPtr n = p.node[k];
+    if (own && (k == 0 || Holders(n) == Held_Once)) continue;
+    own = false;  // so is every node below
+    IPtr copy = Copy_Node(n);
+    Own_Link(o, p, k, copy, false);
+    p.node[k] = copy;
+  }
+  o.owned = true;
+}
+
+// The path's nodes above level k fixed from the bottom, each rotated where its children's
+// heights differ by two.
+void Own_Fix(Own_Tree& o, Own_Path& p, int k) {
+  while (k-- > 0) {
+    IPtr n = p.node[k];
+    int d = mcHHgt(B(n)->htree.htleft) - mcHHgt(B(n)->htree.htright);
+    if (-max_delta <= d && d <= max_delta) {
+      HTFix(n);
+      continue;
+    }
+    IPtr c = Own_Child(n, d < 0);  // the taller child, and the inner one of its children
+    int dc = mcHHgt(B(c)->htree.htleft) - mcHHgt(B(c)->htree.htright);
+    if (d > 0 && dc < 0) Own_Child(c, true);
+    if (d < 0 && dc > 0) Own_Child(c, false);
+    Own_Link(o, p, k, NS_Bal(n), true);
+  }
+}
+
+}  // namespace
+
+bool mcOwn_With(Own_Tree& o, IPtr x) {
+  const int16_t h = mcHash(x, 1);
+  Own_Path p;
+  IPtr t = Own_Descend(o.Root(), h, p);
+  if (t == NilHT) {
+    Own_Link(o, p, 0, x, false);
+    o.owned = true;
+    return true;
+  }
+  Slot_Frame frame;
+  IPtr* c = frame.Push();
+  int16_t g = mcHash(t, 1);
+  if (g == h) {
+    *c = Add_To_Bin(x, t);
+    if (*c == t) return false;
+  } else {
+    *c = h < g ? New_HTree(x, t) : New_HTree(t, x);
+  }
+  Own_Path_Nodes(o, p);
+  Own_Link(o, p, p.depth, *c, false);
+  Own_Fix(o, p, p.depth);
+  return true;
+}
+
+bool mcOwn_Less(Own_Tree& o, IPtr x) {
+  const int16_t h = mcHash(x, 1);
+  Own_Path p;
+  IPtr t = Own_Descend(o.Root(), h, p);
+  if (t == NilHT || mcHash(t, 1) != h) return false;
+  Slot_Frame frame;
+  IPtr* c = frame.Push(Take_From_Bin(x, t));
+  if (*c == t) return false;
+  Own_Path_Nodes(o, p);
+  int k = p.depth;
+  if (*c != Nil) {
+    Own_Link(o, p, k, *c, false);
+  } else if (k == 0) {
+    o.Set_Root(NilHT);
+  } else {  // the node above gives way to its other child
+    IPtr n = p.node[--k];
+    Own_Link(o, p, k, p.right[k] ? B(n)->htree.htleft : B(n)->htree.htright, true);
+  }
+  Own_Fix(o, p, k);
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -359,16 +359,25 @@ bool mcImage_Held(IPtr set, IPtr x, IPtr y) {
   return true;
 }
 
+// One descent: the path is copied only once the element is known to go in (or out).
 IPtr mcWith(IPtr i, IPtr s) {
   if (Kind(i) == Undef) return OM;
-  if (mcIn_HTree(i, B(s)->set.set_value)) return s;
-  return Wrap_Set(mcHWith(i, B(s)->set.set_value));
+  Slot_Frame frame;
+  frame.Push(s);
+  frame.Push(i);
+  Own_Tree tree{frame.Push(B(s)->set.set_value)};
+  if (!mcOwn_With(tree, i)) return s;
+  return Wrap_Set(*tree.slot);
 }
 
 IPtr mcLess(IPtr i, IPtr s) {
   if (Kind(i) == Undef) return OM;
-  if (!mcIn_HTree(i, B(s)->set.set_value)) return s;
-  return Wrap_Set(mcHLess(i, B(s)->set.set_value));
+  Slot_Frame frame;
+  frame.Push(s);
+  frame.Push(i);
+  Own_Tree tree{frame.Push(B(s)->set.set_value)};
+  if (!mcOwn_Less(tree, i)) return s;
+  return Wrap_Set(*tree.slot);
 }
 
 IPtr mcLLess(IPtr i, IPtr l) {

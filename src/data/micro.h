@@ -61,6 +61,23 @@ IPtr mcHWith(IPtr x, IPtr t);
 IPtr mcHLess(IPtr x, IPtr t);
 void mcNSHWith(IPtr x, IPtr* slot);
 void mcNSBal(IPtr* slot);
+// A hash tree that its builder holds alone changes in place: the root in a slot (or in the
+// field of a set that its variable alone holds); owned: the root node is the builder's own
+// (false while it is an operand's). Nodes shared with other values are copied before they
+// change, and the tree is the one mcHWith and mcHLess build, node for node. With and Less
+// answer whether x went in or out; the element must stay reachable meanwhile.
+struct Own_Tree {
+  IPtr* slot = nullptr;
+  IPtr set = 0;
+  bool owned = false;
+  IPtr Root() const { return set ? static_cast<IPtr>(B(set)->set.set_value) : *slot; }
+  void Set_Root(IPtr t) {
+    if (set) B(set)->set.set_value = t;
+    else *slot = t;
+  }
+};
+bool mcOwn_With(Own_Tree& o, IPtr x);
+bool mcOwn_Less(Own_Tree& o, IPtr x);
 int mcSubset(IPtr a, IPtr b);
 IPtr mcUnion(IPtr a, IPtr b);
 IPtr mcInter(IPtr a, IPtr b);

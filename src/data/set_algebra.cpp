@@ -78,42 +78,38 @@ int mcSubset(IPtr a, IPtr b) {
   return 1;
 }
 
+// The specified constructions (start from the larger operand, or from nothing, or from a,
+// and add or remove the other's elements in hash order), each made in place into a tree of
+// its own: the result is the tree they build, node for node.
 IPtr mcUnion(IPtr a, IPtr b) {
   bool a_small = mcHLen(a) <= mcHLen(b);
   IPtr s = a_small ? a : b, l = a_small ? b : a;
   Slot_Frame frame;
-  IPtr* ans = Push_Slot();
-  *ans = l;
+  Own_Tree ans{frame.Push(l)};
   Elem_Walk w(s);
   IPtr e;
-  while (w.Next(&e))
-    if (!mcIn_HTree(e, l)) *ans = mcHWith(e, *ans);
-  IPtr r = *ans;
-  return r;
+  while (w.Next(&e)) mcOwn_With(ans, e);
+  return *ans.slot;
 }
 
 IPtr mcInter(IPtr a, IPtr b) {
   bool a_small = mcHLen(a) <= mcHLen(b);
   IPtr s = a_small ? a : b, l = a_small ? b : a;
   Slot_Frame frame;
-  IPtr* ans = Push_Slot();
-  *ans = NilHT;
+  Own_Tree ans{frame.Push(NilHT)};
+  ans.owned = true;
   Elem_Walk w(s);
   IPtr e;
   while (w.Next(&e))
-    if (mcIn_HTree(e, l)) *ans = mcHWith(e, *ans);
-  IPtr r = *ans;
-  return r;
+    if (mcIn_HTree(e, l)) mcOwn_With(ans, e);
+  return *ans.slot;
 }
 
 IPtr mcDiff(IPtr a, IPtr b) {
   Slot_Frame frame;
-  IPtr* ans = Push_Slot();
-  *ans = a;
+  Own_Tree ans{frame.Push(a)};
   Elem_Walk w(b);
   IPtr e;
-  while (w.Next(&e))
-    if (mcIn_HTree(e, a)) *ans = mcHLess(e, *ans);
-  IPtr r = *ans;
-  return r;
+  while (w.Next(&e)) mcOwn_Less(ans, e);
+  return *ans.slot;
 }
