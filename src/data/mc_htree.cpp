@@ -328,7 +328,7 @@ int mcIn_HTree(IPtr x, IPtr t) {
   if (Max_Hash(t) < h) return 0;
   while (Kind(t) == HTree) {
     IPtr left = B(t)->htree.htleft;
-    t = Max_Hash(left) < h ? static_cast<IPtr>(B(t)->htree.htright) : left;
+    t = HGoes_Right(t, h) ? static_cast<IPtr>(B(t)->htree.htright) : left;
   }
   if (Kind(t) == List) return mcIn_Bin(x, t);
   return mcEq(x, t);
@@ -343,7 +343,7 @@ IPtr mcHWith(IPtr x, IPtr t) {
   IPtr r;
   if (Kind(t) == HTree) {
     IPtr left = B(t)->htree.htleft, right = B(t)->htree.htright;
-    if (Max_Hash(left) < h) {
+    if (HGoes_Right(t, h)) {
       *part = mcHWith(x, right);
       r = mcHCat(left, *part);
     } else {
@@ -371,7 +371,7 @@ IPtr mcHLess(IPtr x, IPtr t) {
   Slot_Frame frame;
   IPtr* part = Push_Slot();
   IPtr r;
-  if (Max_Hash(left) < h) {
+  if (HGoes_Right(t, h)) {
     *part = mcHLess(x, right);
     r = *part == right ? t : mcHCat(left, *part);
   } else {
@@ -443,7 +443,7 @@ static IPtr NS_With(IPtr x, IPtr t, int16_t h, bool* added) {
     return x;
   }
   if (Kind(t) == HTree) {
-    bool right = Max_Hash(B(t)->htree.htleft) < h;
+    bool right = HGoes_Right(t, h);
     IPtr old = right ? B(t)->htree.htright : B(t)->htree.htleft;
     int16_t old_hgt = mcHHgt(old);
     IPtr c = NS_With(x, old, h, added);
@@ -502,7 +502,7 @@ IPtr Own_Descend(IPtr t, int16_t h, Own_Path& p) {
   if (t == NilHT) return t;
   while (Kind(t) == HTree) {
     tv_assert(p.depth < Own_Path_Max);
-    bool right = Max_Hash(B(t)->htree.htleft) < h;
+    bool right = HGoes_Right(t, h);
     p.node[p.depth] = t;
     p.right[p.depth++] = right;
     t = right ? static_cast<IPtr>(B(t)->htree.htright) : static_cast<IPtr>(B(t)->htree.htleft);

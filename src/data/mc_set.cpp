@@ -27,7 +27,7 @@ static IPtr Find_Bin(IPtr f, int16_t h) {
   if (f == NilHT || f == Nil) return 0;
   while (Kind(f) == HTree) {
     IPtr left = B(f)->htree.htleft;
-    f = Max_Hash(left) < h ? static_cast<IPtr>(B(f)->htree.htright) : left;
+    f = HGoes_Right(f, h) ? static_cast<IPtr>(B(f)->htree.htright) : left;
   }
   return mcHash(f, 1) == h ? f : 0;
 }
@@ -92,13 +92,13 @@ IPtr HDel_Image(IPtr f, IPtr i, int16_t h) {
   if (f == NilHT || f == Nil) return NilHT;
   if (Kind(f) != HTree) return mcHash(f, 1) == h ? LDel_Image(f, i) : f;
   IPtr left = B(f)->htree.htleft, right = B(f)->htree.htright;
-  int16_t m = Max_Hash(left);
+  const bool go_right = HGoes_Right(f, h);
   Slot_Frame frame;
   IPtr* part = Push_Slot();
   IPtr r;
   // Where nothing is taken out below, the node stands as it is: joining the same two
   // children again would build a node just like it.
-  if (m < h) {
+  if (go_right) {
     *part = HDel_Image(right, i, h);
     r = *part == right ? f : mcHCat(left, *part);
   } else {
@@ -289,7 +289,7 @@ bool mcImage_Held(IPtr set, IPtr x, IPtr y) {
   while (Kind(t) == HTree) {
     if (depth == Max_Path) return false;
     if (held < 0 && Holders(t) != Held_Once) held = depth;
-    bool right = Max_Hash(B(t)->htree.htleft) < h;
+    bool right = HGoes_Right(t, h);
     path[depth] = t;
     side[depth++] = right;
     t = right ? static_cast<IPtr>(B(t)->htree.htright) : static_cast<IPtr>(B(t)->htree.htleft);

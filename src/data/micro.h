@@ -46,8 +46,19 @@ void mcFromb(IPtr lhs, IPtr rhs);
 void mcFrome(IPtr lhs, IPtr rhs);
 
 // Hash trees.
-int16_t mcHash(IPtr x, int is_element);
+int16_t Hash_Any(IPtr x, int is_element);
+// An integer hashes to its value: inline, for the integers most sets hold.
+inline int16_t mcHash(IPtr x, int is_element) {
+  return Kind(x) == Integer ? Int_Val(x) : Hash_Any(x, is_element);
+}
 void HTFix(IPtr t);
+// Whether elements of hash h belong in inner node t's right subtree (above its left's
+// largest hash). Past t's own largest hash they do, without a look at the left child.
+inline bool HGoes_Right(IPtr t, int16_t h) {
+  if (h > B(t)->htree.hmax) return true;
+  IPtr l = B(t)->htree.htleft;
+  return (Kind(l) == HTree ? static_cast<int16_t>(B(l)->htree.hmax) : mcHash(l, 1)) < h;
+}
 int32_t mcHLen(IPtr t);
 int16_t mcHHgt(IPtr t);
 IPtr mcHCat(IPtr a, IPtr b);
