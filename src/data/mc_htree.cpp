@@ -544,9 +544,10 @@ IPtr Copy_Node(IPtr n) {
 }
 
 // The child of own node n made own: copied unless n alone holds it.
-IPtr Own_Child(IPtr n, bool right) {
+IPtr Own_Child(const Own_Tree& o, IPtr n, bool right) {
   IPtr c = right ? B(n)->htree.htright : B(n)->htree.htleft;
   if (Kind(c) != HTree || Holders(c) == Held_Once) return c;
+  tv_assert(!o.no_copies);
   IPtr copy = Copy_Node(c);
   Set_Child(n, right, copy);
   Hold(copy);
@@ -560,6 +561,7 @@ void Own_Path_Nodes(Own_Tree& o, Own_Path& p) {
     IPtr n = p.node[k];
     if (own && (k == 0 || Holders(n) == Held_Once)) continue;
     own = false;  // so is every node below
+    tv_assert(!o.no_copies);
     IPtr copy = Copy_Node(n);
     Own_Link(o, p, k, copy, false);
     p.node[k] = copy;
@@ -577,10 +579,10 @@ void Own_Fix(Own_Tree& o, Own_Path& p, int k) {
       HTFix(n);
       continue;
     }
-    IPtr c = Own_Child(n, d < 0);  // the taller child, and the inner one of its children
+    IPtr c = Own_Child(o, n, d < 0);  // the taller child, and the inner one of its children
     int dc = mcHHgt(B(c)->htree.htleft) - mcHHgt(B(c)->htree.htright);
-    if (d > 0 && dc < 0) Own_Child(c, true);
-    if (d < 0 && dc > 0) Own_Child(c, false);
+    if (d > 0 && dc < 0) Own_Child(o, c, true);
+    if (d < 0 && dc > 0) Own_Child(o, c, false);
     Own_Link(o, p, k, NS_Bal(n), true);
   }
 }

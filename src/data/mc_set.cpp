@@ -306,6 +306,18 @@ bool mcImage_Held(IPtr set, IPtr x, IPtr y) {
     *fresh = LDel_Image(t, x);  // the bin as the removal leaves it
     gone = *fresh == NilHT;
   }
+  if (!gone && !bin && held < 0) {
+    // x has no pair here: the removal changes nothing, and the pair goes in as mcHWith puts
+    // it, with no node to copy (the new node is made before the first change).
+    *pair = mcTwo_Tuple(x, y);
+    Hold(*pair);
+    Own_Tree tree;
+    tree.set = set;
+    tree.owned = tree.no_copies = true;
+    mcOwn_With(tree, *pair);
+    B(set)->set.set_hash = 0;
+    return true;
+  }
   if (gone && Lone_Place_Fits(path, side, depth, h)) {
     *pair = mcTwo_Tuple(x, y);
     Hold(*pair);

@@ -81,6 +81,7 @@ struct Own_Tree {
   IPtr* slot = nullptr;
   IPtr set = 0;
   bool owned = false;
+  bool no_copies = false;  // every node on the way is the builder's own: nothing allocates
   IPtr Root() const { return set ? static_cast<IPtr>(B(set)->set.set_value) : *slot; }
   void Set_Root(IPtr t) {
     if (set) B(set)->set.set_value = t;
