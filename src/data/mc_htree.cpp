@@ -587,6 +587,17 @@ void Own_Fix(Own_Tree& o, Own_Path& p, int k) {
   }
 }
 
+// c takes the place at the path's end: the path made own first (copies, which change no
+// value), then, a set's tree allocating nothing from there, c linked and the path fixed.
+void Own_Change(Own_Tree& o, Own_Path& p, IPtr c) {
+  Own_Path_Nodes(o, p);
+  bool was = o.no_copies;
+  if (o.set) o.no_copies = true;
+  Own_Link(o, p, p.depth, c, false);
+  Own_Fix(o, p, p.depth);
+  o.no_copies = was;
+}
+
 }  // namespace
 
 bool mcOwn_With(Own_Tree& o, IPtr x) {
@@ -604,13 +615,59 @@ bool mcOwn_With(Own_Tree& o, IPtr x) {
   if (g == h) {
     *c = Add_To_Bin(x, t);
     if (*c == t) return false;
+  } else if (IPtr n = o.spare) {  // a node nothing holds any more, made anew
+    o.spare = 0;
+    Set_Child(n, false, h < g ? x : t);
+    Set_Child(n, true, h < g ? t : x);
+    HTFix(n);
+    Hold(x);
+    Hold(t);
+    *c = n;
   } else {
     *c = h < g ? New_HTree(x, t) : New_HTree(t, x);
   }
-  Own_Path_Nodes(o, p);
-  Own_Link(o, p, p.depth, *c, false);
-  Own_Fix(o, p, p.depth);
+  Own_Change(o, p, *c);
   return true;
+}
+
+void mcOwn_Set_Place(Own_Tree& o, int16_t h, IPtr c) {
+  Own_Path p;
+  Own_Descend(o.Root(), h, p);
+  Own_Change(o, p, c);
+}
+
+void mcOwn_Replace_Place(Own_Tree& o, IPtr pair) {
+  const int16_t h = mcHash(pair, 1);
+  Own_Path p;
+  Own_Descend(o.Root(), h, p);
+  // What the removal's rotations may change: the path, the siblings along it and their
+  // children; then the way the insertion takes, to the first leaf above h (or the last).
+  Own_Path_Nodes(o, p);
+  for (int k = 0; k < p.depth; k++) {
+    IPtr sib = Own_Child(o, p.node[k], !p.right[k]);
+    if (Kind(sib) != HTree) continue;
+    Own_Child(o, sib, false);
+    Own_Child(o, sib, true);
+  }
+  if (h < INT16_MAX)
+    for (IPtr n = o.Root(); Kind(n) == HTree && n != NilHT;) {
+      bool right = HGoes_Right(n, static_cast<int16_t>(h + 1));
+      n = Own_Child(o, n, right);
+    }
+  o.no_copies = true;
+  int k = p.depth;
+  if (k == 0) {
+    o.Set_Root(NilHT);
+  } else {  // the place's node gives way to its other child, and takes the pair later
+    IPtr n = p.node[--k];
+    Own_Link(o, p, k, p.right[k] ? B(n)->htree.htleft : B(n)->htree.htright, true);
+    Own_Fix(o, p, k);
+    Set_Holders(n, Held_None);
+    o.spare = n;
+  }
+  mcOwn_With(o, pair);
+  tv_assert(!o.spare);
+  o.no_copies = false;
 }
 
 bool mcOwn_Less(Own_Tree& o, IPtr x) {

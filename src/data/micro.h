@@ -82,6 +82,7 @@ struct Own_Tree {
   IPtr set = 0;
   bool owned = false;
   bool no_copies = false;  // every node on the way is the builder's own: nothing allocates
+  IPtr spare = 0;          // a node of the tree nothing holds any more, for With to reuse
   IPtr Root() const { return set ? static_cast<IPtr>(B(set)->set.set_value) : *slot; }
   void Set_Root(IPtr t) {
     if (set) B(set)->set.set_value = t;
@@ -90,6 +91,13 @@ struct Own_Tree {
 };
 bool mcOwn_With(Own_Tree& o, IPtr x);
 bool mcOwn_Less(Own_Tree& o, IPtr x);
+// The place of pair's hash, holding pairs of its key only, taken out as HDel_Image takes it
+// (the node above gives way to the other child), then pair put in as mcHWith puts it. Every
+// node that either changes is copied first where shared (which changes no value), so
+// nothing allocates once the tree starts to change: the new pair's node is the place's.
+void mcOwn_Replace_Place(Own_Tree& o, IPtr pair);
+// The leaf or bin of hash h replaced by c, which has the same hash.
+void mcOwn_Set_Place(Own_Tree& o, int16_t h, IPtr c);
 int mcSubset(IPtr a, IPtr b);
 IPtr mcUnion(IPtr a, IPtr b);
 IPtr mcInter(IPtr a, IPtr b);
