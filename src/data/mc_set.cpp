@@ -141,26 +141,21 @@ bool mcImage_Held(IPtr set, IPtr x, IPtr y) {
   return true;
 }
 
-// One descent: the path is copied only once the element is known to go in (or out).
-IPtr mcWith(IPtr i, IPtr s) {
+// S with i put in or taken out, in one descent: the path is copied only once i is known to
+// go in (or out); S itself where nothing changes.
+static IPtr Set_Changed(IPtr i, IPtr s, bool (*change)(Own_Tree&, IPtr)) {
   if (Kind(i) == Undef) return OM;
   Slot_Frame frame;
   frame.Push(s);
   frame.Push(i);
   Own_Tree tree{frame.Push(B(s)->set.set_value)};
-  if (!mcOwn_With(tree, i)) return s;
+  if (!change(tree, i)) return s;
   return Wrap_Set(*tree.slot);
 }
 
-IPtr mcLess(IPtr i, IPtr s) {
-  if (Kind(i) == Undef) return OM;
-  Slot_Frame frame;
-  frame.Push(s);
-  frame.Push(i);
-  Own_Tree tree{frame.Push(B(s)->set.set_value)};
-  if (!mcOwn_Less(tree, i)) return s;
-  return Wrap_Set(*tree.slot);
-}
+IPtr mcWith(IPtr i, IPtr s) { return Set_Changed(i, s, mcOwn_With); }
+
+IPtr mcLess(IPtr i, IPtr s) { return Set_Changed(i, s, mcOwn_Less); }
 
 IPtr mcLLess(IPtr i, IPtr l) {
   if (!mcIn_List(i, l)) return l;
