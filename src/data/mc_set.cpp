@@ -155,6 +155,17 @@ static IPtr Set_Changed(IPtr i, IPtr s, bool (*change)(Own_Tree&, IPtr)) {
 
 IPtr mcWith(IPtr i, IPtr s) { return Set_Changed(i, s, mcOwn_With); }
 
+bool mcWith_Held(IPtr s, IPtr i) {
+  Slot_Frame frame;
+  frame.Push(i);
+  IPtr root = B(s)->set.set_value;
+  Own_Tree tree;
+  tree.set = s;
+  tree.owned = Kind(root) != HTree || Holders(root) == Held_Once;
+  if (mcOwn_With(tree, i)) B(s)->set.set_hash = 0;
+  return true;
+}
+
 IPtr mcLess(IPtr i, IPtr s) { return Set_Changed(i, s, mcOwn_Less); }
 
 IPtr mcLLess(IPtr i, IPtr l) {

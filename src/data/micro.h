@@ -138,6 +138,9 @@ IPtr mcDel_Image(IPtr f, IPtr i);
 IPtr HDel_Image(IPtr f, IPtr i, int16_t h);
 IPtr LDel_Image(IPtr f, IPtr i);
 IPtr mcWith(IPtr i, IPtr s);
+// s := s with i where the set s is held by its variable alone: i put in in place (nothing
+// allocates once the tree changes). True; i must not be OM.
+bool mcWith_Held(IPtr s, IPtr i);
 IPtr mcLess(IPtr i, IPtr s);
 IPtr mcLLess(IPtr i, IPtr l);
 void mcFrom(IPtr lhs, IPtr rhs);
