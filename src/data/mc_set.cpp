@@ -39,17 +39,17 @@ IPtr mcImages(IPtr f, IPtr i) {
       return y ? mcHWith(y, NilHT) : NilHT;
     }
   }
+  // Built in place from nothing: the tree mcHWith builds, without a copy per image.
   Slot_Frame frame;
-  IPtr* ans = Push_Slot();
-  *ans = NilHT;
+  Own_Tree ans{frame.Push(NilHT)};
+  ans.owned = true;
   Elem_Walk w(bin);
   IPtr e;
   while (w.Next(&e)) {
     IPtr y = Image_Of(e, i);
-    if (y) *ans = mcHWith(y, *ans);
+    if (y) mcOwn_With(ans, y);
   }
-  IPtr r = *ans;
-  return r;
+  return *ans.slot;
 }
 
 IPtr LDel_Image(IPtr f, IPtr i) {
