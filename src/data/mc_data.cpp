@@ -206,9 +206,22 @@ static int Set_Eq(IPtr x, IPtr y) {
   return Remember(x, y, mcSubset(B(x)->set.set_value, B(y)->set.set_value));
 }
 
+// Two pairs alike in length, origin and hash whose components settle at once (numbers,
+// strings, atoms): 0 or 1; 2 when they need the walk. The pairs of maps and relations meet
+// here far more often than any other tuples.
+static int Pair_Eq(IPtr x, IPtr y) {
+  if (Kind(x) != Tuple) return 2;
+  IPtr a = B(x)->tuple.tuple_value, b = B(y)->tuple.tuple_value;
+  if (Kind(a) != Tree || B(a)->tree.len != 2 || Kind(b) != Tree) return 2;
+  int first = Eq_Shallow(B(a)->tree.tleft, B(b)->tree.tleft);
+  if (first != 1) return first;
+  return Eq_Shallow(B(a)->tree.tright, B(b)->tree.tright);
+}
+
 int mcEq(IPtr x, IPtr y) {
   int r = Eq_Shallow(x, y);
   if (r != 2) return r;
+  if ((r = Pair_Eq(x, y)) != 2) return r;
   Eq_Scope scope;
   if (!scope.Outer())
     if (uint32_t k = Known(x, y)) return k == Pair_Equal;
