@@ -295,11 +295,7 @@ int Indexed_Image(IPtr bin, IPtr i, IPtr* pair) {
 
 IPtr Add_To_Bin(IPtr x, IPtr leaf) {
   if (Kind(leaf) == List) {
-    if (const Bin_Index* index = Bin_Index_Of(leaf)) {
-      if (Indexed_In(*index, x)) return leaf;
-    } else if (mcIn_List(x, leaf)) {
-      return leaf;
-    }
+    if (mcIn_Bin(x, leaf)) return leaf;
     IPtr bin = New_List(x, leaf);
     Index_Cons(bin, leaf);
     return bin;
@@ -317,9 +313,19 @@ IPtr Take_From_Bin(IPtr x, IPtr leaf) {
   return mcEq(x, leaf) ? Nil : leaf;
 }
 
+// A bin not indexed yet is searched along its list; one found long on the way gets its index.
 int mcIn_Bin(IPtr x, IPtr bin) {
-  if (const Bin_Index* index = Bin_Index_Of(bin)) return Indexed_In(*index, x);
-  return mcIn_List(x, bin);
+  if (B(bin)->header.mark & Mark_Side) return Indexed_In(*Bin_Index_Of(bin), x);
+  int32_t n = 0;
+  for (IPtr l = bin; l != Nil; l = B(l)->list.next) {
+    if (++n > Bin_Index_Min) {
+      if (const Bin_Index* index = Bin_Index_Of(bin)) return Indexed_In(*index, x);
+      return mcIn_List(x, l);
+    }
+    Walk_Step();
+    if (mcEq(x, B(l)->list.info)) return 1;
+  }
+  return 0;
 }
 
 int mcIn_HTree(IPtr x, IPtr t) {
