@@ -499,7 +499,8 @@ constexpr int Own_Path_Max = 64;  // a tree has at most 65536 leaves: its height
 
 struct Own_Path {
   IPtr node[Own_Path_Max];
-  bool right[Own_Path_Max];  // the path goes on to node's right
+  bool right[Own_Path_Max];     // the path goes on to node's right
+  int16_t below[Own_Path_Max];  // the height the path's child of node had on the way down
   int depth = 0;
 };
 
@@ -512,6 +513,7 @@ IPtr Own_Descend(IPtr t, int16_t h, Own_Path& p) {
     p.node[p.depth] = t;
     p.right[p.depth++] = right;
     t = right ? static_cast<IPtr>(B(t)->htree.htright) : static_cast<IPtr>(B(t)->htree.htleft);
+    p.below[p.depth - 1] = mcHHgt(t);
   }
   return t;
 }
@@ -577,15 +579,25 @@ void Own_Path_Nodes(Own_Tree& o, Own_Path& p) {
 
 // The path's nodes above level k fixed from the bottom, each rotated where its children's
 // heights differ by two.
-void Own_Fix(Own_Tree& o, Own_Path& p, int k) {
+// delta: the elements the tree gained (or lost). Where the path's child kept its height, the
+// node keeps its height and balance: only its count and largest hash change, and its other
+// child is not read.
+void Own_Fix(Own_Tree& o, Own_Path& p, int k, int32_t delta) {
   while (k-- > 0) {
     IPtr n = p.node[k];
+    IPtr c =
+        p.right[k] ? static_cast<IPtr>(B(n)->htree.htright) : static_cast<IPtr>(B(n)->htree.htleft);
+    if (mcHHgt(c) == p.below[k]) {
+      B(n)->htree.hlen += delta;
+      if (p.right[k]) B(n)->htree.hmax = Max_Hash(c);
+      continue;
+    }
     int d = mcHHgt(B(n)->htree.htleft) - mcHHgt(B(n)->htree.htright);
     if (-max_delta <= d && d <= max_delta) {
       HTFix(n);
       continue;
     }
-    IPtr c = Own_Child(o, n, d < 0);  // the taller child, and the inner one of its children
+    c = Own_Child(o, n, d < 0);  // the taller child, and the inner one of its children
     int dc = mcHHgt(B(c)->htree.htleft) - mcHHgt(B(c)->htree.htright);
     if (d > 0 && dc < 0) Own_Child(o, c, true);
     if (d < 0 && dc > 0) Own_Child(o, c, false);
@@ -595,12 +607,12 @@ void Own_Fix(Own_Tree& o, Own_Path& p, int k) {
 
 // c takes the place at the path's end: the path made own first (copies, which change no
 // value), then, a set's tree allocating nothing from there, c linked and the path fixed.
-void Own_Change(Own_Tree& o, Own_Path& p, IPtr c) {
+void Own_Change(Own_Tree& o, Own_Path& p, IPtr c, int32_t delta) {
   Own_Path_Nodes(o, p);
   bool was = o.no_copies;
   if (o.set) o.no_copies = true;
   Own_Link(o, p, p.depth, c, false);
-  Own_Fix(o, p, p.depth);
+  Own_Fix(o, p, p.depth, delta);
   o.no_copies = was;
 }
 
@@ -632,20 +644,20 @@ bool mcOwn_With(Own_Tree& o, IPtr x) {
   } else {
     *c = h < g ? New_HTree(x, t) : New_HTree(t, x);
   }
-  Own_Change(o, p, *c);
+  Own_Change(o, p, *c, 1);
   return true;
 }
 
 void mcOwn_Set_Place(Own_Tree& o, int16_t h, IPtr c) {
   Own_Path p;
-  Own_Descend(o.Root(), h, p);
-  Own_Change(o, p, c);
+  IPtr old = Own_Descend(o.Root(), h, p);
+  Own_Change(o, p, c, mcHLen(c) - mcHLen(old));
 }
 
 void mcOwn_Replace_Place(Own_Tree& o, IPtr pair) {
   const int16_t h = mcHash(pair, 1);
   Own_Path p;
-  Own_Descend(o.Root(), h, p);
+  const int32_t gone = mcHLen(Own_Descend(o.Root(), h, p));
   // What the removal's rotations may change: the path, the siblings along it and their
   // children; then the way the insertion takes, to the first leaf above h (or the last).
   Own_Path_Nodes(o, p);
@@ -667,7 +679,7 @@ void mcOwn_Replace_Place(Own_Tree& o, IPtr pair) {
   } else {  // the place's node gives way to its other child, and takes the pair later
     IPtr n = p.node[--k];
     Own_Link(o, p, k, p.right[k] ? B(n)->htree.htleft : B(n)->htree.htright, true);
-    Own_Fix(o, p, k);
+    Own_Fix(o, p, k, -gone);
     Set_Holders(n, Held_None);
     o.spare = n;
   }
@@ -694,7 +706,7 @@ bool mcOwn_Less(Own_Tree& o, IPtr x) {
     IPtr n = p.node[--k];
     Own_Link(o, p, k, p.right[k] ? B(n)->htree.htleft : B(n)->htree.htright, true);
   }
-  Own_Fix(o, p, k);
+  Own_Fix(o, p, k, -1);
   return true;
 }
 
