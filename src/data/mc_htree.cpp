@@ -140,8 +140,6 @@ IPtr mcHCat(IPtr a, IPtr b) {
 // when first asked. A bin's cells are never changed in place.
 namespace {
 
-constexpr int32_t Bin_Index_Min = 16;
-
 // Open addressing, linear probing; an entry is tag << 32 | element, 0 when empty. The tag
 // is the hash's high half with its low bit set, and chooses the first slot too, so that a
 // table grows without the elements' hashes.

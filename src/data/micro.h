@@ -66,6 +66,8 @@ IPtr HCat(IPtr a, IPtr b);
 IPtr Add_To_Bin(IPtr x, IPtr leaf);
 IPtr Take_From_Bin(IPtr x, IPtr leaf);
 int mcIn_HTree(IPtr x, IPtr t);
+// Bins of this many elements or more are searched through an index.
+constexpr int32_t Bin_Index_Min = 16;
 // x is in the bin: through its index (made for a long bin), else along the list.
 int mcIn_Bin(IPtr x, IPtr bin);
 IPtr mcHWith(IPtr x, IPtr t);

@@ -694,12 +694,22 @@ TEST_F(Hash_Trees, ImagesInALongBinOfManyKeys) {
   EXPECT_TRUE(Verify_Store(&why)) << why;
 }
 
+void Subsets_Of_Bins(int per_bin);
+
 // Inclusion walks both trees side by side where the operands are of like sizes, and looks
 // elements up where the left one is small: both answer as the model does, with bins.
 TEST_F(Hash_Trees, SubsetByWalkingBothTrees) {
   store.max_mem = 100000000;
+  // Bins of 20, long enough for an index, and of 5, searched by their full hashes.
+  for (int per_bin : {20, 5}) {
+    SCOPED_TRACE(per_bin);
+    Subsets_Of_Bins(per_bin);
+  }
+}
+
+void Subsets_Of_Bins(int per_bin) {
   std::set<int64_t> mb;
-  for (int j = 0; j < 20; j++)  // bins of 20: long enough for an index
+  for (int j = 0; j < per_bin; j++)
     for (int r = 0; r < 300; r++) mb.insert(static_cast<int64_t>(j) * 65536 + r * 7);
   auto less = [](std::set<int64_t> s, int64_t v) {
     s.erase(v);
@@ -718,6 +728,7 @@ TEST_F(Hash_Trees, SubsetByWalkingBothTrees) {
       {"one more in a bin", more(mb, 3 * 65536 + 14 + 65536 * 20)},
       {"one more of a hash of its own", more(mb, 9 * 65536 + 1)},
       {"one more below all", more(mb, -40000)},
+      {"one of a bin another", more(less(mb, 2 * 65536 + 21), (per_bin + 1) * 65536 + 21)},
       {"a few", {7, 65536 + 14, 9 * 65536 + 2093}},
       {"a few, one absent", {7, 65536 + 15, 9 * 65536 + 2093}},
       {"empty", {}},
