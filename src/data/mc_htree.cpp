@@ -656,12 +656,14 @@ void mcOwn_Replace_Place(Own_Tree& o, IPtr pair) {
   const int16_t h = mcHash(pair, 1);
   Own_Path p;
   const int32_t gone = mcHLen(Own_Descend(o.Root(), h, p));
-  // What the removal's rotations may change: the path, the siblings along it and their
-  // children; then the way the insertion takes, to the first leaf above h (or the last).
+  // What the removal's rotations may change: the path, the siblings along it, and the
+  // children of a sibling taller than the path's child (only there can a node rotate, its
+  // path child one lower); then the way the insertion takes, to the first leaf above h (or
+  // the last).
   Own_Path_Nodes(o, p);
   for (int k = 0; k < p.depth; k++) {
     IPtr sib = Own_Child(o, p.node[k], !p.right[k]);
-    if (Kind(sib) != HTree) continue;
+    if (Kind(sib) != HTree || B(sib)->htree.hhgt <= p.below[k]) continue;
     Own_Child(o, sib, false);
     Own_Child(o, sib, true);
   }
