@@ -188,7 +188,13 @@ static int16_t Hash_Walk(IPtr x) {
   }
 }
 
-int16_t mcHash(IPtr x, int is_element) {
+int16_t Hash_Any(IPtr x, int is_element) {
+  if (Kind(x) == List && x != Nil) {  // a bin: its first element's
+    x = B(x)->list.info;
+    if (Kind(x) == Integer) return Int_Val(x);
+  }
+  if (Kind(x) == Bignum)
+    return static_cast<int16_t>(Digits_Hash(BN_Digits(x), BN_Len(x), B(x)->bn.sign));
   x = Hash_Target(x, is_element);
   uint16_t g;
   if (Direct_Hash(x, &g)) return static_cast<int16_t>(g);

@@ -160,11 +160,12 @@ IPtr Modify_Image_Set(IPtr val, IPtr s, IPtr new_val) {
   *ans = mcDel_Image(B(val)->set.set_value, x);
   if (Kind(*z) != Undef) {
     if (Kind(*z) != Set) Report("Error", "RHS in mmap assignment must be set");
+    Own_Tree tree{ans};  // the first pair copies the path, the others go in in place
     Elem_Walk w(B(*z)->set.set_value);
     IPtr e;
     while (w.Next(&e)) {
       *pair = mcTwo_Tuple(x, e);
-      *ans = mcHWith(*pair, *ans);
+      mcOwn_With(tree, *pair);
     }
   }
   IPtr r = Wrap_Set(*ans);

@@ -4,6 +4,7 @@
 // mcEq never allocates: components of nested tuples are compared with an explicit stack,
 // so callers may walk trees with raw references while they compare.
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -205,9 +206,22 @@ static int Set_Eq(IPtr x, IPtr y) {
   return Remember(x, y, mcSubset(B(x)->set.set_value, B(y)->set.set_value));
 }
 
+// Two pairs alike in length, origin and hash whose components settle at once (numbers,
+// strings, atoms): 0 or 1; 2 when they need the walk. The pairs of maps and relations meet
+// here far more often than any other tuples.
+static int Pair_Eq(IPtr x, IPtr y) {
+  if (Kind(x) != Tuple) return 2;
+  IPtr a = B(x)->tuple.tuple_value, b = B(y)->tuple.tuple_value;
+  if (Kind(a) != Tree || B(a)->tree.len != 2 || Kind(b) != Tree) return 2;
+  int first = Eq_Shallow(B(a)->tree.tleft, B(b)->tree.tleft);
+  if (first != 1) return first;
+  return Eq_Shallow(B(a)->tree.tright, B(b)->tree.tright);
+}
+
 int mcEq(IPtr x, IPtr y) {
   int r = Eq_Shallow(x, y);
   if (r != 2) return r;
+  if ((r = Pair_Eq(x, y)) != 2) return r;
   Eq_Scope scope;
   if (!scope.Outer())
     if (uint32_t k = Known(x, y)) return k == Pair_Equal;
@@ -290,9 +304,19 @@ int mcLt(IPtr a, IPtr b) {
 // ---------------------------------------------------------------------------------------
 // Length, strings, lists
 
+// A string holds no NUL before its end (New_String_N), and its block is at most a few bytes
+// longer than its text needs: the request rounded up, a byte more for some makers, and the
+// piece of up to 12 bytes a split leaves on. So only the last bytes are looked at.
+int32_t mcStr_Len(IPtr s) {
+  constexpr int32_t Slack = 32;  // more than the spare room of any string's block
+  int32_t room = Block_Bytes(s) - static_cast<int32_t>(offsetof(Block, str.string_value));
+  int32_t from = room > Slack ? room - Slack : 0;
+  return from + static_cast<int32_t>(strlen(Str_Val(s) + from));
+}
+
 int32_t mcLen(IPtr x) {
   switch (Kind(x)) {
-    case String: return static_cast<int32_t>(strlen(Str_Val(x)));
+    case String: return mcStr_Len(x);
     case Tuple: {
       IPtr t = B(x)->tuple.tuple_value;
       return t == NilT ? 0 : mcTLen(t);
@@ -314,7 +338,7 @@ int32_t mcLen(IPtr x) {
 
 IPtr mcStr_Concat(IPtr a, IPtr b) {
   tv_assert(Kind(a) == String && Kind(b) == String);
-  size_t la = strlen(Str_Val(a)), lb = strlen(Str_Val(b));
+  size_t la = static_cast<size_t>(mcStr_Len(a)), lb = static_cast<size_t>(mcStr_Len(b));
   Slot_Frame frame;
   Push(a);
   Push(b);
@@ -328,7 +352,7 @@ IPtr mcStr_Concat(IPtr a, IPtr b) {
 // One block of the final length instead of n growing copies; the text is the same.
 IPtr mcStr_Rep(int16_t n, IPtr s) {
   tv_assert(Kind(s) == String);
-  size_t len = strlen(Str_Val(s));
+  size_t len = static_cast<size_t>(mcStr_Len(s));
   int64_t total = n > 0 ? static_cast<int64_t>(len) * n : 0;
   if (total > 0x3FFFFFFF) Report("Error", "Internal object too large.");
   Slot_Frame frame;

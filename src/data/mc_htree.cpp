@@ -140,8 +140,6 @@ IPtr mcHCat(IPtr a, IPtr b) {
 // when first asked. A bin's cells are never changed in place.
 namespace {
 
-constexpr int32_t Bin_Index_Min = 16;
-
 // Open addressing, linear probing; an entry is tag << 32 | element, 0 when empty. The tag
 // is the hash's high half with its low bit set, and chooses the first slot too, so that a
 // table grows without the elements' hashes.
@@ -295,11 +293,7 @@ int Indexed_Image(IPtr bin, IPtr i, IPtr* pair) {
 
 IPtr Add_To_Bin(IPtr x, IPtr leaf) {
   if (Kind(leaf) == List) {
-    if (const Bin_Index* index = Bin_Index_Of(leaf)) {
-      if (Indexed_In(*index, x)) return leaf;
-    } else if (mcIn_List(x, leaf)) {
-      return leaf;
-    }
+    if (mcIn_Bin(x, leaf)) return leaf;
     IPtr bin = New_List(x, leaf);
     Index_Cons(bin, leaf);
     return bin;
@@ -317,9 +311,19 @@ IPtr Take_From_Bin(IPtr x, IPtr leaf) {
   return mcEq(x, leaf) ? Nil : leaf;
 }
 
+// A bin not indexed yet is searched along its list; one found long on the way gets its index.
 int mcIn_Bin(IPtr x, IPtr bin) {
-  if (const Bin_Index* index = Bin_Index_Of(bin)) return Indexed_In(*index, x);
-  return mcIn_List(x, bin);
+  if (B(bin)->header.mark & Mark_Side) return Indexed_In(*Bin_Index_Of(bin), x);
+  int32_t n = 0;
+  for (IPtr l = bin; l != Nil; l = B(l)->list.next) {
+    if (++n > Bin_Index_Min) {
+      if (const Bin_Index* index = Bin_Index_Of(bin)) return Indexed_In(*index, x);
+      return mcIn_List(x, l);
+    }
+    Walk_Step();
+    if (mcEq(x, B(l)->list.info)) return 1;
+  }
+  return 0;
 }
 
 int mcIn_HTree(IPtr x, IPtr t) {
@@ -328,7 +332,7 @@ int mcIn_HTree(IPtr x, IPtr t) {
   if (Max_Hash(t) < h) return 0;
   while (Kind(t) == HTree) {
     IPtr left = B(t)->htree.htleft;
-    t = Max_Hash(left) < h ? static_cast<IPtr>(B(t)->htree.htright) : left;
+    t = HGoes_Right(t, h) ? static_cast<IPtr>(B(t)->htree.htright) : left;
   }
   if (Kind(t) == List) return mcIn_Bin(x, t);
   return mcEq(x, t);
@@ -343,7 +347,7 @@ IPtr mcHWith(IPtr x, IPtr t) {
   IPtr r;
   if (Kind(t) == HTree) {
     IPtr left = B(t)->htree.htleft, right = B(t)->htree.htright;
-    if (Max_Hash(left) < h) {
+    if (HGoes_Right(t, h)) {
       *part = mcHWith(x, right);
       r = mcHCat(left, *part);
     } else {
@@ -371,7 +375,7 @@ IPtr mcHLess(IPtr x, IPtr t) {
   Slot_Frame frame;
   IPtr* part = Push_Slot();
   IPtr r;
-  if (Max_Hash(left) < h) {
+  if (HGoes_Right(t, h)) {
     *part = mcHLess(x, right);
     r = *part == right ? t : mcHCat(left, *part);
   } else {
@@ -384,7 +388,8 @@ IPtr mcHLess(IPtr x, IPtr t) {
 // ---------------------------------------------------------------------------------------
 // In-place insertion while a set is built (the tree is shared with nothing yet)
 
-// Rebalances node n in place; returns the node that takes its place.
+// Rebalances node n in place; returns the node that takes its place. A rotation puts n
+// below that node, its one holder now (n may have been a root, held by nothing).
 static IPtr NS_Bal(IPtr n) {
   IPtr l = B(n)->htree.htleft, r = B(n)->htree.htright;
   int d = mcHHgt(l) - mcHHgt(r);
@@ -392,6 +397,7 @@ static IPtr NS_Bal(IPtr n) {
     HTFix(n);
     return n;
   }
+  Set_Holders(n, Held_Once);
   if (d > max_delta) {
     if (mcHHgt(B(l)->htree.htleft) - mcHHgt(B(l)->htree.htright) < 0) {
       IPtr m = B(l)->htree.htright;
@@ -441,7 +447,7 @@ static IPtr NS_With(IPtr x, IPtr t, int16_t h, bool* added) {
     return x;
   }
   if (Kind(t) == HTree) {
-    bool right = Max_Hash(B(t)->htree.htleft) < h;
+    bool right = HGoes_Right(t, h);
     IPtr old = right ? B(t)->htree.htright : B(t)->htree.htleft;
     int16_t old_hgt = mcHHgt(old);
     IPtr c = NS_With(x, old, h, added);
@@ -472,6 +478,236 @@ void mcNSHWith(IPtr x, IPtr* slot) {
   }
   bool added = false;
   *slot = NS_With(x, *slot, mcHash(x, 1), &added);
+}
+
+// ---------------------------------------------------------------------------------------
+// Insertion and deletion into a tree its builder holds alone (Own_Tree)
+//
+// The path down to the element's place is made the builder's own first: from the first node
+// that is not (the root while it is borrowed, then any node held more than once) every node
+// down is copied. The element then goes in and the path is fixed from the bottom: a node whose
+// children stay balanced gets its counts (as New_HTree would make it), one that is not rotates
+// in place (NS_Bal). One element changes a child's height by one at most, so the two heights
+// differ by two, and there NS_Bal builds what HCat builds: the tree is, node for node, the one
+// mcHWith and mcHLess build. A rotation changes the taller child and maybe its inner child,
+// which a deletion may share: those are made own first.
+namespace {
+
+constexpr int Own_Path_Max = 64;  // a tree has at most 65536 leaves: its height stays below 30
+
+struct Own_Path {
+  IPtr node[Own_Path_Max];
+  bool right[Own_Path_Max];     // the path goes on to node's right
+  int16_t below[Own_Path_Max];  // the height the path's child of node had on the way down
+  int depth = 0;
+};
+
+// The nodes down to where elements of hash h live; that leaf or bin (NilHT in an empty tree).
+IPtr Own_Descend(IPtr t, int16_t h, Own_Path& p) {
+  if (t == NilHT) return t;
+  while (Kind(t) == HTree) {
+    tv_assert(p.depth < Own_Path_Max);
+    bool right = HGoes_Right(t, h);
+    p.node[p.depth] = t;
+    p.right[p.depth++] = right;
+    t = right ? static_cast<IPtr>(B(t)->htree.htright) : static_cast<IPtr>(B(t)->htree.htleft);
+    p.below[p.depth - 1] = mcHHgt(t);
+  }
+  return t;
+}
+
+// Every store into a node of an own tree goes through here.
+void Set_Child(IPtr n, bool right, IPtr c) {
+  if (right) B(n)->htree.htright = c;
+  else B(n)->htree.htleft = c;
+}
+
+// c takes the place of the path's node k (the root when k is 0): held by its parent, or by
+// the set, or by the slot alone. A node that only moved within the tree keeps its count
+// (one shared with other values stays so, at the root too).
+void Own_Link(Own_Tree& o, const Own_Path& p, int k, IPtr c, bool moved) {
+  if (k == 0) {
+    o.Set_Root(c);
+    o.owned = Kind(c) != HTree || Holders(c) != Held_More;
+    if (Kind(c) != HTree) {
+      if (o.set) Hold(c);
+    } else if (Holders(c) != Held_More) {
+      Set_Holders(c, o.set ? Held_Once : Held_None);
+    }
+    return;
+  }
+  Set_Child(p.node[k - 1], p.right[k - 1], c);
+  if (!moved) Hold(c);
+}
+
+// A copy of node n: n's children are held by both now.
+IPtr Copy_Node(IPtr n) {
+  IPtr l = B(n)->htree.htleft, r = B(n)->htree.htright;
+  IPtr copy = New_HTree(l, r);
+  if (Kind(l) == HTree) Set_Holders(l, Held_More);
+  if (Kind(r) == HTree) Set_Holders(r, Held_More);
+  return copy;
+}
+
+// The child of own node n made own: copied unless n alone holds it.
+IPtr Own_Child(const Own_Tree& o, IPtr n, bool right) {
+  IPtr c = right ? B(n)->htree.htright : B(n)->htree.htleft;
+  if (Kind(c) != HTree || Holders(c) == Held_Once) return c;
+  tv_assert(!o.no_copies);
+  IPtr copy = Copy_Node(c);
+  Set_Child(n, right, copy);
+  Hold(copy);
+  return copy;
+}
+
+// Every node of the path made own, the copies linked in; allocates.
+void Own_Path_Nodes(Own_Tree& o, Own_Path& p) {
+  bool own = o.owned;
+  for (int k = 0; k < p.depth; k++) {
+    IPtr n = p.node[k];
+    if (own && (k == 0 || Holders(n) == Held_Once)) continue;
+    own = false;  // so is every node below
+    tv_assert(!o.no_copies);
+    IPtr copy = Copy_Node(n);
+    Own_Link(o, p, k, copy, false);
+    p.node[k] = copy;
+  }
+  o.owned = true;
+}
+
+// The path's nodes above level k fixed from the bottom, each rotated where its children's
+// heights differ by two.
+// delta: the elements the tree gained (or lost). Where the path's child kept its height, the
+// node keeps its height and balance: only its count and largest hash change, and its other
+// child is not read.
+void Own_Fix(Own_Tree& o, Own_Path& p, int k, int32_t delta) {
+  while (k-- > 0) {
+    IPtr n = p.node[k];
+    IPtr c =
+        p.right[k] ? static_cast<IPtr>(B(n)->htree.htright) : static_cast<IPtr>(B(n)->htree.htleft);
+    if (mcHHgt(c) == p.below[k]) {
+      B(n)->htree.hlen += delta;
+      if (p.right[k]) B(n)->htree.hmax = Max_Hash(c);
+      continue;
+    }
+    int d = mcHHgt(B(n)->htree.htleft) - mcHHgt(B(n)->htree.htright);
+    if (-max_delta <= d && d <= max_delta) {
+      HTFix(n);
+      continue;
+    }
+    c = Own_Child(o, n, d < 0);  // the taller child, and the inner one of its children
+    int dc = mcHHgt(B(c)->htree.htleft) - mcHHgt(B(c)->htree.htright);
+    if (d > 0 && dc < 0) Own_Child(o, c, true);
+    if (d < 0 && dc > 0) Own_Child(o, c, false);
+    Own_Link(o, p, k, NS_Bal(n), true);
+  }
+}
+
+// c takes the place at the path's end: the path made own first (copies, which change no
+// value), then, a set's tree allocating nothing from there, c linked and the path fixed.
+void Own_Change(Own_Tree& o, Own_Path& p, IPtr c, int32_t delta) {
+  Own_Path_Nodes(o, p);
+  bool was = o.no_copies;
+  if (o.set) o.no_copies = true;
+  Own_Link(o, p, p.depth, c, false);
+  Own_Fix(o, p, p.depth, delta);
+  o.no_copies = was;
+}
+
+}  // namespace
+
+bool mcOwn_With(Own_Tree& o, IPtr x) {
+  const int16_t h = mcHash(x, 1);
+  Own_Path p;
+  IPtr t = Own_Descend(o.Root(), h, p);
+  if (t == NilHT) {
+    Own_Link(o, p, 0, x, false);
+    o.owned = true;
+    return true;
+  }
+  Slot_Frame frame;
+  IPtr* c = frame.Push();
+  int16_t g = mcHash(t, 1);
+  if (g == h) {
+    *c = Add_To_Bin(x, t);
+    if (*c == t) return false;
+  } else if (IPtr n = o.spare) {  // a node nothing holds any more, made anew
+    o.spare = 0;
+    Set_Child(n, false, h < g ? x : t);
+    Set_Child(n, true, h < g ? t : x);
+    HTFix(n);
+    Hold(x);
+    Hold(t);
+    *c = n;
+  } else {
+    *c = h < g ? New_HTree(x, t) : New_HTree(t, x);
+  }
+  Own_Change(o, p, *c, 1);
+  return true;
+}
+
+void mcOwn_Set_Place(Own_Tree& o, int16_t h, IPtr c) {
+  Own_Path p;
+  IPtr old = Own_Descend(o.Root(), h, p);
+  Own_Change(o, p, c, mcHLen(c) - mcHLen(old));
+}
+
+void mcOwn_Replace_Place(Own_Tree& o, IPtr pair) {
+  const int16_t h = mcHash(pair, 1);
+  Own_Path p;
+  const int32_t gone = mcHLen(Own_Descend(o.Root(), h, p));
+  // What the removal's rotations may change: the path, the siblings along it, and the
+  // children of a sibling taller than the path's child (only there can a node rotate, its
+  // path child one lower); then the way the insertion takes, to the first leaf above h (or
+  // the last).
+  Own_Path_Nodes(o, p);
+  for (int k = 0; k < p.depth; k++) {
+    IPtr sib = Own_Child(o, p.node[k], !p.right[k]);
+    if (Kind(sib) != HTree || B(sib)->htree.hhgt <= p.below[k]) continue;
+    Own_Child(o, sib, false);
+    Own_Child(o, sib, true);
+  }
+  if (h < INT16_MAX)
+    for (IPtr n = o.Root(); Kind(n) == HTree && n != NilHT;) {
+      bool right = HGoes_Right(n, static_cast<int16_t>(h + 1));
+      n = Own_Child(o, n, right);
+    }
+  o.no_copies = true;
+  int k = p.depth;
+  if (k == 0) {
+    o.Set_Root(NilHT);
+  } else {  // the place's node gives way to its other child, and takes the pair later
+    IPtr n = p.node[--k];
+    Own_Link(o, p, k, p.right[k] ? B(n)->htree.htleft : B(n)->htree.htright, true);
+    Own_Fix(o, p, k, -gone);
+    Set_Holders(n, Held_None);
+    o.spare = n;
+  }
+  mcOwn_With(o, pair);
+  tv_assert(!o.spare);
+  o.no_copies = false;
+}
+
+bool mcOwn_Less(Own_Tree& o, IPtr x) {
+  const int16_t h = mcHash(x, 1);
+  Own_Path p;
+  IPtr t = Own_Descend(o.Root(), h, p);
+  if (t == NilHT || mcHash(t, 1) != h) return false;
+  Slot_Frame frame;
+  IPtr* c = frame.Push(Take_From_Bin(x, t));
+  if (*c == t) return false;
+  Own_Path_Nodes(o, p);
+  int k = p.depth;
+  if (*c != Nil) {
+    Own_Link(o, p, k, *c, false);
+  } else if (k == 0) {
+    o.Set_Root(NilHT);
+  } else {  // the node above gives way to its other child
+    IPtr n = p.node[--k];
+    Own_Link(o, p, k, p.right[k] ? B(n)->htree.htleft : B(n)->htree.htright, true);
+  }
+  Own_Fix(o, p, k, -1);
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -46,8 +46,19 @@ void mcFromb(IPtr lhs, IPtr rhs);
 void mcFrome(IPtr lhs, IPtr rhs);
 
 // Hash trees.
-int16_t mcHash(IPtr x, int is_element);
+int16_t Hash_Any(IPtr x, int is_element);
+// An integer hashes to its value: inline, for the integers most sets hold.
+inline int16_t mcHash(IPtr x, int is_element) {
+  return Kind(x) == Integer ? Int_Val(x) : Hash_Any(x, is_element);
+}
 void HTFix(IPtr t);
+// Whether elements of hash h belong in inner node t's right subtree (above its left's
+// largest hash). Past t's own largest hash they do, without a look at the left child.
+inline bool HGoes_Right(IPtr t, int16_t h) {
+  if (h > B(t)->htree.hmax) return true;
+  IPtr l = B(t)->htree.htleft;
+  return (Kind(l) == HTree ? static_cast<int16_t>(B(l)->htree.hmax) : mcHash(l, 1)) < h;
+}
 int32_t mcHLen(IPtr t);
 int16_t mcHHgt(IPtr t);
 IPtr mcHCat(IPtr a, IPtr b);
@@ -55,12 +66,40 @@ IPtr HCat(IPtr a, IPtr b);
 IPtr Add_To_Bin(IPtr x, IPtr leaf);
 IPtr Take_From_Bin(IPtr x, IPtr leaf);
 int mcIn_HTree(IPtr x, IPtr t);
+// Bins of this many elements or more are searched through an index.
+constexpr int32_t Bin_Index_Min = 16;
 // x is in the bin: through its index (made for a long bin), else along the list.
 int mcIn_Bin(IPtr x, IPtr bin);
 IPtr mcHWith(IPtr x, IPtr t);
 IPtr mcHLess(IPtr x, IPtr t);
 void mcNSHWith(IPtr x, IPtr* slot);
 void mcNSBal(IPtr* slot);
+// A hash tree that its builder holds alone changes in place: the root in a slot (or in the
+// field of a set that its variable alone holds); owned: the root node is the builder's own
+// (false while it is an operand's). Nodes shared with other values are copied before they
+// change, and the tree is the one mcHWith and mcHLess build, node for node. With and Less
+// answer whether x went in or out; the element must stay reachable meanwhile.
+struct Own_Tree {
+  IPtr* slot = nullptr;
+  IPtr set = 0;
+  bool owned = false;
+  bool no_copies = false;  // every node on the way is the builder's own: nothing allocates
+  IPtr spare = 0;          // a node of the tree nothing holds any more, for With to reuse
+  IPtr Root() const { return set ? static_cast<IPtr>(B(set)->set.set_value) : *slot; }
+  void Set_Root(IPtr t) {
+    if (set) B(set)->set.set_value = t;
+    else *slot = t;
+  }
+};
+bool mcOwn_With(Own_Tree& o, IPtr x);
+bool mcOwn_Less(Own_Tree& o, IPtr x);
+// The place of pair's hash, holding pairs of its key only, taken out as HDel_Image takes it
+// (the node above gives way to the other child), then pair put in as mcHWith puts it. Every
+// node that either changes is copied first where shared (which changes no value), so
+// nothing allocates once the tree starts to change: the new pair's node is the place's.
+void mcOwn_Replace_Place(Own_Tree& o, IPtr pair);
+// The leaf or bin of hash h replaced by c, which has the same hash.
+void mcOwn_Set_Place(Own_Tree& o, int16_t h, IPtr c);
 int mcSubset(IPtr a, IPtr b);
 IPtr mcUnion(IPtr a, IPtr b);
 IPtr mcInter(IPtr a, IPtr b);
@@ -101,6 +140,9 @@ IPtr mcDel_Image(IPtr f, IPtr i);
 IPtr HDel_Image(IPtr f, IPtr i, int16_t h);
 IPtr LDel_Image(IPtr f, IPtr i);
 IPtr mcWith(IPtr i, IPtr s);
+// s := s with i where the set s is held by its variable alone: i put in in place (nothing
+// allocates once the tree changes). True; i must not be OM.
+bool mcWith_Held(IPtr s, IPtr i);
 IPtr mcLess(IPtr i, IPtr s);
 IPtr mcLLess(IPtr i, IPtr l);
 void mcFrom(IPtr lhs, IPtr rhs);
@@ -120,6 +162,8 @@ int mcLt(IPtr a, IPtr b);
 // a < b for two integers or rationals, by cross multiplication.
 int Rat_Lt(IPtr a, IPtr b);
 int32_t mcLen(IPtr x);
+// The length of a String, without walking it.
+int32_t mcStr_Len(IPtr s);
 IPtr mcStr_Concat(IPtr a, IPtr b);
 IPtr mcStr_Rep(int16_t n, IPtr s);
 IPtr mcRep(int16_t n, IPtr t);

@@ -43,6 +43,38 @@ int In_Place(IPtr x, IPtr place) {
   return mcEq(x, place);
 }
 
+// Every element of bin u in bin v (of the same hash). A short bin without an index is
+// searched by the full hashes of its elements, compared before the values, so that two
+// bins cost their product in integer comparisons, not in comparisons of values.
+int Bin_In_Bin(IPtr u, IPtr v) {
+  uint64_t hv[Bin_Index_Min];
+  IPtr ev[Bin_Index_Min];
+  int n = 0;
+  bool scan = Kind(v) == List && !(B(v)->header.mark & Mark_Side);
+  for (IPtr l = v; scan && l != Nil; l = B(l)->list.next) {
+    if (n == Bin_Index_Min) {
+      scan = false;  // a long one: its index
+      break;
+    }
+    ev[n] = B(l)->list.info;
+    hv[n] = mcFull_Hash(ev[n]);
+    n++;
+  }
+  for (IPtr l = u; l != Nil; l = B(l)->list.next) {
+    Walk_Step();
+    IPtr e = B(l)->list.info;
+    if (!scan) {
+      if (!In_Place(e, v)) return 0;
+      continue;
+    }
+    uint64_t h = mcFull_Hash(e);
+    int i = 0;
+    while (i < n && !(hv[i] == h && mcEq(e, ev[i]))) i++;
+    if (i == n) return 0;
+  }
+  return 1;
+}
+
 // Both trees walked side by side in hash order, each leaf or bin of a compared with the one
 // of its hash in b. Apart, so that the nested comparisons of small sets (which look their
 // elements up) keep their frames small.
@@ -54,9 +86,8 @@ int In_Place(IPtr x, IPtr place) {
     if (!v || gb != g) return 0;
     if (Kind(u) != List) {
       if (!In_Place(u, v)) return 0;
-    } else {
-      for (IPtr l = u; l != Nil; l = B(l)->list.next)
-        if (!In_Place(B(l)->list.info, v)) return 0;
+    } else if (!Bin_In_Bin(u, v)) {
+      return 0;
     }
     if (g == 32767) break;
   }
@@ -78,42 +109,38 @@ int mcSubset(IPtr a, IPtr b) {
   return 1;
 }
 
+// The specified constructions (start from the larger operand, or from nothing, or from a,
+// and add or remove the other's elements in hash order), each made in place into a tree of
+// its own: the result is the tree they build, node for node.
 IPtr mcUnion(IPtr a, IPtr b) {
   bool a_small = mcHLen(a) <= mcHLen(b);
   IPtr s = a_small ? a : b, l = a_small ? b : a;
   Slot_Frame frame;
-  IPtr* ans = Push_Slot();
-  *ans = l;
+  Own_Tree ans{frame.Push(l)};
   Elem_Walk w(s);
   IPtr e;
-  while (w.Next(&e))
-    if (!mcIn_HTree(e, l)) *ans = mcHWith(e, *ans);
-  IPtr r = *ans;
-  return r;
+  while (w.Next(&e)) mcOwn_With(ans, e);
+  return *ans.slot;
 }
 
 IPtr mcInter(IPtr a, IPtr b) {
   bool a_small = mcHLen(a) <= mcHLen(b);
   IPtr s = a_small ? a : b, l = a_small ? b : a;
   Slot_Frame frame;
-  IPtr* ans = Push_Slot();
-  *ans = NilHT;
+  Own_Tree ans{frame.Push(NilHT)};
+  ans.owned = true;
   Elem_Walk w(s);
   IPtr e;
   while (w.Next(&e))
-    if (mcIn_HTree(e, l)) *ans = mcHWith(e, *ans);
-  IPtr r = *ans;
-  return r;
+    if (mcIn_HTree(e, l)) mcOwn_With(ans, e);
+  return *ans.slot;
 }
 
 IPtr mcDiff(IPtr a, IPtr b) {
   Slot_Frame frame;
-  IPtr* ans = Push_Slot();
-  *ans = a;
+  Own_Tree ans{frame.Push(a)};
   Elem_Walk w(b);
   IPtr e;
-  while (w.Next(&e))
-    if (mcIn_HTree(e, a)) *ans = mcHLess(e, *ans);
-  IPtr r = *ans;
-  return r;
+  while (w.Next(&e)) mcOwn_Less(ans, e);
+  return *ans.slot;
 }

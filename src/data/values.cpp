@@ -15,7 +15,11 @@ IPtr New_Real(double x) {
   return p;
 }
 
+// A string ends at its first NUL, so none is kept inside one: its length then follows from
+// the block's size (mcStr_Len).
 IPtr New_String_N(const char* s, int32_t n) {
+  if (const void* nul = memchr(s, 0, static_cast<size_t>(n)))
+    n = static_cast<int32_t>(static_cast<const char*>(nul) - s);
   IPtr p = New_Block(String, n);
   memcpy(Str_Val(p), s, static_cast<size_t>(n));
   Str_Val(p)[n] = 0;

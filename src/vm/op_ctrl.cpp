@@ -120,17 +120,21 @@ void opPRef_Load() {
   Push(Load_Value(Get_Assoc(i)));
 }
 
-// t := t with x, where the tuple t holds is held by t alone and x is not that tuple: x is
-// appended in place. False, having changed nothing but what the Loads would, otherwise.
+// t := t with x, where the tuple or set t holds is held by t alone and x is not that value:
+// x is appended, or put in, in place. False, having changed nothing but what the Loads
+// would, otherwise.
 static bool Append_In_Place(int16_t t, int16_t x) {
   IPtr a = Get_Assoc(t);
   IPtr v = B(a)->assoc.var_value;
-  if (Kind(v) != Tuple || Holders(v) != Held_Once || Watched(B(a)->assoc.var_index)) return false;
+  int k = Kind(v);
+  if ((k != Tuple && k != Set) || Holders(v) != Held_Once || Watched(B(a)->assoc.var_index))
+    return false;
   IPtr b = Get_Assoc(x);
   IPtr e = B(b)->assoc.var_value;
   if (e == v || Kind(e) == Undef) return false;
   Set_Id_Watched(v, 0);
   e = Load_Value(b);
+  if (k == Set) return mcWith_Held(v, e);
   IPtr tree = B(v)->tuple.tuple_value;
   return mcUpdate_Held(v, tree == NilT ? 0 : mcTLen(tree), e);
 }
@@ -145,8 +149,8 @@ void opWith_Assign() {
   machine.PC.ep_offset += 3;  // Load, With, Assign
   const int16_t end = machine.PC.ep_offset;
   if (Append_In_Place(t, x)) return;
-  // The instructions one by one; a new tuple made by With, which only t takes, is held
-  // by t alone.
+  // The instructions one by one; a new tuple or set made by With, which only t takes, is
+  // held by t alone.
   machine.PC.ep_offset = start;
   opPRef();
   machine.PC.ep_offset++;
@@ -154,11 +158,13 @@ void opWith_Assign() {
   machine.PC.ep_offset++;
   opPRef_Load();
   machine.PC.ep_offset++;
-  bool fresh = Kind(Opnd(1)) == Tuple;
+  IPtr old = Opnd(1);
+  bool tuple = Kind(old) == Tuple;
   opWith();
   IPtr r = *stack.Top;
   machine.PC.ep_offset++;
   opAssign();
+  bool fresh = tuple || (Kind(r) == Set && r != old);
   if (fresh && B(Get_Assoc(t))->assoc.var_value == r) Set_Holders(r, Held_Once);
   tv_assert(machine.PC.ep_offset == end);
 }

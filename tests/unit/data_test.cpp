@@ -278,6 +278,34 @@ TEST_F(Data, LengthsAndStrings) {
   EXPECT_TRUE(Same(mcLLess(*a, *b), "1 5)"));
 }
 
+// A string's length comes from its block: every maker and every size, small blocks split
+// off free stretches and large blocks of their own, and text cut at a NUL.
+TEST_F(Data, StringLengthsFromTheirBlocks) {
+  IPtr* s = Push_Slot();
+  IPtr* t = Push_Slot();
+  std::string text(70000, 'x');
+  for (int32_t n :
+       {0, 1, 2, 3, 5, 12, 13, 47, 48, 49, 50, 100, 255, 4000, 31990, 32000, 32010, 65536, 69999}) {
+    for (int k = 0; k < 3; k++) {
+      *s = New_String_N(text.data(), n);
+      ASSERT_EQ(mcStr_Len(*s), n);
+      ASSERT_EQ(strlen(Str_Val(*s)), static_cast<size_t>(n));
+    }
+    *t = New_String_N(text.data(), n / 2);
+    *s = New_String_N(text.data(), n - n / 2);
+    EXPECT_EQ(mcLen(mcStr_Concat(*t, *s)), n) << n;
+    if (n > 0) {
+      EXPECT_EQ(mcLen(mcSSlice(*s, 1, n - n / 2 - 1)), n - n / 2 - 1) << n;
+    }
+    *t = New_String_N(text.data(), 7);
+    EXPECT_EQ(mcLen(mcStr_Rep(static_cast<int16_t>(n / 7), *t)), n / 7 * 7) << n;
+  }
+  const char nul[] = "ab\0cd";
+  *s = New_String_N(nul, 5);
+  EXPECT_EQ(mcLen(*s), 2);
+  EXPECT_STREQ(Str_Val(*s), "ab");
+}
+
 // A variable holding v and a place denoting it with the selectors sels.
 IPtr Place(IPtr* slot, IPtr v, IPtr sels) {
   IPtr* old_top = stack.Top;

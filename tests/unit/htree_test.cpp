@@ -7,6 +7,7 @@
 #include <functional>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "common/hooks.h"
@@ -317,6 +318,106 @@ TEST_F(Hash_Trees, SetAlgebraMatchesTheModel) {
   }
 }
 
+// The set algebra as specified, by the functional insertion and deletion.
+IPtr Spec_Algebra(char op, IPtr a, IPtr b) {
+  Slot_Frame frame;
+  IPtr* ans = frame.Push();
+  bool a_small = mcHLen(a) <= mcHLen(b);
+  IPtr s = a_small ? a : b, l = a_small ? b : a;
+  *ans = op == '+' ? l : op == '*' ? NilHT : a;
+  Elem_Walk w(op == '-' ? b : s);
+  IPtr e;
+  while (w.Next(&e)) {
+    if (op == '+' && !mcIn_HTree(e, l)) *ans = mcHWith(e, *ans);
+    if (op == '*' && mcIn_HTree(e, l)) *ans = mcHWith(e, *ans);
+    if (op == '-' && mcIn_HTree(e, a)) *ans = mcHLess(e, *ans);
+  }
+  return *ans;
+}
+
+// A tree written out node for node, counts included.
+std::string Tree_Text(IPtr t) {
+  if (t == NilHT) return "{}";
+  if (Kind(t) == HTree) {
+    return "(" + Tree_Text(B(t)->htree.htleft) + " " + std::to_string(B(t)->htree.hlen) + "/" +
+           std::to_string(B(t)->htree.hmax) + "/" + std::to_string(B(t)->htree.hhgt) + " " +
+           Tree_Text(B(t)->htree.htright) + ")";
+  }
+  if (Kind(t) == List) {
+    std::string r = "[";
+    for (IPtr l = t; l != Nil; l = B(l)->list.next)
+      r += std::to_string(Value(B(l)->list.info)) + ";";
+    return r + "]";
+  }
+  return std::to_string(Value(t));
+}
+
+// Union, intersection and difference, and with and less, build their results in place
+// (copying what the operands share): each result is the specified construction's tree node
+// for node, and no operand changes. Operands come from set formers, from earlier results
+// and from with and less, over hashes that collide in short bins and in long (indexed) ones.
+TEST_F(Hash_Trees, SetAlgebraInPlaceBuildsTheSpecifiedTrees) {
+  store.max_mem = 100000000;
+  store.gc_stress = 29;
+  std::mt19937 rng(11);
+  auto draw = [&rng]() -> int64_t {
+    switch (rng() % 3) {
+      case 0: return static_cast<int64_t>(rng() % 300);
+      case 1: return Pick(rng);
+      default: return static_cast<int64_t>(rng() % 4) + 65536 * static_cast<int64_t>(rng() % 40);
+    }
+  };
+  Slot_Frame frame;
+  IPtr* pool = frame.Push(Nil);  // sets of every origin, newest first
+  IPtr* x = frame.Push();
+  IPtr* got = frame.Push();
+  IPtr* want = frame.Push();
+  std::vector<IPtr> sets;
+  auto add = [&](IPtr set) {
+    *pool = New_List(set, *pool);
+    sets.push_back(set);
+  };
+  for (int i = 0; i < 6; i++) {
+    std::set<int64_t> m;
+    for (int k = static_cast<int>(rng() % (i % 2 ? 30 : 400)); k > 0; k--) m.insert(draw());
+    add(Set_Of(m));
+  }
+  int long_bins = 0;
+  for (int round = 0; round < 300; round++) {
+    IPtr a = sets[rng() % sets.size()], b = sets[rng() % sets.size()];
+    if (rng() % 8 == 0) b = a;
+    IPtr ta = B(a)->set.set_value, tb = B(b)->set.set_value;
+    const std::string text_a = Tree_Text(ta), text_b = Tree_Text(tb);
+    for (char op : {'+', '*', '-'}) {
+      *want = Spec_Algebra(op, ta, tb);
+      *got = op == '+' ? mcUnion(ta, tb) : op == '*' ? mcInter(ta, tb) : mcDiff(ta, tb);
+      ASSERT_EQ(Tree_Text(*got), Tree_Text(*want)) << "round " << round << " op " << op;
+      if (*got != NilHT) Check_HTree(*got);
+      if (rng() % 3 == 0) add(Wrap_Set(*got));
+    }
+    *x = Number_From_Text(std::to_string(draw()));
+    *want = mcHWith(*x, ta);
+    *got = mcWith(*x, a);
+    ASSERT_EQ(Tree_Text(B(*got)->set.set_value), Tree_Text(*want)) << "round " << round << " with";
+    if (rng() % 4 == 0) add(*got);
+    Elem_Walk w(tb);
+    for (int k = static_cast<int>(rng() % 5); k > 0; k--) w.Next(x);
+    *want = mcHLess(*x, ta);
+    *got = mcLess(*x, a);
+    ASSERT_EQ(Tree_Text(B(*got)->set.set_value), Tree_Text(*want)) << "round " << round << " less";
+    if (rng() % 4 == 0) add(*got);
+    ASSERT_EQ(Tree_Text(B(a)->set.set_value), text_a)
+        << "round " << round << ": an operand changed";
+    ASSERT_EQ(Tree_Text(B(b)->set.set_value), text_b)
+        << "round " << round << ": an operand changed";
+    if (sets.size() > 40) sets.erase(sets.begin(), sets.begin() + 20);
+    long_bins = std::max(long_bins, static_cast<int>(Side_Record_Count()));
+  }
+  EXPECT_GT(long_bins, 0) << "long bins took part";
+  const char* why = nullptr;
+  EXPECT_TRUE(Verify_Store(&why)) << why;
+}
+
 IPtr Real(double v) { return New_Real(v); }
 
 IPtr Big(int32_t v) { return New_Integer(v); }
@@ -593,12 +694,22 @@ TEST_F(Hash_Trees, ImagesInALongBinOfManyKeys) {
   EXPECT_TRUE(Verify_Store(&why)) << why;
 }
 
+void Subsets_Of_Bins(int per_bin);
+
 // Inclusion walks both trees side by side where the operands are of like sizes, and looks
 // elements up where the left one is small: both answer as the model does, with bins.
 TEST_F(Hash_Trees, SubsetByWalkingBothTrees) {
   store.max_mem = 100000000;
+  // Bins of 20, long enough for an index, and of 5, searched by their full hashes.
+  for (int per_bin : {20, 5}) {
+    SCOPED_TRACE(per_bin);
+    Subsets_Of_Bins(per_bin);
+  }
+}
+
+void Subsets_Of_Bins(int per_bin) {
   std::set<int64_t> mb;
-  for (int j = 0; j < 20; j++)  // bins of 20: long enough for an index
+  for (int j = 0; j < per_bin; j++)
     for (int r = 0; r < 300; r++) mb.insert(static_cast<int64_t>(j) * 65536 + r * 7);
   auto less = [](std::set<int64_t> s, int64_t v) {
     s.erase(v);
@@ -617,6 +728,7 @@ TEST_F(Hash_Trees, SubsetByWalkingBothTrees) {
       {"one more in a bin", more(mb, 3 * 65536 + 14 + 65536 * 20)},
       {"one more of a hash of its own", more(mb, 9 * 65536 + 1)},
       {"one more below all", more(mb, -40000)},
+      {"one of a bin another", more(less(mb, 2 * 65536 + 21), (per_bin + 1) * 65536 + 21)},
       {"a few", {7, 65536 + 14, 9 * 65536 + 2093}},
       {"a few, one absent", {7, 65536 + 15, 9 * 65536 + 2093}},
       {"empty", {}},
