@@ -26,7 +26,7 @@ using Action = void (*)();
 #define TAVRO_STEP_KINDS(X)                             \
   X(Op) X(Const) X(Label) X(Line) X(Next) X(Stop)       \
   X(Load_Var) X(Peek_Var) X(Target_Var) X(Store_Var)   \
-  X(Call) X(Bind_Params) X(Ret) X(Expr) X(Bump)         \
+  X(Call) X(Bind_Params) X(Ret) X(Expr) X(Bump) X(With_Held) \
   /* from Add on: operators, as Mark_Target counts */   \
   X(Add) X(Sub) X(Mul) X(Rem) X(Lt) X(Le) X(Gt) X(Ge) X(Eq) X(Ne)
 // clang-format on

@@ -392,6 +392,29 @@ void Fuse(Run& r) {
       if (t.kind == Step_Kind::Load_Var) st[k + 1].pure = true;
     }
   }
+  // PRef s; PRef s; Load; an expression of variables other than s, constants and the
+  // loop's operators; With; Assign (s := s with i * 7 mod p): s's value is taken by the With
+  // alone, and no code runs between the two that could change or keep it, so a set or tuple
+  // held by s alone takes the new element in place (With_Held). s := s with x, a variable,
+  // is opWith_Assign's.
+  for (int k = 0; k + 3 < w; k++) {
+    if (st[k].kind != Step_Kind::Target_Var || st[k + 1].kind != Step_Kind::Load_Var ||
+        st[k + 1].id != st[k].id)
+      continue;
+    int j = k + 2;
+    bool other = true;
+    for (; j < w; j++) {
+      const Step& t = st[j];
+      if (t.kind == Step_Kind::Load_Var) other = other && t.id != st[k].id;
+      else if (t.kind != Step_Kind::Const && t.kind != Step_Kind::Expr && t.kind < Step_Kind::Add)
+        break;
+    }
+    if (other && j + 1 < w && j > k + 2 - st[j].konst && st[j].kind == Step_Kind::Op &&
+        st[j].act == opWith && st[j + 1].kind == Step_Kind::Store_Var && !st[j + 1].konst) {
+      st[k + 1].kind = Step_Kind::Peek_Var;
+      st[j].kind = Step_Kind::With_Held;
+    }
+  }
   // PRef m; Load; then a key that is a variable or a constant; SMap (m(k)): the map's value
   // is taken by the selection alone, and no code runs between the two that could change or
   // keep it, so m held by its variable alone stays so (m(k) := m(k) + 1 changes m in place).
@@ -663,6 +686,32 @@ dispatch_as:
     Spend_Step();
     s = Run_At(machine.PC.ep_ptr).steps;
     DISPATCH();
+  }
+  STEP(With_Held) : {
+    // With of s := s with e, s's set or tuple taken by a Peek_Var (Fuse): e goes in in place
+    // where s holds it alone; else With makes the new value, and s, which takes it, holds
+    // that alone.
+    OPERANDS(v, e);
+    machine.copies++;
+    fresh = Nil;
+    const IPtr a = top[s->konst ? -1 : -2];
+    const int16_t id = B(a)->assoc.var_index;
+    const bool held = B(a)->assoc.var_value == v && !Watched(id);
+    if (s->konst) *++top = e;
+    machine.PC.ep_ptr = s->elem;
+    machine.PC.ep_offset = static_cast<int16_t>(s->offset + 1);
+    SYNC();
+    const bool done = held && (Kind(v) == Set || Kind(v) == Tuple) && Holders(v) == Held_Once &&
+                      e != v && Kind(e) != Undef && With_Held(v, e);
+    if (!done) opWith();
+    RELOAD();
+    if (done) {
+      top--;
+      NEXT();
+    }
+    const IPtr r = *top;
+    if (held && r != v && (Kind(r) == Set || Kind(r) == Tuple)) Set_Holders(r, Held_Once);
+    NEXT();
   }
   STEP(Const) : {
     if (top >= limit) goto refuse;

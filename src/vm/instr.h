@@ -139,6 +139,10 @@ void opPRef_Load();
 // PRef t; PRef t; Load; PRef x; Load; With; Assign (t := t with x) as one step of decoded
 // code: the component appended in place where the tuple is held by t alone.
 void opWith_Assign();
+// e appended to, or put into, the tuple or set v that a variable holds alone (its holders
+// Held_Once), in place; e is not v, nor OM. False, having changed nothing, where the
+// tuple's tree is not one that can be changed so.
+bool With_Held(IPtr v, IPtr e);
 
 // Assign where decoded code pushed the binding itself in place of a reference to it (a
 // plain assignment to a variable): the reference made, then Assign.

@@ -133,8 +133,11 @@ static bool Append_In_Place(int16_t t, int16_t x) {
   IPtr e = B(b)->assoc.var_value;
   if (e == v || Kind(e) == Undef) return false;
   Set_Id_Watched(v, 0);
-  e = Load_Value(b);
-  if (k == Set) return mcWith_Held(v, e);
+  return With_Held(v, Load_Value(b));
+}
+
+bool With_Held(IPtr v, IPtr e) {
+  if (Kind(v) == Set) return mcWith_Held(v, e);
   IPtr tree = B(v)->tuple.tuple_value;
   return mcUpdate_Held(v, tree == NilT ? 0 : mcTLen(tree), e);
 }
