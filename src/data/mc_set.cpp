@@ -114,10 +114,12 @@ IPtr mcDel_Image(IPtr f, IPtr i) { return HDel_Image(f, i, mcHash(i, 0)); }
 // above it, held once, are changed in place and their counts fixed.
 static void Link_Held(IPtr set, const IPtr* path, const bool* side, int top, IPtr c) {
   if (top == 0) {
+    Write_Barrier(set);
     B(set)->set.set_value = c;
     if (Kind(c) == HTree) Set_Holders(c, Held_Once);
   } else {
     IPtr n = path[top - 1];
+    Write_Barrier(n);
     if (side[top - 1]) B(n)->htree.htright = c;
     else B(n)->htree.htleft = c;
     Hold(c);
@@ -157,6 +159,7 @@ static bool Lone_Place_Held(IPtr set, IPtr pair, const IPtr* path, const bool* s
                             int held) {
   int top = held < 0 ? depth : held;  // path[top] and below are copied
   if (depth == 0) {
+    Write_Barrier(set);
     B(set)->set.set_value = pair;
     B(set)->set.set_hash = 0;
     return true;
@@ -167,6 +170,8 @@ static bool Lone_Place_Held(IPtr set, IPtr pair, const IPtr* path, const bool* s
   bool two = Kind(sib) == HTree;
   IPtr s1 = two ? B(sib)->htree.htleft : 0, s2 = two ? B(sib)->htree.htright : 0;
   if (top == depth && (!two || Holders(sib) == Held_Once)) {
+    Write_Barrier(n);
+    if (two) Write_Barrier(sib);
     if (!two) {
       if (right) B(n)->htree.htright = pair;
       else B(n)->htree.htleft = pair;
@@ -259,6 +264,9 @@ static bool Turn_Held(IPtr set, IPtr pair, const IPtr* path, const bool* side, i
     h_del = std::max(o, h_del) + 1;
   }
   IPtr up = path[depth - 2];
+  Write_Barrier(up);
+  Write_Barrier(n);
+  Write_Barrier(len ? spine[len - 1] : top);
   if (side[depth - 2]) B(up)->htree.htright = s;
   else B(up)->htree.htleft = s;
   B(n)->htree.htleft = pair;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../common/block.h"
+#include "store.h"
 
 // Tuple trees and hash trees are balanced alike: at every inner node the children's
 // heights differ by at most this.
@@ -38,7 +39,10 @@ int mcNext(IPtr* x, IPtr* work, int ordered);
 IPtr mcWalk_Start(IPtr tree, IPtr companion);
 bool mcWalk_Next(IPtr walk, IPtr* x, int ordered);
 inline IPtr mcWalk_Companion(IPtr walk) { return B(walk)->array.data[0]; }
-inline void mcWalk_Set_Companion(IPtr walk, IPtr v) { B(walk)->array.data[0] = v; }
+inline void mcWalk_Set_Companion(IPtr walk, IPtr v) {
+  Write_Barrier(walk);
+  B(walk)->array.data[0] = v;
+}
 
 // Tuples.
 IPtr mcTwo_Tuple(IPtr x, IPtr y);
