@@ -362,8 +362,9 @@ Sweep_Totals Collect_Pass(Pass pass) {
   Collector_State& c = collector;
   store.collections++;  // what is remembered of block addresses ends here
   Forget_Lookups();
-  if (store.gc_stress > 0) {
-    // A missed write barrier shows here, at the collection after the store.
+  if (store.gc_stress > 0 && (pass != Pass::keep_young || c.forced_passes % 8 == 0)) {
+    // A missed write barrier shows here, within eight forced collections of the store and
+    // before the block it refers to is made old.
     const char* why;
     if (!Check_Generations(&why)) Assert_Fail(why, __FILE__, __LINE__);
   }

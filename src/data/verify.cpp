@@ -235,23 +235,21 @@ static void Each_Block(F&& f) {
 bool Check_Generations(const char** why) {
   *why = nullptr;
   const Collector_State& c = collector;
-  std::vector<IPtr> remembered(c.remembered), scanned(c.scanned);
-  std::sort(remembered.begin(), remembered.end());
-  std::sort(scanned.begin(), scanned.end());
+  // Both lists hold each block once: their lengths are compared with the marks' counts.
+  size_t remembered = 0, scanned = 0;
   std::string bad;
   Each_Block([&](IPtr p) {
     if (!bad.empty()) return;
     uint8_t mark = B(p)->header.mark;
     int k = Kind(p);
     if (mark & Mark_Remembered) {
-      if (!(mark & Mark_Live) || !std::binary_search(remembered.begin(), remembered.end(), p))
-        bad = "a remembered block off the remembered set";
+      remembered++;
+      if (!(mark & Mark_Live)) bad = "a remembered block that is not old";
       return;
     }
     if (!(mark & Mark_Live)) return;
     if (Always_Scanned >> k & 1) {
-      if (!std::binary_search(scanned.begin(), scanned.end(), p))
-        bad = std::string("an old ") + Kind_Name(k) + " missing from the scanned list";
+      scanned++;
       return;
     }
     Each_Ref(p, [&](const char* field, IPtr q, Kinds) {
@@ -265,10 +263,17 @@ bool Check_Generations(const char** why) {
       bad = text;
     });
   });
-  if (bad.empty())
-    for (IPtr p : remembered)
-      if (!(B(p)->header.mark & Mark_Remembered))
-        bad = "the remembered set holds a block not marked so";
+  if (bad.empty()) {
+    for (IPtr p : c.remembered)
+      if (!(B(p)->header.mark & Mark_Remembered)) bad = "the remembered set holds a block not marked so";
+    for (IPtr p : c.scanned)
+      if (!(B(p)->header.mark & Mark_Live) || !(Always_Scanned >> Kind(p) & 1))
+        bad = "the scanned list holds a block that is not an old one of its kinds";
+  }
+  if (bad.empty() && remembered != c.remembered.size())
+    bad = "a remembered block off the remembered set";
+  if (bad.empty() && scanned != c.scanned.size())
+    bad = "an old block of the kinds always scanned missing from the scanned list";
   if (!bad.empty()) return Failed(why, bad);
   return true;
 }
