@@ -274,7 +274,8 @@ void GC(int32_t needed);
 // - when b is of a kind the collector always scans again (Always_Scanned: bindings,
 //   closures and return records, iterators, references and selectors, code, syntax trees).
 // A missed barrier is found by the heap verifier (after every statement in checked builds,
-// and at every collection under TAVRO_GC_STRESS): "old block refers to a new one".
+// and under TAVRO_GC_STRESS within eight forced collections): "old block refers to a new
+// one"; see docs/design.md, the store's collector.
 void Remember_Block(IPtr b);
 [[gnu::always_inline]] inline void Write_Barrier(IPtr b) {
   if ((B(b)->header.mark & (Mark_Live | Mark_Remembered)) == Mark_Live) [[unlikely]]
