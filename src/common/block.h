@@ -72,7 +72,8 @@ struct Block_Head {
 };
 constexpr int16_t Large_Size = -1;
 
-// The mark byte: bit 0 is the collector's mark (bit 3: see Mark_Side); bits 1 and 2 count the
+// The mark byte: bit 0 is the collector's mark, kept by the blocks that survived a collection
+// (bits 3 and 4: see Mark_Side, Mark_Remembered); bits 1 and 2 count the
 // holders of a block (none, one, more), kept for tuples and sets and the nodes of their trees,
 // never counted down. A tree node counts the nodes, tuples, sets and closures that hold it. A tuple
 // or a set counts one only while a variable holds it alone, having been given it by an assignment
@@ -82,6 +83,9 @@ constexpr uint8_t Mark_Live = 1;
 // Bit 3: the block has a record kept beside the store (a long bin's index), which the sweep
 // releases when the block dies.
 constexpr uint8_t Mark_Side = 1 << 3;
+// Bit 4: the block is old (it keeps Mark_Live between collections) and has been changed since
+// the last collection: it is on the collector's remembered set (Write_Barrier, data/store.h).
+constexpr uint8_t Mark_Remembered = 1 << 4;
 constexpr int Holders_Shift = 1;
 constexpr uint8_t Holders_Mask = 3 << Holders_Shift;
 enum Holders_Count : uint8_t { Held_None = 0, Held_Once = 1, Held_More = 2 };

@@ -208,7 +208,95 @@ static void Mark_Roots() {
 
 void Register_Roots(const Store_Roots& roots) { collector.roots = roots; }
 
-void GC(int32_t needed) { Collect(needed, true); }
+void GC(int32_t needed) { Collect(needed, true, true); }
+
+void Remember_Block(IPtr b) {
+  if (b < Const_Area) return;
+  B(b)->header.mark |= Mark_Remembered;
+  collector.remembered.push_back(b);
+}
+
+// ---------------------------------------------------------------------------------------
+// Generations
+
+namespace {
+
+// A full collection is due once the old data has grown by this factor since the last one
+// (and past Old_Floor), so that full collections cost in proportion to the allocation
+// between them; young ones cost what they find alive of what was made since.
+constexpr int64_t Old_Growth = 2;
+constexpr int64_t Old_Floor = 8 * Seg_Space;
+
+// Near the memory limit every collection is full, so that what fits under the limit, the
+// exhaustion report and its reserve are those of a store collected whole: within Near_Room
+// of the limit, or once the old data passes half of it.
+constexpr int64_t Near_Room = 8 << 20;
+
+// A forced collection (stress testing) decides nothing about the limit: it is young also
+// near the limit, so that the barriers and young collections are tested under any limit.
+bool Limit_Near() {
+  return static_cast<int64_t>(store.max_mem) - store.current_mem < Near_Room ||
+         2 * collector.old_bytes > store.max_mem;
+}
+
+bool Full_Due(bool decide) {
+  const Collector_State& c = collector;
+  if (decide && Limit_Near()) return true;
+  // The statistics of !gc_debug are those of a collection of everything; an open file
+  // that became old is closed by the next collection once nothing refers to it.
+  return switches.gc_debug || c.old_files ||
+         c.old_bytes > Old_Growth * std::max(c.old_at_full, Old_Floor);
+}
+
+// Before a full collection: every block young again, nothing remembered.
+void Clear_Marks() {
+  constexpr uint8_t keep = static_cast<uint8_t>(~(Mark_Live | Mark_Remembered));
+  for (IPtr seg = store.Store; seg; seg = Next_Seg(seg))
+    for (IPtr p = List_Space(seg), end = p + Seg_Space; p < end;
+         p += static_cast<IPtr>(B(p)->header.size))
+      B(p)->header.mark &= keep;
+  for (const Large_Seg& l : arena_state.large) B(l.block)->header.mark &= keep;
+  collector.remembered.clear();
+  collector.scanned.clear();
+}
+
+// A young collection also marks from the old blocks changed since the last collection and
+// from the old blocks of the kinds always scanned.
+// The remembered set is emptied when what it leads to becomes old.
+void Mark_Changed(bool promote) {
+  Collector_State& c = collector;
+  for (IPtr p : c.remembered) {
+    if (promote) B(p)->header.mark &= static_cast<uint8_t>(~Mark_Remembered);
+    Mark_Children(p);
+    Drain_Mark_Stack();
+  }
+  if (promote) c.remembered.clear();
+  for (IPtr p : c.scanned) {
+    Mark_Children(p);
+    Drain_Mark_Stack();
+  }
+  Rescan_Marked();
+}
+
+}  // namespace
+
+void Forget_Young_In(const std::vector<IPtr>& segs) {
+  std::vector<Young_Space>& y = collector.young;
+  auto in = [&](const Young_Space& s) {
+    auto it = std::upper_bound(segs.begin(), segs.end(), s.at);
+    return it != segs.begin() && s.at < *(it - 1) + Seg_Stride;
+  };
+  y.erase(std::remove_if(y.begin(), y.end(), in), y.end());
+}
+
+void Reset_Generations() {
+  Collector_State& c = collector;
+  c.remembered.clear();
+  c.scanned.clear();
+  c.young.clear();
+  c.old_seg = c.old_bytes = c.old_at_full = 0;
+  c.any_old = c.old_files = false;
+}
 
 // ---------------------------------------------------------------------------------------
 // Sweeping and growth
@@ -222,14 +310,21 @@ struct Sweep_Totals {
   int32_t marked = 0, unmarked = 0, biggest = 0, inuse = 0, reclaimed = 0;
 };
 
-// Clears the marks of live blocks and turns each run of dead ones into one free stretch.
-void Sweep_Segment(IPtr seg, Sweep_Totals& t) {
-  IPtr start = List_Space(seg), end = start + Seg_Space;
+// How a collection treats what it finds alive: everything was marked again (full), the new
+// blocks that live become old (young), or they stay new (a forced collection that keeps
+// them so, to test the barriers over more than one allocation).
+enum class Pass { full, full_sticky, young, keep_young };
+
+// Turns each run of dead blocks of [start, end) into one free stretch, which new blocks
+// will fill; the marks of live blocks stay (they are old now) unless they are kept young.
+void Sweep_Space(IPtr start, IPtr end, Pass pass, Sweep_Totals& t,
+                 std::vector<Young_Space>& young) {
   IPtr run = 0;  // the first dead block since the last live one
   int32_t run_size = 0;
   auto end_run = [&] {
     if (!run_size) return;
     Free_Push(run, run_size);
+    if (pass == Pass::young || pass == Pass::full_sticky) young.push_back({run, run_size});
     t.biggest = std::max(t.biggest, run_size);
     run_size = 0;
   };
@@ -238,9 +333,13 @@ void Sweep_Segment(IPtr seg, Sweep_Totals& t) {
     int16_t size = b->header.size;
     if (b->header.mark & Mark_Live) {
       end_run();
-      b->header.mark &= static_cast<uint8_t>(~Mark_Live);
       t.marked++;
       t.inuse += size;
+      int8_t k = b->header.kind;
+      if (pass == Pass::keep_young || pass == Pass::full)
+        b->header.mark &= static_cast<uint8_t>(~Mark_Live);
+      else if (Always_Scanned >> k & 1) collector.scanned.push_back(p);
+      else if (pass == Pass::young && k == File && b->file.file_value) collector.old_files = true;
     } else {
       t.unmarked++;
       t.reclaimed += size;
@@ -255,33 +354,74 @@ void Sweep_Segment(IPtr seg, Sweep_Totals& t) {
   end_run();
 }
 
-}  // namespace
-
-// A collection; a forced one (stress testing) skips the decision to grow.
-void Collect(int32_t needed, bool decide) {
-  Signals_Held held;
+// One collection: of everything when full (every segment swept), else of the blocks made
+// since the last one (only the space handed out since is swept). In a young collection the
+// totals count the new blocks only.
+Sweep_Totals Collect_Pass(Pass pass) {
+  const bool full = pass == Pass::full;
+  Collector_State& c = collector;
   store.collections++;  // what is remembered of block addresses ends here
   Forget_Lookups();
+  if (store.gc_stress > 0 && (pass != Pass::keep_young || c.forced_passes % 8 == 0)) {
+    // A missed write barrier shows here, within eight forced collections of the store and
+    // before the block it refers to is made old.
+    const char* why;
+    if (!Check_Generations(&why)) Assert_Fail(why, __FILE__, __LINE__);
+  }
+  // Near the limit a full collection leaves every block new, as the next will be full too:
+  // it then need not clear the marks first.
+  if (full && !Limit_Near()) pass = Pass::full_sticky;
+  if (full && c.any_old) Clear_Marks();
+  if (full) c.remembered.clear(), c.scanned.clear();
+  c.old_files = false;
   Mark_Roots();
+  if (!full) Mark_Changed(pass == Pass::young);
 
   Free_Clear();
   Sweep_Totals t;
-  for (IPtr seg = store.Store; seg; seg = Next_Seg(seg)) Sweep_Segment(seg, t);
-  int32_t marked = t.marked, unmarked = t.unmarked, biggest = t.biggest, inuse = t.inuse,
-          reclaimed = t.reclaimed;
+  std::vector<Young_Space> spaces;
+  spaces.swap(c.young);
+  c.young.reserve(spaces.size() + 16);
+  if (full) {
+    for (IPtr seg = store.Store; seg; seg = Next_Seg(seg)) {
+      Sweep_Space(List_Space(seg), List_Space(seg) + Seg_Space, pass, t, c.young);
+      if (pass == Pass::full) c.young.push_back({List_Space(seg), Seg_Space});
+    }
+  } else {
+    for (const Young_Space& y : spaces)
+      Sweep_Space(y.at, y.at + static_cast<IPtr>(y.bytes), pass, t, c.young);
+    if (pass == Pass::keep_young) c.young.swap(spaces);  // the new blocks lie there still
+  }
   Trim_Idle_Regions();
+  const int32_t seg_part = t.inuse;
   // Large blocks: kept while marked, their segments released once dead.
   // Kept in place: a collection allocates nothing outside the store.
   size_t kept = 0;
-  for (const Large_Seg& l : arena_state.large) {
+  int64_t large_live = 0;
+  for (Large_Seg& l : arena_state.large) {
     Block* b = B(l.block);
     if (b->header.mark & Mark_Live) {
-      b->header.mark &= static_cast<uint8_t>(~Mark_Live);
-      marked++;
-      inuse += static_cast<int32_t>(l.bytes);
+      if ((pass == Pass::keep_young && !l.old) || pass == Pass::full) {
+        if (pass == Pass::full) {
+          t.marked++;
+          t.inuse += static_cast<int32_t>(l.bytes);
+          large_live += l.bytes;
+          l.old = false;
+        }
+        b->header.mark &= static_cast<uint8_t>(~Mark_Live);
+        arena_state.large[kept++] = l;
+        continue;
+      }
+      large_live += l.bytes;
+      if (full || !l.old) {
+        t.marked++;
+        t.inuse += static_cast<int32_t>(l.bytes);
+        if (Always_Scanned >> b->header.kind & 1) c.scanned.push_back(l.block);
+      }
+      l.old = true;
       arena_state.large[kept++] = l;
     } else {
-      unmarked++;
+      t.unmarked++;
       Release_Dead(l.block);
       store.current_mem -= static_cast<int32_t>(l.bytes);
       Give_Region(l.block, Round16(l.bytes));
@@ -289,15 +429,27 @@ void Collect(int32_t needed, bool decide) {
   }
   arena_state.large.resize(kept);
   heap_state.large_made = 0;
-  heap_state.live = inuse;
-
-  hooks.collect(Store_Event::Collected, inuse);
+  // The old bytes also stand for the live data after a full collection that leaves every
+  // block new (the growth rule's measure).
+  if (full) {
+    c.old_seg = seg_part;
+    c.full_passes++;
+  } else {
+    if (pass == Pass::young) c.old_seg = (c.any_old ? c.old_seg : 0) + seg_part;
+    c.young_passes++;
+  }
+  if (pass != Pass::keep_young) c.any_old = pass != Pass::full;
+  c.old_bytes = c.old_seg + large_live;
+  if (full) c.old_at_full = c.old_bytes;
+  heap_state.live = c.old_bytes;
+  hooks.collect(Store_Event::Collected,
+                static_cast<int32_t>(std::min<int64_t>(c.old_bytes, INT32_MAX)));
 
   if (switches.gc_debug) {
-    Print_Stat("bytes\t reclaimed = %ld   in use = %ld\n", static_cast<long>(reclaimed),
-               static_cast<long>(inuse));
-    Print_Stat("blocks reclaimed = %ld   in use = %ld\n", static_cast<long>(unmarked),
-               static_cast<long>(marked));
+    Print_Stat("bytes\t reclaimed = %ld   in use = %ld\n", static_cast<long>(t.reclaimed),
+               static_cast<long>(t.inuse));
+    Print_Stat("blocks reclaimed = %ld   in use = %ld\n", static_cast<long>(t.unmarked),
+               static_cast<long>(t.marked));
     // The counters wrap around, so their difference does too.
     int32_t over = static_cast<int32_t>(static_cast<uint32_t>(store.got) -
                                         static_cast<uint32_t>(store.wanted));
@@ -310,26 +462,58 @@ void Collect(int32_t needed, bool decide) {
                static_cast<double>(sum) / static_cast<double>(n ? n : 1));
     fflush(stdout);
   }
+  return t;
+}
 
+}  // namespace
+
+// A collection; a forced one (stress testing) skips the decision to grow. A young
+// collection that leaves too little room under the limit is followed by a full one, so
+// that the limit and its report are those of a store collected whole.
+void Collect(int32_t needed, bool decide, bool full) {
+  Signals_Held held;
+  full = full || Full_Due(decide);
+  // Forced collections keep what they find alive young but every Keep_Young_Passes-th, so
+  // that a store into an old block without its barrier is seen while the block it refers
+  // to is still new.
+  constexpr uint64_t Keep_Young_Passes = 64;
+  Pass pass = full                                                           ? Pass::full
+              : decide || ++collector.forced_passes % Keep_Young_Passes == 0 ? Pass::young
+                                                                             : Pass::keep_young;
+  Sweep_Totals t = Collect_Pass(pass);
   if (!decide) return;
   // Free space that the allocations since the last collection left behind was in pieces
   // too small for what they asked: it does not count as room for the next interval.
   int64_t unused = std::max<int64_t>(0, collector.left_free - store.handed_out);
   store.handed_out = 0;
-  collector.left_free = reclaimed;
+  auto collect_all = [&] {
+    full = true;
+    t = Collect_Pass(Pass::full);
+  };
   if (needed > Seg_Space) {
     // A large request needs room under the limit, not free-list space; what the growth
     // rule took in advance is given back for it, as far as it is wholly free.
-    int64_t over = static_cast<int64_t>(store.current_mem) + ((needed + 1) & ~1) - store.max_mem;
-    if (over > 0) Release_Free_Segments(over);
-    if (static_cast<int64_t>(store.current_mem) + ((needed + 1) & ~1) > store.max_mem) Exhausted();
+    auto over = [&] {
+      return static_cast<int64_t>(store.current_mem) + ((needed + 1) & ~1) - store.max_mem;
+    };
+    if (!full && over() > 0) collect_all();
+    collector.left_free = t.reclaimed;
+    if (over() > 0) Release_Free_Segments(over());
+    if (over() > 0) Exhausted();
     return;
   }
-  int64_t free = reclaimed;
-  if (!(needed <= biggest && reclaimed >= Seg_Space)) {
-    if (!Add_Segment()) Out_Of_Room();
-    free += Seg_Space;
+  int64_t free = t.reclaimed;
+  if (!(needed <= t.biggest && t.reclaimed >= Seg_Space)) {
+    if (!full && static_cast<int64_t>(store.current_mem) + Seg_Charge > store.max_mem) {
+      collect_all();
+      free = t.reclaimed;
+    }
+    if (!(needed <= t.biggest && t.reclaimed >= Seg_Space)) {
+      if (!Add_Segment()) Out_Of_Room();
+      free += Seg_Space;
+    }
   }
+  collector.left_free = free;
   // Beyond that rule the store grows, within the limit, until the free space it can use
   // is Free_Percent of the live data: the next collection then waits for as much
   // allocation as there is data to mark, and a program that builds a large value does
@@ -337,8 +521,8 @@ void Collect(int32_t needed, bool decide) {
   // Near the limit it takes at most half of what the limit leaves beyond the live data,
   // so that large blocks keep room; unusable pieces are made up for only up to three
   // times the target.
-  int64_t target = std::min(static_cast<int64_t>(t.inuse) * Free_Percent / 100,
-                            (static_cast<int64_t>(store.max_mem) - inuse) / 2);
+  int64_t target = std::min(collector.old_seg * Free_Percent / 100,
+                            (static_cast<int64_t>(store.max_mem) - collector.old_bytes) / 2);
   int64_t usable = free - std::min(unused, free);
   while (usable < target && free < 3 * target && Add_Segment()) {
     free += Seg_Space;

@@ -93,6 +93,7 @@ void Release_Free_Segments(int64_t need) {
   }
   if (gone.empty()) return;
   std::sort(gone.begin(), gone.end());
+  Forget_Young_In(gone);
   const int c = Free_Class(Seg_Space);
   IPtr before = Nil;
   for (IPtr f = store.Free_List[c]; f != Nil;) {
@@ -133,6 +134,7 @@ static int Link_Segment() {
   Next_Seg(seg) = store.Store;
   store.Store = seg;
   Free_Push(List_Space(seg), Seg_Space);
+  Add_Young(List_Space(seg), Seg_Space);
   return 1;
 }
 
@@ -157,7 +159,10 @@ void Use_Reserve() {
   }
   for (IPtr& p : store.reserve_blocks) {
     if (p == Nil) continue;
+    // A block made since the last collection lies where the next one sweeps already.
+    bool old = B(p)->header.mark & Mark_Live;
     Free_Push(p, B(p)->header.size);
+    if (old) Add_Young(p, B(p)->header.size);
     p = Nil;
   }
 }
@@ -182,6 +187,7 @@ void Init_Store() {
   for (IPtr& p : store.reserve_blocks) p = Nil;
   heap_state.wide_atoms.clear();
   Clear_Side_Records();
+  Reset_Generations();
   Reserve_Arena();
   Init_Constants();
   store.Store = 0;
@@ -365,7 +371,7 @@ IPtr Any_Block(int tag, int32_t len) {
   }
 
   if (needed > Seg_Space) {
-    if (heap_state.large_made > std::max(Large_Budget, heap_state.live)) GC(needed);
+    if (heap_state.large_made > std::max(Large_Budget, heap_state.live)) Collect(needed, true);
     IPtr p = Add_Large(needed);
     if (!p) {
       GC(needed);
@@ -379,7 +385,7 @@ IPtr Any_Block(int tag, int32_t len) {
   }
 
   Fit fit;
-  while (!Find_Free(needed, fit)) GC(needed);
+  while (!Find_Free(needed, fit)) Collect(needed, true);
   IPtr p = Take_Fit(fit, needed);
   Add_Wrapping(store.got, B(p)->header.size);
   store.handed_out += B(p)->header.size;

@@ -408,6 +408,7 @@ IPtr mcRange_List(IPtr range, bool (*next)(IPtr range, IPtr* value)) {
   IPtr tail = Nil;
   while (next(*r, value)) {
     IPtr cell = New_List(*value, Nil);
+    Write_Barrier(tail);  // Nil: a constant, never remembered
     if (tail == Nil) *head = cell;
     else B(tail)->list.next = cell;
     tail = cell;
@@ -424,6 +425,7 @@ static bool Small_Next(IPtr range, IPtr* value) {
   if (s == 0 || (s < 0 ? v < b : b < v)) return false;
   *value = B(range)->list.info;
   B(range)->list.info = New_Integer(v + s);
+  Write_Barrier(range);
   return true;
 }
 

@@ -398,9 +398,12 @@ static IPtr NS_Bal(IPtr n) {
     return n;
   }
   Set_Holders(n, Held_Once);
+  Write_Barrier(n);
   if (d > max_delta) {
+    Write_Barrier(l);
     if (mcHHgt(B(l)->htree.htleft) - mcHHgt(B(l)->htree.htright) < 0) {
       IPtr m = B(l)->htree.htright;
+      Write_Barrier(m);
       B(l)->htree.htright = B(m)->htree.htleft;
       B(n)->htree.htleft = B(m)->htree.htright;
       B(m)->htree.htleft = l;
@@ -416,8 +419,10 @@ static IPtr NS_Bal(IPtr n) {
     HTFix(l);
     return l;
   }
+  Write_Barrier(r);
   if (mcHHgt(B(r)->htree.htleft) - mcHHgt(B(r)->htree.htright) > 0) {
     IPtr m = B(r)->htree.htleft;
+    Write_Barrier(m);
     B(r)->htree.htleft = B(m)->htree.htright;
     B(n)->htree.htright = B(m)->htree.htleft;
     B(m)->htree.htright = r;
@@ -451,6 +456,7 @@ static IPtr NS_With(IPtr x, IPtr t, int16_t h, bool* added) {
     IPtr old = right ? B(t)->htree.htright : B(t)->htree.htleft;
     int16_t old_hgt = mcHHgt(old);
     IPtr c = NS_With(x, old, h, added);
+    if (c != old) Write_Barrier(t);
     if (right) B(t)->htree.htright = c;
     else B(t)->htree.htleft = c;
     // A new node or element is held now; a node a rotation moved up keeps its count.
@@ -518,6 +524,7 @@ IPtr Own_Descend(IPtr t, int16_t h, Own_Path& p) {
 
 // Every store into a node of an own tree goes through here.
 void Set_Child(IPtr n, bool right, IPtr c) {
+  Write_Barrier(n);
   if (right) B(n)->htree.htright = c;
   else B(n)->htree.htleft = c;
 }

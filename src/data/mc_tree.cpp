@@ -176,6 +176,7 @@ bool mcUpdate_Held(IPtr tuple, int32_t i, IPtr x) {
         continue;
       }
       IPtr nc = Kind(c) == Tree ? mcUpdate(c, i, x) : x;
+      Write_Barrier(n);
       if (right) B(n)->tree.tright = nc;
       else B(n)->tree.tleft = nc;
       Hold(nc);
@@ -204,8 +205,10 @@ bool mcUpdate_Held(IPtr tuple, int32_t i, IPtr x) {
     *below = Cat(a, *part);
     IPtr c = *below;
     Hold(c);
+    if (depth == 0) Write_Barrier(tuple);
     if (depth == 0) B(tuple)->tuple.tuple_value = c;
     for (int k = depth - 1; k >= 0; k--) {
+      Write_Barrier(path[k]);
       Tree_Block& t = B(path[k])->tree;
       tv_assert(std::abs(mcTHgt(t.tleft) - mcTHgt(c)) <= max_delta);
       t.tright = c;
@@ -412,6 +415,7 @@ IPtr mcWalk_Start(IPtr tree, IPtr companion) {
 static int32_t mcWalk_Room(IPtr w) { return (Block_Bytes(w) - 10) / 4; }
 
 bool mcWalk_Next(IPtr w, IPtr* x, int ordered) {
+  Write_Barrier(w);  // it pushes the children of the nodes it takes
   Array_Block& a = B(w)->array;
   int n = a.len;
   const int room = mcWalk_Room(w);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../common/block.h"
+#include "store.h"
 
 // Tuple trees and hash trees are balanced alike: at every inner node the children's
 // heights differ by at most this.
@@ -38,7 +39,10 @@ int mcNext(IPtr* x, IPtr* work, int ordered);
 IPtr mcWalk_Start(IPtr tree, IPtr companion);
 bool mcWalk_Next(IPtr walk, IPtr* x, int ordered);
 inline IPtr mcWalk_Companion(IPtr walk) { return B(walk)->array.data[0]; }
-inline void mcWalk_Set_Companion(IPtr walk, IPtr v) { B(walk)->array.data[0] = v; }
+inline void mcWalk_Set_Companion(IPtr walk, IPtr v) {
+  Write_Barrier(walk);
+  B(walk)->array.data[0] = v;
+}
 
 // Tuples.
 IPtr mcTwo_Tuple(IPtr x, IPtr y);
@@ -87,8 +91,12 @@ struct Own_Tree {
   IPtr spare = 0;          // a node of the tree nothing holds any more, for With to reuse
   IPtr Root() const { return set ? static_cast<IPtr>(B(set)->set.set_value) : *slot; }
   void Set_Root(IPtr t) {
-    if (set) B(set)->set.set_value = t;
-    else *slot = t;
+    if (set) {
+      Write_Barrier(set);
+      B(set)->set.set_value = t;
+    } else {
+      *slot = t;
+    }
   }
 };
 bool mcOwn_With(Own_Tree& o, IPtr x);

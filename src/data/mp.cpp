@@ -765,6 +765,7 @@ static bool Big_Range_Next(IPtr range, IPtr* value) {
   if (mpCmp(B(range)->list.info, B(bound)->list.info) * Sgn(B(step)->list.info) > 0) return false;
   *value = mpNorm(B(range)->list.info);
   IPtr next = mpForce(mpAddSub(B(range)->list.info, B(step)->list.info, 1));
+  Write_Barrier(range);
   B(range)->list.info = next;
   return true;
 }

@@ -80,6 +80,7 @@ void Sort_Array(IPtr arr) {
   std::vector<IPtr> v(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; i++) v[i] = B(arr)->array.data[i];
   sort(v.data(), n);
+  Write_Barrier(arr);
   for (int32_t i = 0; i < n; i++) B(arr)->array.data[i] = v[i];
 }
 
@@ -91,7 +92,10 @@ static IPtr Flat_Copy(IPtr x) {
   IPtr arr = New_Block(set ? Set_Array : Tuple_Array, mcLen(x));
   Elem_Walk w(tree);
   IPtr e;
-  for (int32_t i = 0; w.Next(&e); i++) B(arr)->array.data[i] = e;
+  for (int32_t i = 0; w.Next(&e); i++) {
+    Write_Barrier(arr);
+    B(arr)->array.data[i] = e;
+  }
   return arr;
 }
 
@@ -126,6 +130,7 @@ static IPtr Copy_Walk(IPtr x) {
     next.pop_back();
     if (next.empty()) return a;
     IPtr parent = B(*frames)->list.info;
+    Write_Barrier(parent);
     B(parent)->array.data[next.back()] = a;
     next.back()++;
   }

@@ -259,7 +259,33 @@ inline void Walk_Steps(int32_t n) {
   if (store.walk_steps >= 4096) [[unlikely]]
     Walk_Poll();
 }
+// A full collection (marks everything again, sweeps every segment). The allocator itself
+// collects by generations: see Write_Barrier.
 void GC(int32_t needed);
+
+// The write barrier. The collector keeps the marks of the blocks that survive a collection
+// (old blocks); the next collection marks from the roots only what is new and sweeps only
+// the space handed out since, so an old block must refer only to old blocks unless the
+// collector knows it changed. Whoever stores a reference to a block into a field of an
+// existing block b calls Write_Barrier(b), before or after the store but with no call that
+// may allocate between the two. Not needed:
+// - when b was made with no call that may allocate since (it is new, the collector walks it);
+// - when the stored reference is a constant (OM, Nil, NilT, NilHT, ITRUE, ...);
+// - when b is of a kind the collector always scans again (Always_Scanned: bindings,
+//   closures and return records, iterators, references and selectors, code, syntax trees).
+// A missed barrier is found by the heap verifier (after every statement in checked builds,
+// and under TAVRO_GC_STRESS within eight forced collections): "old block refers to a new
+// one"; see docs/design.md, the store's collector.
+void Remember_Block(IPtr b);
+[[gnu::always_inline]] inline void Write_Barrier(IPtr b) {
+  if ((B(b)->header.mark & (Mark_Live | Mark_Remembered)) == Mark_Live) [[unlikely]]
+    Remember_Block(b);
+}
+// The kinds the collector scans at every collection while they are old: their fields are
+// stored into from too many places (the machine's bindings and records) to need barriers.
+constexpr uint32_t Always_Scanned = 1u << Assoc | 1u << Func | 1u << Iter | 1u << Ref | 1u << Sel |
+                                    1u << Label | 1u << Code | 1u << Join | 1u << Push_Label |
+                                    1u << Push_Const | 1u << Source | 1u << AST;
 // The exhaustion report, also for the helper stacks of walks that live outside the store.
 [[noreturn]] void Memory_Exhausted();
 void Mark_All(IPtr p);

@@ -28,6 +28,7 @@ struct Large_Seg {
   IPtr block;
   uint32_t bytes;  // charged and reserved
   int32_t count;   // digits in use of a Bignum too long for its 16-bit count
+  bool old = false;  // it survived a collection
 };
 
 // The reserved address space (arena.cpp).
@@ -59,6 +60,10 @@ struct Heap_State {
 extern Heap_State heap_state;
 
 // The collector's (collector.cpp).
+struct Young_Space {
+  IPtr at;
+  int32_t bytes;
+};
 struct Collector_State {
   // The marking stack: a block is marked when it is pushed, so each is pushed once.
   IPtr* mark_stack = nullptr;
@@ -70,6 +75,19 @@ struct Collector_State {
   int64_t left_free = 0;
   // The roots that higher layers' records hold.
   Store_Roots roots;
+  // Generations (sticky marks, see collector.cpp).
+  std::vector<IPtr> remembered;  // old blocks changed since the last collection
+  std::vector<IPtr> scanned;     // old blocks of the Always_Scanned kinds
+  // The free stretches the last collection left and those added since: new blocks lie
+  // only there, so a young collection sweeps only these.
+  std::vector<Young_Space> young;
+  int64_t old_seg = 0;      // bytes of old blocks in segments
+  int64_t old_bytes = 0;    // and with the large ones
+  int64_t old_at_full = 0;  // and after the last full collection
+  bool any_old =
+      false;  // blocks kept their marks (the last full collection was not near the limit)
+  bool old_files = false;  // an open file's block became old in the last young collection
+  uint64_t young_passes = 0, full_passes = 0, forced_passes = 0;
 };
 extern Collector_State collector;
 
@@ -109,8 +127,16 @@ void Hold_Reserve(int64_t free);
 [[noreturn]] void Out_Of_Room();
 
 // collector.cpp.
-// A collection; a forced one (stress testing) skips the decision to grow.
-void Collect(int32_t needed, bool decide);
+// A collection, of the young blocks only unless full is asked or due; a forced one (stress
+// testing) skips the decision to grow.
+void Collect(int32_t needed, bool decide, bool full = false);
+// Free space made outside a collection (a new segment, the reserve given out): new blocks
+// will lie there.
+inline void Add_Young(IPtr at, int32_t bytes) { collector.young.push_back({at, bytes}); }
+// Segments given back: their stretches are no longer the store's (seg sorted).
+void Forget_Young_In(const std::vector<IPtr>& segs);
+// Every block young again and nothing remembered (a fresh store).
+void Reset_Generations();
 // A line of the collector's statistics (or of the exhaustion report) on the console.
 void Print_Stat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
@@ -148,6 +174,9 @@ struct Start_Map {
     return (p & 1) == 0 && p / 128 < bits.size() && (bits[p / 128] >> (p / 2 % 64) & 1);
   }
 };
+// Old blocks that are neither remembered nor always scanned refer only to old blocks, the
+// remembered set and the scanned list are what the marks say (verify.cpp).
+bool Check_Generations(const char** why);
 struct Verifier_State {
   Start_Map live;  // blocks that are not free
   std::string verify_why;

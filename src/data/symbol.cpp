@@ -137,6 +137,7 @@ IPtr Global_Val(int16_t i) {
   IPtr cell = New_List(*a, Nil);
   IPtr last = bindings.Environment;
   while (B(last)->list.next != Nil) last = B(last)->list.next;
+  Write_Barrier(last);
   B(last)->list.next = cell;
   Forget_Lookups();
   IPtr found = *a;

@@ -144,7 +144,6 @@ bool Verify_Store(const char** why) {
     while (p < end) {
       int16_t s = B(p)->header.size;
       if (s < 8 || (s & 1)) return Failed(why, "block size below 8 or odd");
-      if (B(p)->header.mark & Mark_Live) return Failed(why, "mark left set");
       int k = B(p)->header.kind;
       if (k < 1 || k > Max_Kind) return Failed(why, "bad kind");
       if (k == Free) frees.push_back(p);
@@ -158,7 +157,6 @@ bool Verify_Store(const char** why) {
   for (const Large_Seg& l : arena_state.large) {
     Block* b = B(l.block);
     if (b->header.size != Large_Size) return Failed(why, "large block without the large size");
-    if (b->header.mark & Mark_Live) return Failed(why, "mark left set");
     int k = b->header.kind;
     if (k < 1 || k > Max_Kind || k == Free) return Failed(why, "bad kind of a large block");
     if (k == Bignum && (BN_Len(l.block) < 0 || BN_Len(l.block) > BN_Room(l.block)))
@@ -219,6 +217,63 @@ bool Verify_Store(const char** why) {
     if (!bad.empty()) break;
     check(l.block);
   }
+  if (!bad.empty()) return Failed(why, bad);
+  return Check_Generations(why);
+}
+
+// Calls f on every block that is not free, in the segments and the large ones.
+template <class F>
+static void Each_Block(F&& f) {
+  for (IPtr seg = store.Store; seg; seg = Next_Seg(seg)) {
+    IPtr end = List_Space(seg) + Seg_Space;
+    for (IPtr p = List_Space(seg); p < end; p += B(p)->header.size)
+      if (Kind(p) != Free) f(p);
+  }
+  for (const Large_Seg& l : arena_state.large) f(l.block);
+}
+
+bool Check_Generations(const char** why) {
+  *why = nullptr;
+  const Collector_State& c = collector;
+  // Both lists hold each block once: their lengths are compared with the marks' counts.
+  size_t remembered = 0, scanned = 0;
+  std::string bad;
+  Each_Block([&](IPtr p) {
+    if (!bad.empty()) return;
+    uint8_t mark = B(p)->header.mark;
+    int k = Kind(p);
+    if (mark & Mark_Remembered) {
+      remembered++;
+      if (!(mark & Mark_Live)) bad = "a remembered block that is not old";
+      return;
+    }
+    if (!(mark & Mark_Live)) return;
+    if (Always_Scanned >> k & 1) {
+      scanned++;
+      return;
+    }
+    Each_Ref(p, [&](const char* field, IPtr q, Kinds) {
+      if (!bad.empty() || q < Const_Area || (B(q)->header.mark & Mark_Live)) return;
+      char text[160];
+      snprintf(text, sizeof text,
+               "old block refers to a new one (a write barrier missed): %s at %lu: %s refers to "
+               "%s at %lu",
+               Kind_Name(k), static_cast<unsigned long>(p), field, Kind_Name(Kind(q)),
+               static_cast<unsigned long>(q));
+      bad = text;
+    });
+  });
+  if (bad.empty()) {
+    for (IPtr p : c.remembered)
+      if (!(B(p)->header.mark & Mark_Remembered)) bad = "the remembered set holds a block not marked so";
+    for (IPtr p : c.scanned)
+      if (!(B(p)->header.mark & Mark_Live) || !(Always_Scanned >> Kind(p) & 1))
+        bad = "the scanned list holds a block that is not an old one of its kinds";
+  }
+  if (bad.empty() && remembered != c.remembered.size())
+    bad = "a remembered block off the remembered set";
+  if (bad.empty() && scanned != c.scanned.size())
+    bad = "an old block of the kinds always scanned missing from the scanned list";
   if (!bad.empty()) return Failed(why, bad);
   return true;
 }

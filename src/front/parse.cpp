@@ -44,6 +44,7 @@ void Source_Flush() {
   if (parser.Func_List != Nil) {
     tv_assert(Kind(parser.Func_Tail) == List);
     IPtr cell = New_List(*text, Nil);
+    Write_Barrier(parser.Func_Tail);
     B(parser.Func_Tail)->list.next = cell;
     parser.Func_Tail = cell;
   }

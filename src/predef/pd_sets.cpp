@@ -150,6 +150,7 @@ void Reversed_Elements(IPtr s, IPtr* list) {
 IPtr Set_Of_Subsets(IPtr* subsets) {
   for (IPtr l = *subsets; l != Nil; l = B(l)->list.next) {
     IPtr s = New_Set(B(l)->list.info);
+    Write_Barrier(l);
     B(l)->list.info = s;
   }
   return New_Set(*subsets);
@@ -205,7 +206,10 @@ IPtr pdNpow(IPtr a, IPtr b) {
   *f = New_Block(Tuple_Array, k + 1);
   // Entries are read through the block each time: its layout is packed.
   auto F = [&](int32_t j) -> IPtr { return B(*f)->array.data[j]; };
-  auto Set_F = [&](int32_t j, IPtr v) { B(*f)->array.data[j] = v; };
+  auto Set_F = [&](int32_t j, IPtr v) {
+    Write_Barrier(*f);
+    B(*f)->array.data[j] = v;
+  };
   for (int32_t j = 0; j <= k; j++) Set_F(j, Nil);
   Set_F(0, New_List(Nil, Nil));
   Reversed_Elements(a, elems);

@@ -57,6 +57,7 @@ void opRev() {
   IPtr done = Nil;
   for (IPtr l = *stack.Top; l != Nil;) {
     IPtr next = B(l)->list.next;
+    Write_Barrier(l);
     B(l)->list.next = done;
     done = l;
     l = next;

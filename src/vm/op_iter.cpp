@@ -192,6 +192,7 @@ bool Int_Next(IPtr range, IPtr* value) {
   if (s == 0 || (s > 0 && cv > b) || (s < 0 && cv < b)) return false;
   *value = c;
   B(range)->list.info = New_Integer(static_cast<int32_t>(cv + s));
+  Write_Barrier(range);
   return true;
 }
 
@@ -214,6 +215,7 @@ bool Big_Next(IPtr range, IPtr* value) {
     *sum = mpForce(Info(Cell(range, 2)));
     *sum = mpForce(mpAddSub(Info(range), *sum, 1));
   }
+  Write_Barrier(range);
   B(range)->list.info = *sum;
   stack.Top--;
   return true;
@@ -239,6 +241,7 @@ bool Rat_Next(IPtr range, IPtr* value) {
   *value = RatNorm(B(c)->rat.numV, B(c)->rat.denV);
   IPtr* sum = Push_Slot();
   *sum = RatForce(RatAdd(Info(range), Info(Cell(range, 2))));
+  Write_Barrier(range);
   B(range)->list.info = *sum;
   stack.Top--;
   return true;
@@ -258,6 +261,7 @@ bool Char_Next(IPtr range, IPtr* value) {
     // No string holds the character of code 0: the range steps over it.
     char ch = static_cast<char>(cc + 1 == 0 ? 1 : cc + 1);
     B(range)->list.info = New_String_N(&ch, 1);
+    Write_Barrier(range);
   }
   return true;
 }
@@ -267,7 +271,10 @@ bool Char_Next(IPtr range, IPtr* value) {
 // The stores of the counting step into blocks that stand: the loop variable's binding takes
 // the value, the range's first cell the next counter.
 static inline void Set_Loop_Value(IPtr assoc, IPtr v) { B(assoc)->assoc.var_value = v; }
-static inline void Set_Counter(IPtr range, IPtr c) { B(range)->list.info = c; }
+static inline void Set_Counter(IPtr range, IPtr c) {
+  Write_Barrier(range);
+  B(range)->list.info = c;
+}
 
 namespace {
 

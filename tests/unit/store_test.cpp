@@ -514,6 +514,110 @@ TEST_F(Store, TheVerifierCatchesBrokenReferences) {
   stack.Top = old_top;
 }
 
+// Far from the memory limit the allocator collects by generations: blocks that survived a
+// collection keep their marks (old) and a young collection frees only what is new.
+class Generations : public Store {
+ protected:
+  void SetUp() override {
+    Store::SetUp();
+    store.max_mem = 200000000;
+  }
+  IPtr* const base = stack.Top;
+  void TearDown() override { stack.Top = base; }
+  static bool Old(IPtr p) { return (B(p)->header.mark & Mark_Live) != 0; }
+  // Whether p starts a block in use (a freed one lies inside a free stretch).
+  static bool In_Use(IPtr p) {
+    for (IPtr seg = store.Store; seg; seg = Next_Seg(seg))
+      for (IPtr q = List_Space(seg), end = q + Seg_Space; q < end; q += B(q)->header.size)
+        if (q == p) return Kind(q) != Free;
+    return false;
+  }
+  // A young collection, and that it was one.
+  static void Young() {
+    uint64_t young = collector.young_passes;
+    Collect(8, true);
+    ASSERT_EQ(collector.young_passes, young + 1);
+  }
+};
+
+TEST_F(Generations, AYoungCollectionFreesNewGarbageAndKeepsOldBlocks) {
+  IPtr* keep = Push_Slot();
+  *keep = New_List(New_Integer(1), Nil);
+  IPtr cell = *keep;
+  Young();  // everything is new: the list survives and is old now
+  EXPECT_TRUE(Old(cell));
+  *keep = Nil;  // dead, but old
+  IPtr junk = New_List(New_Integer(2), Nil);
+  Young();
+  EXPECT_FALSE(In_Use(junk));
+  EXPECT_TRUE(In_Use(cell));  // not looked at again
+  Expect_Valid_Store();
+  GC(8);  // a full collection marks everything again
+  EXPECT_FALSE(In_Use(cell));
+  Expect_Valid_Store();
+}
+
+TEST_F(Generations, ABarrierKeepsANewBlockStoredIntoAnOldOne) {
+  IPtr* keep = Push_Slot();
+  *keep = New_List(OM, Nil);
+  IPtr* binding = Push_Slot();
+  *binding = New_Block(Assoc, 0);
+  Young();
+  ASSERT_TRUE(Old(*keep) && Old(*binding));
+  IPtr number = New_Integer(7);
+  Write_Barrier(*keep);
+  B(*keep)->list.info = number;
+  // A binding is always scanned again: it needs no barrier.
+  IPtr text = New_String("bound");
+  B(*binding)->assoc.var_value = text;
+  Expect_Valid_Store();
+  Young();
+  EXPECT_EQ(B(*keep)->list.info, number);
+  EXPECT_EQ(Kind(number), Integer);
+  EXPECT_EQ(Int_Val(number), 7);
+  EXPECT_EQ(Kind(text), String);
+  EXPECT_FALSE(B(*keep)->header.mark & Mark_Remembered);  // the set is emptied
+  Expect_Valid_Store();
+}
+
+TEST_F(Generations, TheVerifierCatchesAMissedBarrier) {
+  IPtr* keep = Push_Slot();
+  *keep = New_Block(Tuple_Array, 3);
+  Young();
+  IPtr number = New_Integer(5);
+  B(*keep)->array.data[2] = number;  // no barrier
+  const char* why = nullptr;
+  EXPECT_FALSE(Check_Generations(&why));
+  const std::string expected =
+      "old block refers to a new one (a write barrier missed): Tuple_Array at " +
+      std::to_string(*keep) + ": data refers to Integer";
+  EXPECT_EQ(std::string(why ? why : ""), expected + " at " + std::to_string(number));
+  EXPECT_FALSE(Verify_Store(&why));
+  Write_Barrier(*keep);
+  EXPECT_TRUE(Check_Generations(&why)) << why;
+}
+
+TEST_F(Generations, FullCollectionsComeWithGrowthAndNearTheLimit) {
+  IPtr* keep = Push_Slot();
+  *keep = Nil;
+  uint64_t full = collector.full_passes;
+  // Old data growing past twice what the last full collection left brings a full one.
+  for (int round = 0; round < 40 && collector.full_passes == full; round++) {
+    for (int i = 0; i < 5000; i++) *keep = New_List(New_Integer(i), *keep);
+    Collect(8, true);
+  }
+  EXPECT_GT(collector.full_passes, full);
+  EXPECT_GT(collector.young_passes, 1u);
+  // Under a limit not far above the store, every collection is full.
+  store.max_mem = store.current_mem + 4 * Seg_Charge;
+  full = collector.full_passes;
+  uint64_t young = collector.young_passes;
+  Collect(8, true);
+  EXPECT_EQ(collector.full_passes, full + 1);
+  EXPECT_EQ(collector.young_passes, young);
+  Expect_Valid_Store();
+}
+
 TEST_F(Store, SizesFollowTheSizeTable) {
   struct Row {
     int kind;
