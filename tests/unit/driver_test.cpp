@@ -19,10 +19,7 @@ namespace {
 
 class Driver : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Fresh_Interpreter();
-    Feed_Lines({});
-  }
+  void SetUp() override { Fresh_Scanner(); }
 };
 
 TEST_F(Driver, EachStatementIsItsOwnCycle) {

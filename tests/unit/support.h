@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/errors.h"
 #include "common/host.h"
 #include "common/interrupt.h"
 #include "common/switches.h"
@@ -35,6 +36,8 @@ inline void Fresh_Interpreter() {
   store.gc_stress = 0;
   driver.direct_input = 1;
   interrupt_state.BreakOutOfProcessing = Break_None;
+  report.stop_on_error = report.reported =
+      0;  // a test may have asked for the first report to end the run
   Install_Predefined();
   Init_TAVRO();
 }
