@@ -184,6 +184,14 @@ void Count_Up(IPtr it) {
   B(it)->iter.i_cnt = static_cast<C_Int>(static_cast<uint16_t>(B(it)->iter.i_cnt + 1));
 }
 
+// The stores of the counting steps into blocks that stand: the loop variable's binding takes
+// the value, the range's first cell the next counter.
+static inline void Set_Loop_Value(IPtr assoc, IPtr v) { B(assoc)->assoc.var_value = v; }
+static inline void Set_Counter(IPtr range, IPtr c) {
+  Write_Barrier(range);
+  B(range)->list.info = c;
+}
+
 // Integer range: the next value is computed in 32 bits and may leave the small integers;
 // the range then continues in bignum form.
 bool Int_Next(IPtr range, IPtr* value) {
@@ -191,8 +199,7 @@ bool Int_Next(IPtr range, IPtr* value) {
   int64_t cv = Int_Val(c), b = Whole(Info(Cell(range, 1))), s = Whole(Info(Cell(range, 2)));
   if (s == 0 || (s > 0 && cv > b) || (s < 0 && cv < b)) return false;
   *value = c;
-  B(range)->list.info = New_Integer(static_cast<int32_t>(cv + s));
-  Write_Barrier(range);
+  Set_Counter(range, New_Integer(static_cast<int32_t>(cv + s)));
   return true;
 }
 
@@ -215,8 +222,7 @@ bool Big_Next(IPtr range, IPtr* value) {
     *sum = mpForce(Info(Cell(range, 2)));
     *sum = mpForce(mpAddSub(Info(range), *sum, 1));
   }
-  Write_Barrier(range);
-  B(range)->list.info = *sum;
+  Set_Counter(range, *sum);
   stack.Top--;
   return true;
 }
@@ -241,8 +247,7 @@ bool Rat_Next(IPtr range, IPtr* value) {
   *value = RatNorm(B(c)->rat.numV, B(c)->rat.denV);
   IPtr* sum = Push_Slot();
   *sum = RatForce(RatAdd(Info(range), Info(Cell(range, 2))));
-  Write_Barrier(range);
-  B(range)->list.info = *sum;
+  Set_Counter(range, *sum);
   stack.Top--;
   return true;
 }
@@ -260,21 +265,12 @@ bool Char_Next(IPtr range, IPtr* value) {
   } else {
     // No string holds the character of code 0: the range steps over it.
     char ch = static_cast<char>(cc + 1 == 0 ? 1 : cc + 1);
-    B(range)->list.info = New_String_N(&ch, 1);
-    Write_Barrier(range);
+    Set_Counter(range, New_String_N(&ch, 1));
   }
   return true;
 }
 
 }  // namespace
-
-// The stores of the counting step into blocks that stand: the loop variable's binding takes
-// the value, the range's first cell the next counter.
-static inline void Set_Loop_Value(IPtr assoc, IPtr v) { B(assoc)->assoc.var_value = v; }
-static inline void Set_Counter(IPtr range, IPtr c) {
-  Write_Barrier(range);
-  B(range)->list.info = c;
-}
 
 namespace {
 
